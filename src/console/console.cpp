@@ -1,0 +1,33 @@
+// Console output through stdio; the only writer of standard output.
+#include "console/console.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <unistd.h>
+
+void console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void console_flush() { std::fflush(stdout); }
+
+bool console_is_utf8() {
+    static const bool utf8 = [] {
+        std::setlocale(LC_CTYPE, "");
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    }();
+    return utf8;
+}
+
+std::string separator_line(bool utf8) {
+    std::string line = "\n";
+    for (int i = 0; i < 51; ++i) line += utf8 ? "\xE2\x95\x90" : "\xCD";
+    return line;
+}
+
+void clear_text_screen() {
+    if (!isatty(STDOUT_FILENO)) return;
+    console_write("\033[H\033[2J\033[3J");
+    console_flush();
+}

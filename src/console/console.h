@@ -1,0 +1,20 @@
+// The text console: standard output, the separator line and the screen clear.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text to standard output, as it comes; flushed before every key wait.
+void console_write(std::string_view text);
+void console_flush();
+
+// True when the locale (taken from the environment) uses UTF-8.
+bool console_is_utf8();
+
+// A line feed and 51 double horizontal lines: U+2550 in UTF-8, else the
+// code page 437 byte 0xCD.
+std::string separator_line(bool utf8);
+
+// Clears the terminal and homes the cursor; writes nothing when standard
+// output is not a terminal.
+void clear_text_screen();

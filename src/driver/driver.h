@@ -1,0 +1,25 @@
+// The run from the command line to the exit status.
+#pragma once
+
+#include <string>
+
+#include "picture/bmp_headers.h"
+#include "picture/picture_header.h"
+
+// Exit statuses.
+inline constexpr int kExitConverted = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailed = 2;  // output not created, an export failed, or no display
+inline constexpr int kExitUsage = 3;
+inline constexpr int kExitUnknownSwitch = 5;
+
+// Runs the program on its argument list and returns the exit status.
+int run_driver(int argc, char** argv);
+
+// The information screen and the verdict line, as printed.
+std::string information_screen(const std::string& name, const BITMAPFILEHEADER& file,
+                               const BITMAPINFOHEADER& info, bool utf8);
+std::string verdict_text(HeaderStatus status);
+
+// Puts every record of the run back to its start (tests run several in one process).
+void reset_run_state();

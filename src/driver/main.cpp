@@ -1,0 +1,11 @@
+// The process entry: the driver's result is the exit status.
+#include <csignal>
+
+#include "driver/driver.h"
+
+int main(int argc, char** argv) {
+    // A file size limit then fails the write (and the export is undone)
+    // instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return run_driver(argc, argv);
+}

@@ -1,0 +1,118 @@
+// Assembler source text, byte for byte: lowercase palette digits, uppercase
+// size words and pixel digits, decimal block numbers, no padding anywhere.
+#include "output/asm_source.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kLowerDigits[] = "0123456789abcdef";
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// Hexadecimal without leading zeros, at least one digit ("%0.1X").
+void append_hex(std::string& out, unsigned value) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = kUpperDigits[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+}
+
+// The block number as "%d" prints a 16-bit int.
+void append_block_number(std::string& out, uint16_t block) { out += std::to_string(static_cast<int16_t>(block)); }
+
+void append_label(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix) {
+    out += '_';
+    out += base_name;
+    append_block_number(out, block);
+    out += suffix;
+}
+
+// "\n\t.globl LABEL\n\nLABEL:"
+void append_global(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix) {
+    out += "\n\t.globl ";
+    append_label(out, base_name, block, suffix);
+    out += "\n\n";
+    append_label(out, base_name, block, suffix);
+    out += ':';
+}
+
+// Two pixel digits per byte value, high nibble first.
+struct DigitPairs {
+    char pair[256][2];
+    constexpr DigitPairs() : pair{} {
+        for (int v = 0; v < 256; ++v) {
+            pair[v][0] = kUpperDigits[v >> 4];
+            pair[v][1] = kUpperDigits[v & 15];
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+constexpr std::string_view kRowStart = "\tdc.l\t$";
+constexpr std::string_view kTileEnd = "\n* --------------------------\n";
+
+}  // namespace
+
+void append_palette_header(std::string& out, std::string_view base_name) {
+    out += "\t.globl _pal_";
+    out += base_name;
+    out += "\n\n_pal_";
+    out += base_name;
+    out += ":\n";
+}
+
+void append_colour_line(std::string& out, unsigned blue4, unsigned green4, unsigned red4) {
+    out += "\tdc.w\t$";
+    out += kLowerDigits[blue4 & 15];
+    out += kLowerDigits[green4 & 15];
+    out += kLowerDigits[red4 & 15];
+    out += '\n';
+}
+
+void append_palette_end(std::string& out) { out += '\n'; }
+
+void append_palette_block(std::string& out, std::string_view base_name, const std::array<PaletteEntry, 16>& palette) {
+    append_palette_header(out, base_name);
+    for (const PaletteEntry& entry : palette) append_colour_line(out, entry.blue >> 4, entry.green >> 4, entry.red >> 4);
+    append_palette_end(out);
+}
+
+void append_empty_tile_block(std::string& out) {
+    out += "\n\t.globl _Empty_Tile\n\n_Empty_Tile:\n";
+    for (int row = 0; row < 7; ++row) out += "\tdc.l\t$00000000\n";
+    out += "\tdc.l\t$00000000\n\n";
+    out += "* --------------------------\n";
+}
+
+void append_block_header(std::string& out, std::string_view base_name, uint16_t block, uint16_t width_tiles,
+                         uint16_t height_tiles) {
+    append_global(out, base_name, block, "_HSize");
+    out += "\tdc.w\t$";
+    append_hex(out, width_tiles);
+    out += '\n';
+    append_global(out, base_name, block, "_VSize");
+    out += "\tdc.w\t$";
+    append_hex(out, height_tiles);
+    out += '\n';
+    append_global(out, base_name, block, "");
+    out += '\n';
+}
+
+void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows) {
+    std::size_t at = out.size();
+    out.resize(at + kTileTextBytes);
+    char* p = out.data() + at;
+    for (uint32_t row : rows) {
+        std::memcpy(p, kRowStart.data(), kRowStart.size());
+        p += kRowStart.size();
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            std::memcpy(p, kDigitPairs.pair[(row >> shift) & 0xFF], 2);
+            p += 2;
+        }
+        *p++ = '\n';
+    }
+    std::memcpy(p, kTileEnd.data(), kTileEnd.size());
+}

@@ -1,0 +1,28 @@
+// The texts of the assembler source file, appended to a buffer in memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One palette entry as the file holds it: blue, green, red (and a reserved byte).
+struct PaletteEntry {
+    uint8_t blue, green, red;
+};
+
+void append_palette_header(std::string& out, std::string_view base_name);
+// "\tdc.w\t$BGR\n" from values 0 to 15 each (the components >> 4).
+void append_colour_line(std::string& out, unsigned blue4, unsigned green4, unsigned red4);
+void append_palette_end(std::string& out);
+void append_palette_block(std::string& out, std::string_view base_name, const std::array<PaletteEntry, 16>& palette);
+
+void append_empty_tile_block(std::string& out);
+void append_block_header(std::string& out, std::string_view base_name, uint16_t block, uint16_t width_tiles,
+                         uint16_t height_tiles);
+
+// One tile: rows[r] holds the eight pixels of row r, leftmost in bits 31..28.
+void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows);
+
+inline constexpr std::size_t kTileTextBytes = 158;
+inline constexpr std::size_t kEmptyTileBlockBytes = 193;

@@ -1,0 +1,188 @@
+// The tile export: the tiles under the frame, read back from the screen, in
+// sprite order (columns outer) or map order (rows outer).
+#include "output/tile_export.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/run_options.h"
+#include "output/asm_source.h"
+#include "screen/video.h"
+#include "selection/selection_state.h"
+
+std::vector<std::string> export_failures;
+
+namespace {
+
+// Keeps Ctrl+C, SIGTERM and SIGHUP waiting while a block goes into the file,
+// so a signal never leaves half a block behind.
+class SignalHold {
+public:
+    SignalHold() {
+        sigset_t hold;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGINT);
+        sigaddset(&hold, SIGTERM);
+        sigaddset(&hold, SIGHUP);
+        sigprocmask(SIG_BLOCK, &hold, &previous_);
+    }
+    ~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+std::string reason(int error_number) { return std::strerror(error_number); }
+
+// An append that can be taken back: it remembers the length it started from.
+class UndoableAppend {
+public:
+    ~UndoableAppend() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::string open(const std::string& path) {
+        path_ = path;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return reason(errno);
+        struct stat status {};
+        if (fstat(fd_, &status) != 0) return reason(errno);
+        if (!S_ISREG(status.st_mode)) return "not a regular file";
+        start_ = status.st_size;
+        started_ = true;
+        return {};
+    }
+    bool is_open() const { return fd_ >= 0; }
+    std::string write(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t n = ::write(fd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return reason(errno);
+            if (n == 0) return "nothing was written";
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return {};
+    }
+    std::string close() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return reason(errno);
+        return {};
+    }
+    // The failure already reported stands, whatever the truncation meets.
+    void undo() {
+        if (fd_ >= 0) {
+            if (ftruncate(fd_, start_) != 0) return;
+        } else if (started_) {
+            if (truncate(path_.c_str(), start_) != 0) return;
+        }
+    }
+
+private:
+    std::string path_;
+    bool started_ = false;
+    int fd_ = -1;
+    off_t start_ = 0;
+};
+
+// The eight rows of the tile whose top-left pixel is (tx, ty). Positions
+// past the 16-bit plane (a frame reaching beyond column or row 65535) read 0.
+std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
+    std::array<uint32_t, 8> rows{};
+    for (uint32_t r = 0; r < 8; ++r) {
+        uint32_t row = ty + r;
+        if (row > 0xFFFF) break;
+        uint32_t bits = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            uint32_t column = tx + k;
+            uint32_t pixel = column > 0xFFFF ? 0 : read_pixel(0, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
+            bits = bits << 4 | (pixel & 15);
+        }
+        rows[r] = bits;
+    }
+    return rows;
+}
+
+// Calls emit(tx, ty) for every tile under the frame in the run's order.
+template <typename Emit>
+void for_each_tile(Emit&& emit) {
+    const SelectionFrame& f = selection_frame;
+    const uint32_t columns = (uint32_t{f.width} + 7) / 8;
+    const uint32_t rows = (uint32_t{f.height} + 7) / 8;
+    if (run_options.sprite_mode) {
+        for (uint32_t c = 0; c < columns; ++c)
+            for (uint32_t r = 0; r < rows; ++r) emit(f.x + 8 * c, f.y + 8 * r);
+    } else {
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t c = 0; c < columns; ++c) emit(f.x + 8 * c, f.y + 8 * r);
+    }
+}
+
+void append_block_start(std::string& text, const BaseName& base_name) {
+    if (run_options.empty_first_tile) append_empty_tile_block(text);
+    append_block_header(text, base_name.name, block_number, static_cast<uint16_t>(selection_frame.width / 8),
+                        static_cast<uint16_t>(selection_frame.height / 8));
+}
+
+std::size_t tile_count() {
+    return std::size_t{(selection_frame.width + 7u) / 8} * ((selection_frame.height + 7u) / 8);
+}
+
+}  // namespace
+
+std::string tile_block_text(const BaseName& base_name) {
+    std::string text;
+    text.reserve(512 + tile_count() * kTileTextBytes);
+    append_block_start(text, base_name);
+    for_each_tile([&](uint32_t tx, uint32_t ty) { append_tile_text(text, tile_rows(tx, ty)); });
+    return text;
+}
+
+std::string append_to_file(const std::string& path, const std::string& text) {
+    UndoableAppend file;
+    std::string error = file.open(path);
+    if (error.empty()) error = file.write(text);
+    if (!error.empty()) {
+        file.undo();
+        return error;
+    }
+    return file.close();
+}
+
+bool export_tile_block(const BaseName& base_name) {
+    const std::string path = base_name.output_file();
+    SignalHold hold;
+    UndoableAppend file;
+    std::string error;
+
+    std::string text;
+    text.reserve(std::min(kExportBufferBytes, 512 + tile_count() * kTileTextBytes) + kTileTextBytes);
+    append_block_start(text, base_name);
+    // A block that fits the buffer is written once; a larger one buffer by buffer.
+    auto flush = [&] {
+        if (!error.empty()) return;
+        if (!file.is_open()) error = file.open(path);
+        if (error.empty()) error = file.write(text);
+        text.clear();
+    };
+    for_each_tile([&](uint32_t tx, uint32_t ty) {
+        if (!error.empty()) return;
+        append_tile_text(text, tile_rows(tx, ty));
+        if (text.size() >= kExportBufferBytes) flush();
+    });
+    flush();
+    if (error.empty()) error = file.close();
+    if (!error.empty()) {
+        file.undo();
+        export_failures.push_back("veltrin: cannot write '" + path + "': " + error);
+        return false;
+    }
+    run_options.empty_first_tile = false;
+    ++block_number;
+    return true;
+}

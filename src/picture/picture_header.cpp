@@ -1,0 +1,39 @@
+// The header reader: the first 54 bytes of the picture and the verdict on them.
+#include "picture/picture_header.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
+    HeaderStatus status = kConvertible;
+    if (info.biBitCount != 4) status = kNot16Colours;
+    if (info.biCompression != 0) status = kCompressed;
+    if (status == kConvertible &&
+        (info.biWidth > kMaxPictureSide || picture_height_magnitude(info) > kMaxPictureSide)) {
+        status = kTooBig;
+    }
+    return status;
+}
+
+HeaderStatus read_picture_header(const std::string& name) {
+    file_header = {};
+    info_header = {};
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "veltrin: cannot open '%s': %s\n", name.c_str(), std::strerror(errno));
+        return kCannotOpen;
+    }
+    uint8_t bytes[kHeaderBytes];
+    std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    if (std::ferror(file)) {
+        // A directory opens on Linux but cannot be read.
+        int reason = errno;
+        std::fclose(file);
+        std::fprintf(stderr, "veltrin: cannot read '%s': %s\n", name.c_str(), std::strerror(reason));
+        return kCannotOpen;
+    }
+    std::fclose(file);
+    decode_picture_header(std::span<const uint8_t>(bytes, got), file_header, info_header);
+    return judge_picture_header(info_header);
+}

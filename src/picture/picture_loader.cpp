@@ -1,0 +1,161 @@
+// The picture loader: palette, size limits and pixel rows, then the key loop.
+#include "picture/picture_loader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/run_options.h"
+#include "output/asm_source.h"
+#include "output/tile_export.h"
+#include "screen/video.h"
+#include "selection/key_loop.h"
+
+namespace {
+
+constexpr std::size_t kPaletteOffset = 54;
+
+uint8_t byte_at(std::span<const uint8_t> bytes, uint64_t offset) { return offset < bytes.size() ? bytes[offset] : 0; }
+
+PaletteEntry palette_entry(std::span<const uint8_t> bytes, int index) {
+    uint64_t at = kPaletteOffset + 4u * index;
+    return {byte_at(bytes, at), byte_at(bytes, at + 1), byte_at(bytes, at + 2)};
+}
+
+// Sprite limits are whole tiles, at most five; map limits the picture's own size.
+uint16_t size_limit(uint32_t side, bool sprite_mode) {
+    if (!sprite_mode) return static_cast<uint16_t>(side);
+    uint32_t tiles = std::min<uint32_t>(side / 8, 4);
+    if (side % 8 != 0) ++tiles;
+    return static_cast<uint16_t>(8 * tiles);
+}
+
+bool read_whole_file(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
+        return false;
+    }
+    uint8_t buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    bool failed = std::ferror(file) != 0;
+    int reason = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
+        return false;
+    }
+    return true;
+}
+
+bool create_output(const std::string& path, const std::string& text, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string reason;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else {
+        std::string_view rest = text;
+        while (!rest.empty() && reason.empty()) {
+            ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) reason = n < 0 ? std::strerror(errno) : "nothing was written";
+            else rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+    }
+    if (reason.empty()) return true;
+    error = "veltrin: cannot create '" + path + "': " + reason;
+    return false;
+}
+
+}  // namespace
+
+BaseName derive_base_name(std::string_view argument) {
+    BaseName base;
+    auto slash = argument.rfind('/');
+    std::string_view file = argument;
+    if (slash != std::string_view::npos) {
+        base.directory = std::string(argument.substr(0, slash + 1));
+        file = argument.substr(slash + 1);
+    }
+    // Cut at the first '.' that follows a character other than '.'.
+    std::size_t cut = file.size();
+    for (std::size_t i = 1; i < file.size(); ++i) {
+        if (file[i] == '.' && file[i - 1] != '.') {
+            cut = i;
+            break;
+        }
+    }
+    base.name = std::string(file.substr(0, cut));
+    return base;
+}
+
+SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode) {
+    return {size_limit(info.biWidth, sprite_mode), size_limit(picture_height_magnitude(info), sprite_mode)};
+}
+
+std::string palette_block_text(std::span<const uint8_t> file_bytes, const std::string& base_name) {
+    std::array<PaletteEntry, 16> palette{};
+    for (int i = 0; i < 16; ++i) palette[i] = palette_entry(file_bytes, i);
+    std::string text;
+    append_palette_block(text, base_name, palette);
+    return text;
+}
+
+void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    for (int i = 0; i < 16; ++i) {
+        PaletteEntry entry = palette_entry(file_bytes, i);
+        set_dac_colour(static_cast<uint16_t>(i), entry.red >> 2, entry.green >> 2, entry.blue >> 2);
+    }
+
+    const uint64_t width = info.biWidth;
+    const uint32_t height = picture_height_magnitude(info);
+    const bool top_down = picture_is_top_down(info);
+    const uint64_t pixel_bytes = (width + 1) / 2;
+    const uint64_t row_bytes = (width * 4 + 31) / 32 * 4;
+    const uint64_t start = file.bfOffBits;
+    if (width == 0 || height == 0 || start >= file_bytes.size()) return;
+
+    // Only the rows the file really holds are plotted; the rest stay 0, so a
+    // header that claims more than the file has costs nothing.
+    const uint64_t available = file_bytes.size() - start;
+    const uint64_t rows_present = std::min<uint64_t>(height, (available + row_bytes - 1) / row_bytes);
+    // An odd width plots one column more: the low nibble of the last byte.
+    screen.reserve_area(static_cast<uint32_t>(std::min<uint64_t>(width + 1, 65536)),
+                        static_cast<uint32_t>(rows_present));
+
+    for (uint64_t k = 0; k < rows_present; ++k) {
+        const auto row = static_cast<uint16_t>(top_down ? k : height - 1 - k);
+        const uint64_t row_start = start + k * row_bytes;
+        const uint64_t row_end = std::min<uint64_t>(row_start + pixel_bytes, file_bytes.size());
+        const uint8_t* b = file_bytes.data() + row_start;
+        uint32_t x = 0;
+        for (uint64_t at = row_start; at < row_end; ++at, x += 2) {
+            const uint8_t byte = *b++;
+            write_pixel(0, byte >> 4, static_cast<uint16_t>(x), row);
+            write_pixel(0, byte & 0x0F, static_cast<uint16_t>(x + 1), row);
+        }
+    }
+}
+
+bool load_picture(const std::string& name, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(name, bytes, error)) return false;
+    const BaseName base_name = derive_base_name(name);
+    if (!create_output(base_name.output_file(), palette_block_text(bytes, base_name.name), error)) return false;
+
+    set_video_mode(kGraphicsMode);
+    size_limits = compute_size_limits(info_header, run_options.sprite_mode);
+    plot_picture(bytes, file_header, info_header);
+    bytes = {};  // from here the screen is the only copy of the picture
+
+    run_key_loop(base_name);
+    set_video_mode(kTextMode);
+    return true;
+}

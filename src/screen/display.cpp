@@ -1,0 +1,15 @@
+// The run's active display.
+#include "screen/display.h"
+
+namespace {
+std::unique_ptr<Display>& slot() {
+    static std::unique_ptr<Display> display = std::make_unique<HeadlessDisplay>();
+    return display;
+}
+}  // namespace
+
+Display& active_display() { return *slot(); }
+
+void install_display(std::unique_ptr<Display> display) {
+    slot() = display ? std::move(display) : std::make_unique<HeadlessDisplay>();
+}

@@ -1,0 +1,86 @@
+// The screen model and the mode and colour operations.
+#include "screen/video.h"
+
+#include <algorithm>
+
+#include "screen/display.h"
+
+ScreenModel screen;
+
+ScreenModel::ScreenModel() { set_mode(kTextMode); }
+
+void ScreenModel::set_mode(uint8_t mode) {
+    mode_ = mode;
+    pages_.clear();
+    // The visible screen is always contiguous; the loader widens it to the picture.
+    dense_width_ = kScreenWidth;
+    dense_height_ = kScreenHeight;
+    dense_.assign(std::size_t{kScreenWidth} * kScreenHeight, 0);
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        // Entries 0 to 15 start black; the rest, never used, a grey ramp.
+        auto grey = static_cast<uint8_t>(i < 16 ? 0 : i * 63 / 255);
+        colours_[i] = {grey, grey, grey};
+    }
+    ++generation_;
+}
+
+void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
+    width = std::min<uint32_t>(std::max(width, dense_width_), 65536);
+    height = std::min<uint32_t>(std::max(height, dense_height_), 65536);
+    if (width == dense_width_ && height == dense_height_) return;
+    std::vector<uint8_t> wider(std::size_t{width} * height, 0);
+    for (uint32_t row = 0; row < dense_height_; ++row) {
+        std::copy_n(dense_.begin() + std::ptrdiff_t(row) * dense_width_, dense_width_,
+                    wider.begin() + std::ptrdiff_t(row) * width);
+    }
+    // Move what pages hold inside the new area, so nothing written is lost.
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        uint32_t col0 = (it->first & 1023) * kPageSide;
+        uint32_t row0 = (it->first >> 10) * kPageSide;
+        for (uint32_t r = 0; r < kPageSide; ++r) {
+            for (uint32_t c = 0; c < kPageSide; ++c) {
+                uint32_t row = row0 + r, col = col0 + c;
+                bool in_new = row < height && col < width;
+                bool in_old = row < dense_height_ && col < dense_width_;
+                if (in_new && !in_old) wider[std::size_t{row} * width + col] = (*it->second)[r * kPageSide + c];
+            }
+        }
+        bool inside = col0 + kPageSide <= width && row0 + kPageSide <= height;
+        it = inside ? pages_.erase(it) : std::next(it);
+    }
+    dense_ = std::move(wider);
+    dense_width_ = width;
+    dense_height_ = height;
+}
+
+uint8_t ScreenModel::sparse_get(uint16_t column, uint16_t row) const {
+    auto it = pages_.find(page_key(column, row));
+    if (it == pages_.end()) return 0;
+    return (*it->second)[(row % kPageSide) * kPageSide + column % kPageSide];
+}
+
+void ScreenModel::sparse_put(uint16_t column, uint16_t row, uint8_t colour) {
+    auto key = page_key(column, row);
+    auto it = pages_.find(key);
+    if (it == pages_.end()) {
+        if (colour == 0) return;  // an unallocated page already reads as 0
+        it = pages_.emplace(key, std::make_unique<Page>()).first;
+        it->second->fill(0);
+    }
+    (*it->second)[(row % kPageSide) * kPageSide + column % kPageSide] = colour;
+}
+
+Rgb8 colour_to_rgb8(Rgb6 colour) {
+    return {component_to_8bit(colour.red), component_to_8bit(colour.green), component_to_8bit(colour.blue)};
+}
+
+void set_video_mode(uint16_t mode) {
+    screen.set_mode(static_cast<uint8_t>(mode));
+    active_display().mode_changed(static_cast<uint8_t>(mode));
+}
+
+void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {
+    // The DAC keeps six bits of each component.
+    screen.set_colour(static_cast<uint8_t>(index), {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
+                                                   static_cast<uint8_t>(blue & 63)});
+}

@@ -1,0 +1,100 @@
+// The screen model behind the four video operations: a 65536 x 65536 plane of
+// colour indices (the 320 x 200 screen is its top-left corner) and a 256-entry
+// table of 6-bit colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr uint8_t kGraphicsMode = 0x13;
+inline constexpr uint8_t kTextMode = 0x03;
+inline constexpr uint16_t kScreenWidth = 320;
+inline constexpr uint16_t kScreenHeight = 200;
+
+struct Rgb6 {
+    uint8_t red, green, blue;
+};
+struct Rgb8 {
+    uint8_t red, green, blue;
+};
+
+class ScreenModel {
+public:
+    ScreenModel();
+
+    // The picture's area is kept contiguous; everything else lives in 64 x 64
+    // pages allocated on the first non-zero write, so far positions cost
+    // nothing until used.
+    uint8_t get(uint16_t column, uint16_t row) const {
+        if (column < dense_width_ && row < dense_height_) {
+            return dense_[std::size_t{row} * dense_width_ + column];
+        }
+        return sparse_get(column, row);
+    }
+    void put(uint16_t column, uint16_t row, uint8_t colour) {
+        ++generation_;
+        if (column < dense_width_ && row < dense_height_) {
+            dense_[std::size_t{row} * dense_width_ + column] = colour;
+            return;
+        }
+        sparse_put(column, row, colour);
+    }
+
+    // Clears the plane to 0, resets the colour table and holds the mode.
+    void set_mode(uint8_t mode);
+    uint8_t mode() const { return mode_; }
+
+    // Widens the contiguous area to at least width x height; only while the
+    // plane holds nothing but zeros (right after the mode switch).
+    void reserve_area(uint32_t width, uint32_t height);
+    uint32_t area_width() const { return dense_width_; }
+    uint32_t area_height() const { return dense_height_; }
+
+    void set_colour(uint8_t index, Rgb6 colour) {
+        colours_[index] = colour;
+        ++generation_;
+    }
+    Rgb6 colour(uint8_t index) const { return colours_[index]; }
+
+    // Changes with every write; front-ends compare it to know when to redraw.
+    uint64_t generation() const { return generation_; }
+
+    // Bytes held by off-area pages, for tests and the memory figures.
+    std::size_t sparse_bytes() const { return pages_.size() * kPageSide * kPageSide; }
+
+private:
+    static constexpr uint32_t kPageSide = 64;
+    using Page = std::array<uint8_t, kPageSide * kPageSide>;
+
+    uint8_t sparse_get(uint16_t column, uint16_t row) const;
+    void sparse_put(uint16_t column, uint16_t row, uint8_t colour);
+    static uint32_t page_key(uint16_t column, uint16_t row) { return (uint32_t{row} / kPageSide) << 10 | column / kPageSide; }
+
+    uint8_t mode_ = kTextMode;
+    uint64_t generation_ = 0;
+    std::vector<uint8_t> dense_;
+    uint32_t dense_width_ = 0;
+    uint32_t dense_height_ = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
+    std::array<Rgb6, 256> colours_{};
+};
+
+// The run's one screen.
+extern ScreenModel screen;
+
+// Front-ends show a 6-bit component at full 8-bit range.
+inline uint8_t component_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
+Rgb8 colour_to_rgb8(Rgb6 colour);
+
+// The four operations. Arguments are 16-bit; mode, page, colour and the
+// components use their low 8 bits. Only page 0 exists: every caller passes 0.
+void set_video_mode(uint16_t mode);
+void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue);
+
+inline void write_pixel(uint16_t /*page*/, uint16_t colour, uint16_t column, uint16_t row) {
+    screen.put(column, row, static_cast<uint8_t>(colour));
+}
+inline uint16_t read_pixel(uint16_t /*page*/, uint16_t column, uint16_t row) { return screen.get(column, row); }

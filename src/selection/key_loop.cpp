@@ -1,0 +1,130 @@
+// The key table and the loop over it.
+#include "selection/key_loop.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/keyboard.h"
+#include "output/tile_export.h"
+#include "picture/bmp_headers.h"
+#include "screen/display.h"
+#include "selection/selection_frame.h"
+#include "selection/selection_state.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+
+void move_to(uint16_t x, uint16_t y) {
+    erase_frame();
+    selection_frame.x = x;
+    selection_frame.y = y;
+    draw_frame();
+}
+
+void repaint() {
+    const SelectionFrame& f = selection_frame;
+    set_frame_geometry(f.width, f.height, f.x, f.y);
+}
+
+// "r" and "f": one tile more, and back to one tile after the limit.
+uint16_t grow(uint16_t side, uint16_t limit) {
+    return side >= reachable_limit(limit) ? 8 : static_cast<uint16_t>(side + 8);
+}
+// "t" and "g": one tile less, and from one tile to the limit.
+uint16_t shrink(uint16_t side, uint16_t limit) {
+    return side <= 8 ? reachable_limit(limit) : static_cast<uint16_t>(side - 8);
+}
+
+void export_block(const BaseName& base_name) {
+    erase_frame();
+    if (export_tile_block(base_name)) {
+        active_display().show_status("");
+    } else {
+        active_display().show_status(export_failures.back());
+    }
+    draw_frame();
+}
+
+struct KeyCommand {
+    int code;
+    // Returns false when the loop should end.
+    bool (*action)(const BaseName&);
+};
+
+// Searched in this order; codes not in it are ignored. An arrow arrives as 0
+// (not in the table) and then its scan code, which is the code of "H", "K",
+// "M" or "P", so the letters move the frame as the arrows do.
+constexpr KeyCommand kKeyTable[] = {
+    {kEnter, [](const BaseName& b) { export_block(b); return true; }},
+    {kEsc, [](const BaseName&) { erase_frame(); return false; }},
+    {'+', [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 1) % 16; repaint(); return true; }},
+    {'-', [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 15) % 16; repaint(); return true; }},
+    {'H', [](const BaseName&) {
+         if (selection_frame.y > 7) move_to(selection_frame.x, static_cast<uint16_t>(selection_frame.y - 8));
+         return true;
+     }},
+    {'K', [](const BaseName&) {
+         if (selection_frame.x > 7) move_to(static_cast<uint16_t>(selection_frame.x - 8), selection_frame.y);
+         return true;
+     }},
+    // The right and down moves stop before the picture's last tile; for
+    // pictures of 8 pixels or more this is x < biWidth - 8 in 32 bits.
+    {'M', [](const BaseName&) {
+         if (uint32_t{selection_frame.x} + 8 < info_header.biWidth)
+             move_to(static_cast<uint16_t>(selection_frame.x + 8), selection_frame.y);
+         return true;
+     }},
+    {'P', [](const BaseName&) {
+         if (uint32_t{selection_frame.y} + 8 < picture_height_magnitude(info_header))
+             move_to(selection_frame.x, static_cast<uint16_t>(selection_frame.y + 8));
+         return true;
+     }},
+    {'f', [](const BaseName&) {
+         const SelectionFrame& f = selection_frame;
+         set_frame_geometry(f.width, grow(f.height, size_limits.height_limit), f.x, f.y);
+         return true;
+     }},
+    {'g', [](const BaseName&) {
+         const SelectionFrame& f = selection_frame;
+         set_frame_geometry(f.width, shrink(f.height, size_limits.height_limit), f.x, f.y);
+         return true;
+     }},
+    {'r', [](const BaseName&) {
+         const SelectionFrame& f = selection_frame;
+         set_frame_geometry(grow(f.width, size_limits.width_limit), f.height, f.x, f.y);
+         return true;
+     }},
+    {'t', [](const BaseName&) {
+         const SelectionFrame& f = selection_frame;
+         set_frame_geometry(shrink(f.width, size_limits.width_limit), f.height, f.x, f.y);
+         return true;
+     }},
+};
+
+}  // namespace
+
+uint16_t reachable_limit(uint16_t limit) {
+    uint32_t tiles = (uint32_t{limit} + 7) / 8;
+    return static_cast<uint16_t>(8 * std::clamp<uint32_t>(tiles, 1, 65528 / 8));
+}
+
+bool handle_key(int code, const BaseName& base_name) {
+    if (code == kEndOfInput) code = kEsc;
+    for (const KeyCommand& command : kKeyTable) {
+        if (command.code == code) return command.action(base_name);
+    }
+    return true;
+}
+
+void run_key_loop(const BaseName& base_name) {
+    KeySource* previous = current_key_source();
+    if (KeySource* own = active_display().key_source()) use_key_source(own);
+    block_number = 0;
+    reset_frame();
+    // read_key blocks until a key comes: the loop never spins.
+    while (handle_key(read_key(), base_name)) {
+    }
+    use_key_source(previous == &console_key_source() ? nullptr : previous);
+}

@@ -1,0 +1,14 @@
+// The key loop: move, resize, recolour and export the frame from the keyboard.
+#pragma once
+
+#include "picture/base_name.h"
+
+// Runs until Esc (or the end of the keys, which counts as Esc).
+void run_key_loop(const BaseName& base_name);
+
+// Carries out one key code as the loop does; false once the loop should end.
+bool handle_key(int code, const BaseName& base_name);
+
+// The largest frame side the size keys reach: the limit rounded up to whole
+// tiles, at least one tile.
+uint16_t reachable_limit(uint16_t limit);

@@ -1,0 +1,36 @@
+// The selection state shared by the loader, the frame, the keys and the
+// export. Each record exists once for the run and starts at zero.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SelectionFrame {
+    uint16_t x;
+    uint16_t y;
+    uint16_t width;
+    uint16_t height;
+    uint16_t colour;
+};
+
+struct SizeLimits {
+    uint16_t width_limit;
+    uint16_t height_limit;
+};
+
+// One slot per visited outline position (see selection_frame.cpp for the
+// layout). It grows with the frame, so every frame the keys make fits.
+struct FrameSaveArea {
+    std::vector<uint16_t> slots;
+};
+
+extern SelectionFrame selection_frame;
+extern SizeLimits size_limits;
+extern uint16_t block_number;
+extern FrameSaveArea frame_save_area;
+
+// The area holds at least 1120 slots, as the frame layout promises.
+inline constexpr std::size_t kBaseSaveSlots = 1120;
+
+// Puts the selection state back to its start: everything zero.
+void reset_selection_state();
