@@ -1,0 +1,145 @@
+// The header records and the verdict, from bytes built in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "picture/picture_header.h"
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+
+namespace {
+
+HeaderStatus judge(const std::vector<uint8_t>& bytes) {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
+    return judge_picture_header(info);
+}
+
+std::vector<uint8_t> picture(uint16_t bits, uint32_t compression) {
+    BmpSpec spec;
+    spec.bit_count = bits;
+    spec.compression = compression;
+    return build_bmp(spec);
+}
+
+TEST(PictureHeader, VerdictByBitCountAndCompression) {
+    struct Case {
+        uint16_t bits;
+        uint32_t compression;
+        HeaderStatus status;
+    };
+    const Case cases[] = {
+        {4, 0, -1}, {0, 0, 2}, {1, 0, 2}, {8, 0, 2}, {16, 0, 2}, {24, 0, 2}, {32, 0, 2},
+        {4, 2, 3},  {8, 1, 3}, {4, 0x80000000u, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(judge(picture(c.bits, c.compression)), c.status) << c.bits << " bits, compression " << c.compression;
+    }
+}
+
+TEST(PictureHeader, OnlyBitCountAndCompressionAreJudged) {
+    auto bytes = picture(4, 0);
+    bytes[0] = 'X';
+    bytes[1] = 'Y';            // not "BM"
+    poke32(bytes, 14, 12);     // a 12-byte header size
+    poke16(bytes, 26, 7);      // planes
+    EXPECT_EQ(judge(bytes), -1);
+    // Any 54 bytes with 4 and 0 at offsets 28 to 33 pass.
+    std::vector<uint8_t> junk(54, 0xEE);
+    poke16(junk, 28, 4);
+    poke32(junk, 30, 0);
+    EXPECT_EQ(judge(junk), kTooBig);  // the junk width 0xEEEEEEEE is too big
+    poke32(junk, 18, 64);
+    poke32(junk, 22, 64);
+    EXPECT_EQ(judge(junk), -1);
+}
+
+TEST(PictureHeader, ShortFilesFillFromTheLowByteUp) {
+    const auto full = picture(4, 0);
+    struct Case {
+        std::size_t length;
+        HeaderStatus status;
+        uint16_t bit_count;
+    };
+    // Cut before, inside and after biBitCount (offsets 28 and 29).
+    const Case cases[] = {{0, 2, 0}, {1, 2, 0}, {28, 2, 0}, {29, -1, 4}, {30, -1, 4}, {33, -1, 4}, {53, -1, 4}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(full.begin(), full.begin() + c.length);
+        BITMAPFILEHEADER file{};
+        BITMAPINFOHEADER info{};
+        decode_picture_header(bytes, file, info);
+        EXPECT_EQ(info.biBitCount, c.bit_count) << c.length;
+        EXPECT_EQ(judge_picture_header(info), c.status) << c.length;
+    }
+    // Four bytes of bfSize, the first three present: the top byte stays zero.
+    std::vector<uint8_t> bytes{'B', 'M', 0x11, 0x22, 0x33};
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
+    EXPECT_EQ(file.bfType, 0x4D42);
+    EXPECT_EQ(file.bfSize, 0x332211u);
+}
+
+TEST(PictureHeader, FieldsAreLittleEndianAndWhole) {
+    BmpSpec spec;
+    spec.width = 640;
+    spec.height = -480;
+    auto bytes = build_bmp(spec);
+    poke32(bytes, 2, 153718);
+    poke32(bytes, 10, 118);
+    poke32(bytes, 46, 0xDEADBEEF);
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
+    EXPECT_EQ(file.bfSize - file.bfOffBits, 153600u);
+    EXPECT_EQ(info.biWidth, 640u);
+    EXPECT_EQ(info.biHeight, 4294966816u);
+    EXPECT_EQ(picture_height_magnitude(info), 480u);
+    EXPECT_TRUE(picture_is_top_down(info));
+    EXPECT_EQ(info.biClrUsed, 0xDEADBEEFu);
+    EXPECT_EQ(info.biSize, 40u);
+}
+
+TEST(PictureHeader, SidesAbove65528AreTooBig) {
+    struct Case {
+        uint32_t width, height;
+        HeaderStatus status;
+    };
+    const Case cases[] = {
+        {65528, 65528, -1},       {65529, 8, 1},          {8, 65529, 1},
+        {0x7FFFFFFF, 8, 1},       {0xFFFFFFFF, 8, 1},     {8, 0u - 65528u, -1},
+        {8, 0u - 65529u, 1},      {8, 0x80000000u, 1},    {0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = picture(4, 0);
+        poke32(bytes, 18, c.width);
+        poke32(bytes, 22, c.height);
+        EXPECT_EQ(judge(bytes), c.status) << c.width << " x " << c.height;
+    }
+    // A compressed or 8-bit picture keeps its own verdict, whatever its size.
+    auto bytes = picture(8, 0);
+    poke32(bytes, 18, 100000);
+    EXPECT_EQ(judge(bytes), 2);
+}
+
+TEST(PictureHeader, ReadsTheFileOnceAndReportsOneThatCannotBeOpened) {
+    const std::string dir = make_temp_dir();
+    BmpSpec spec;
+    spec.width = 100;
+    write_file(dir + "/pic.bmp", build_bmp(spec));
+    EXPECT_EQ(read_picture_header(dir + "/pic.bmp"), -1);
+    EXPECT_EQ(info_header.biWidth, 100u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_picture_header(dir + "/missing.bmp"), kCannotOpen);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "veltrin: cannot open '" + dir + "/missing.bmp': No such file or directory\n");
+    EXPECT_EQ(info_header.biWidth, 0u);  // the records are zero again
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_picture_header(dir), kCannotOpen);  // a directory cannot be read
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Is a directory"), std::string::npos);
+}
+
+}  // namespace
