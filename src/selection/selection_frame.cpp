@@ -34,7 +34,9 @@ Outline outline() {
 }
 
 void ensure_slots(const Outline& o) {
-    std::size_t needed = o.column_base + selection_frame.height + 1u;
+    // B slots for the rows, h for the columns (h + 1 when h is odd).
+    const uint16_t h = selection_frame.height;
+    std::size_t needed = o.column_base + h + h % 2u;
     if (frame_save_area.slots.size() < needed) frame_save_area.slots.resize(needed, 0);
 }
 
