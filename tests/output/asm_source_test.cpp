@@ -1,0 +1,114 @@
+// The assembler source texts, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "output/asm_source.h"
+
+namespace {
+
+// The palette of the worked example: blue, green, red per entry.
+const std::array<PaletteEntry, 16> kExamplePalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0xFF, 0x00, 0x00},
+    {0x20, 0x40, 0xE0}, {0x11, 0x22, 0x33}, {0xFF, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
+    {0x80, 0x80, 0x80}, {0x9F, 0x9F, 0x9F}, {0xA0, 0xB0, 0xC0}, {0x0F, 0x1F, 0x2F},
+    {0xC8, 0xC8, 0xC8}, {0xD0, 0xE0, 0xF0}, {0xEE, 0xEE, 0xEE}, {0xFF, 0xFF, 0xFF},
+}};
+
+// Rows of the tile at (tx, ty) of the picture whose pixel (x, y) is (x + y) mod 16.
+std::array<uint32_t, 8> diagonal_tile(int tx, int ty) {
+    std::array<uint32_t, 8> rows{};
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) rows[r] = rows[r] << 4 | static_cast<uint32_t>((tx + k + ty + r) % 16);
+    return rows;
+}
+
+TEST(AsmSource, ReproducesTheWorkedExample) {
+    std::string text;
+    append_palette_block(text, "LOGO", kExamplePalette);
+    append_empty_tile_block(text);
+    append_block_header(text, "LOGO", 0, 2, 1);
+    append_tile_text(text, diagonal_tile(0, 0));
+    append_tile_text(text, diagonal_tile(8, 0));
+
+    const std::string expected =
+        "\t.globl _pal_LOGO\n\n_pal_LOGO:\n"
+        "\tdc.w\t$000\n\tdc.w\t$00f\n\tdc.w\t$0f0\n\tdc.w\t$f00\n\tdc.w\t$24e\n\tdc.w\t$123\n\tdc.w\t$ff0\n\tdc.w\t$0ff\n"
+        "\tdc.w\t$888\n\tdc.w\t$999\n\tdc.w\t$abc\n\tdc.w\t$012\n\tdc.w\t$ccc\n\tdc.w\t$def\n\tdc.w\t$eee\n\tdc.w\t$fff\n"
+        "\n"
+        "\n\t.globl _Empty_Tile\n\n_Empty_Tile:\n"
+        "\tdc.l\t$00000000\n\tdc.l\t$00000000\n\tdc.l\t$00000000\n\tdc.l\t$00000000\n"
+        "\tdc.l\t$00000000\n\tdc.l\t$00000000\n\tdc.l\t$00000000\n\tdc.l\t$00000000\n"
+        "\n* --------------------------\n"
+        "\n\t.globl _LOGO0_HSize\n\n_LOGO0_HSize:\tdc.w\t$2\n"
+        "\n\t.globl _LOGO0_VSize\n\n_LOGO0_VSize:\tdc.w\t$1\n"
+        "\n\t.globl _LOGO0\n\n_LOGO0:\n"
+        "\tdc.l\t$01234567\n\tdc.l\t$12345678\n\tdc.l\t$23456789\n\tdc.l\t$3456789A\n"
+        "\tdc.l\t$456789AB\n\tdc.l\t$56789ABC\n\tdc.l\t$6789ABCD\n\tdc.l\t$789ABCDE\n"
+        "\n* --------------------------\n"
+        "\tdc.l\t$89ABCDEF\n\tdc.l\t$9ABCDEF0\n\tdc.l\t$ABCDEF01\n\tdc.l\t$BCDEF012\n"
+        "\tdc.l\t$CDEF0123\n\tdc.l\t$DEF01234\n\tdc.l\t$EF012345\n\tdc.l\t$F0123456\n"
+        "\n* --------------------------\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.size(), 831u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 66);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(AsmSource, BlockLengths) {
+    for (std::string name : {"", "A", "LOGO", "a_much_longer_name"}) {
+        std::string palette;
+        append_palette_block(palette, name, kExamplePalette);
+        EXPECT_EQ(palette.size(), 199 + 2 * name.size()) << name;
+    }
+    std::string empty;
+    append_empty_tile_block(empty);
+    EXPECT_EQ(empty.size(), kEmptyTileBlockBytes);
+    std::string tile;
+    append_tile_text(tile, diagonal_tile(3, 5));
+    EXPECT_EQ(tile.size(), kTileTextBytes);
+
+    struct Case {
+        uint16_t block, width, height;
+        std::size_t digits;  // block number text + width word + height word
+    };
+    for (Case c : {Case{0, 1, 1, 1}, Case{12, 0x28, 5, 2}, Case{1000, 0x1FFF, 0x10, 4}}) {
+        std::string header;
+        append_block_header(header, "LOGO", c.block, c.width, c.height);
+        std::string number = std::to_string(c.block);
+        std::size_t width_digits = c.width >= 0x1000 ? 4 : c.width >= 0x10 ? 2 : 1;
+        std::size_t height_digits = c.height >= 0x10 ? 2 : 1;
+        EXPECT_EQ(header.size(), 83 + 6 * (4 + number.size()) + width_digits + height_digits) << c.block;
+    }
+}
+
+TEST(AsmSource, DigitsAndLabels) {
+    std::string line;
+    append_colour_line(line, 0x0F >> 4, 0x9F >> 4, 0xFF >> 4);
+    EXPECT_EQ(line, "\tdc.w\t$09f\n");
+
+    struct Size {
+        uint16_t pixels;
+        const char* word;
+    };
+    for (Size s : {Size{8, "$1"}, Size{40, "$5"}, Size{128, "$10"}, Size{320, "$28"}, Size{0, "$0"}}) {
+        std::string header;
+        append_block_header(header, "LOGO", 0, s.pixels / 8, 1);
+        EXPECT_NE(header.find(std::string("_LOGO0_HSize:\tdc.w\t") + s.word + "\n"), std::string::npos) << s.pixels;
+    }
+
+    std::string tenth;
+    append_block_header(tenth, "logo", 10, 1, 1);
+    EXPECT_EQ(tenth,
+              "\n\t.globl _logo10_HSize\n\n_logo10_HSize:\tdc.w\t$1\n"
+              "\n\t.globl _logo10_VSize\n\n_logo10_VSize:\tdc.w\t$1\n"
+              "\n\t.globl _logo10\n\n_logo10:\n");
+
+    std::string tile;
+    append_tile_text(tile, {0xFEDCBA98, 0, 0xAAAAAAAA, 0x0000000F, 0, 0, 0, 0x10000000});
+    EXPECT_EQ(tile.substr(0, 16), "\tdc.l\t$FEDCBA98\n");
+    EXPECT_EQ(tile.substr(16, 16), "\tdc.l\t$00000000\n");
+    EXPECT_EQ(tile.substr(48, 16), "\tdc.l\t$0000000F\n");
+}
+
+}  // namespace
