@@ -1,0 +1,123 @@
+// The key commands' effects on the frame, in process.
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+#include "driver/run_options.h"
+#include "output/tile_export.h"
+#include "picture/picture_loader.h"
+#include "screen/video.h"
+#include "selection/key_loop.h"
+#include "selection/selection_frame.h"
+#include "selection/selection_state.h"
+#include "support/run_binary.h"
+
+namespace {
+
+class KeyLoopTest : public testing::Test {
+protected:
+    void start(uint32_t width, uint32_t height, bool sprite = false) {
+        reset_run_state();
+        run_options.sprite_mode = sprite;
+        info_header.biWidth = width;
+        info_header.biHeight = height;
+        set_video_mode(kGraphicsMode);
+        size_limits = compute_size_limits(info_header, sprite);
+        block_number = 0;
+        reset_frame();
+    }
+    void keys(std::string_view codes) {
+        for (char c : codes) handle_key(static_cast<uint8_t>(c), base);
+    }
+    BaseName base{make_temp_dir() + "/", "PIC"};
+};
+
+TEST_F(KeyLoopTest, MovesStopAtThePicturesLastTile) {
+    struct Case {
+        uint32_t width;
+        uint16_t last_x;
+    };
+    for (Case c : {Case{8, 0}, Case{16, 8}, Case{100, 96}, Case{320, 312}, Case{5, 0}, Case{0, 0}, Case{9, 8}, Case{17, 16}}) {
+        start(c.width, 8);
+        keys(std::string(50, 'M'));
+        EXPECT_EQ(selection_frame.x, c.last_x) << c.width;
+        keys(std::string(60, 'K'));
+        EXPECT_EQ(selection_frame.x, 0) << c.width;
+    }
+    start(8, 100);
+    keys("PPPPPPPPPPPPPPPPPPPPPPPPPPPPPP");
+    EXPECT_EQ(selection_frame.y, 96);
+    start(8, static_cast<uint32_t>(-100));  // stored top-down: the magnitude is the height
+    keys("PPPPPPPPPPPPPPPPPPPPPPPPPPPPPP");
+    EXPECT_EQ(selection_frame.y, 96);
+    keys("HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH");
+    EXPECT_EQ(selection_frame.y, 0);
+}
+
+TEST_F(KeyLoopTest, SizeKeysStepAndWrapThroughWholeTiles) {
+    struct Case {
+        uint32_t side;
+        bool sprite;
+        std::string keys;
+        uint16_t width;
+    };
+    const Case cases[] = {
+        {32, false, "r", 16},     {32, false, "rrr", 32},   {32, false, "rrrr", 8},  {32, false, "t", 32},
+        {32, false, "tt", 24},    {32, false, "tttt", 8},   {100, true, "t", 40},    {40, true, "t", 32},
+        {8, false, "r", 8},       {8, false, "t", 8},       {5, false, "t", 8},      {5, false, "r", 8},
+        {20, false, "t", 24},     {20, false, "rr", 24},    {20, false, "rrr", 8},   {0, false, "t", 8},
+        {65528, false, "t", 65528},
+    };
+    for (const Case& c : cases) {
+        start(c.side, c.side, c.sprite);
+        keys(c.keys);
+        EXPECT_EQ(selection_frame.width, c.width) << c.side << " " << c.keys;
+        // The height keys behave alike.
+        std::string height_keys = c.keys;
+        for (char& k : height_keys) k = k == 'r' ? 'f' : 'g';
+        keys(height_keys);
+        EXPECT_EQ(selection_frame.height, c.width) << c.side << " " << height_keys;
+    }
+}
+
+TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
+    start(64, 64);
+    keys("-");
+    EXPECT_EQ(selection_frame.colour, 15);
+    EXPECT_EQ(read_pixel(0, 2, 0), 15);
+    keys("+");
+    EXPECT_EQ(selection_frame.colour, 0);
+    keys("++++");
+    EXPECT_EQ(read_pixel(0, 0, 6), 4);
+}
+
+TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
+    start(64, 64);
+    keys("rf+M");
+    const SelectionFrame before = selection_frame;
+    const uint64_t generation = screen.generation();
+    keys(std::string("hkmpRTFGs 0123456789\b\t\x3b\x01\xff", 26));
+    keys("HK");  // at the top-left edge these do nothing either... after one M, K moves back
+    EXPECT_EQ(selection_frame.x, 0);
+    EXPECT_EQ(selection_frame.width, before.width);
+    EXPECT_EQ(selection_frame.height, before.height);
+    EXPECT_EQ(selection_frame.colour, before.colour);
+    EXPECT_NE(screen.generation(), generation);  // only the K move repainted
+    const uint64_t still = screen.generation();
+    keys(std::string("hkmpRTFG", 8));
+    keys("HK");
+    EXPECT_EQ(screen.generation(), still);
+}
+
+TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
+    start(16, 16);
+    write_pixel(0, 0, 0, 0);
+    selection_frame.colour = 7;
+    set_frame_geometry(8, 8, 0, 0);
+    EXPECT_EQ(read_pixel(0, 2, 0), 7);
+    EXPECT_FALSE(handle_key(27, base));
+    EXPECT_EQ(read_pixel(0, 2, 0), 0);
+    start(16, 16);
+    EXPECT_FALSE(handle_key(-1, base));
+}
+
+}  // namespace
