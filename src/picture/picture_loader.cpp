@@ -127,8 +127,13 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     const uint64_t available = file_bytes.size() - start;
     const uint64_t rows_present = std::min<uint64_t>(height, (available + row_bytes - 1) / row_bytes);
     // An odd width plots one column more: the low nibble of the last byte.
-    screen.reserve_area(static_cast<uint32_t>(std::min<uint64_t>(width + 1, 65536)),
-                        static_cast<uint32_t>(rows_present));
+    // The contiguous store pays when the file fills most of it; the rows of
+    // a very wide but short picture go to the plane's pages instead.
+    const uint64_t area_width = std::min<uint64_t>(width + 1, 65536);
+    const uint64_t area = std::max<uint64_t>(area_width, kScreenWidth) * std::max<uint64_t>(rows_present, kScreenHeight);
+    if (area <= 4 * available + 2 * uint64_t{kScreenWidth} * kScreenHeight) {
+        screen.reserve_area(static_cast<uint32_t>(area_width), static_cast<uint32_t>(rows_present));
+    }
 
     for (uint64_t k = 0; k < rows_present; ++k) {
         const auto row = static_cast<uint16_t>(top_down ? k : height - 1 - k);
