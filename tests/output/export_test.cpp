@@ -1,0 +1,210 @@
+// Whole conversions through the binary with piped keys: the output file byte
+// for byte, the console and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "output/asm_source.h"
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kClosing = "All done...\nYou must have <bmp_name>.S containing Tile and Pal.\n\tHappy Dev!";
+
+// Each 8 x 8 tile of these pictures is filled with its own digit pattern, so
+// a tile's first row tells which tile it is: column in the first digit, row in the second.
+uint8_t tile_mark(int x, int y) { return static_cast<uint8_t>(x % 8 == 0 ? (x / 8) % 16 : y % 8 == 0 && x % 8 == 1 ? (y / 8) % 16 : 0); }
+std::string tile_id(int tx, int ty) {
+    const char* hex = "0123456789ABCDEF";
+    return "\tdc.l\t$"s + hex[tx % 16] + hex[ty % 16] + "000000\n";
+}
+
+class Conversion : public testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void picture(const std::string& name, BmpSpec spec) { write_file(dir + "/" + name, build_bmp(spec)); }
+    RunResult run(std::vector<std::string> args, std::string keys, long size_limit = -1) {
+        RunRequest request{std::move(args), std::move(keys), dir, {"LC_ALL=C"}};
+        request.file_size_limit = size_limit;
+        return run_veltrin(request);
+    }
+    std::string output(const std::string& name) { return read_file(dir + "/" + name); }
+    // The tile rows of the output, in file order, that carry a tile mark.
+    static std::vector<std::string> tile_ids(const std::string& text) {
+        std::vector<std::string> ids;
+        std::size_t at = 0;
+        while ((at = text.find(":\n\tdc.l\t$", at)) != std::string::npos) {
+            at += 2;
+            for (std::size_t p = at; p < text.size(); p += kTileTextBytes) {
+                if (text.compare(p, 7, "\tdc.l\t$") != 0) break;
+                ids.push_back(text.substr(p, 16));
+            }
+        }
+        return ids;
+    }
+    std::string dir;
+};
+
+TEST_F(Conversion, WorkedExampleSpriteModeWithEmptyTile) {
+    BmpSpec spec;
+    spec.palette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0xFF, 0x00, 0x00},
+                     {0x20, 0x40, 0xE0}, {0x11, 0x22, 0x33}, {0xFF, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
+                     {0x80, 0x80, 0x80}, {0x9F, 0x9F, 0x9F}, {0xA0, 0xB0, 0xC0}, {0x0F, 0x1F, 0x2F},
+                     {0xC8, 0xC8, 0xC8}, {0xD0, 0xE0, 0xF0}, {0xEE, 0xEE, 0xEE}, {0xFF, 0xFF, 0xFF}}};
+    picture("LOGO.BMP", spec);
+    RunResult r = run({"-s", "-f", "LOGO.BMP"}, " r\r\033");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.ends_with("\n\tProceeding to Convert in Sprite Mode\n\tPress any Key...\n" + kClosing));
+    const std::string text = output("LOGO.s");
+    EXPECT_EQ(text.size(), 831u);
+    EXPECT_TRUE(text.starts_with("\t.globl _pal_LOGO\n\n_pal_LOGO:\n\tdc.w\t$000\n\tdc.w\t$00f\n"));
+    EXPECT_NE(text.find("_LOGO0_HSize:\tdc.w\t$2\n"), std::string::npos);
+    EXPECT_NE(text.find("_LOGO0:\n\tdc.l\t$01234567\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("\tdc.l\t$F0123456\n\n* --------------------------\n"));
+}
+
+TEST_F(Conversion, NoExportLeavesThePaletteAlone) {
+    picture("LOGO.BMP", BmpSpec{});
+    write_file(dir + "/LOGO.s", std::vector<uint8_t>(5000, 'x'));  // an old output is emptied
+    RunResult r = run({"-f", "LOGO.BMP"}, " rrff\033");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(output("LOGO.s").size(), 207u);
+    // End of input counts as Esc.
+    RunResult ended = run({"LOGO.BMP"}, " rr");
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_TRUE(ended.out.ends_with(kClosing));
+    EXPECT_EQ(output("LOGO.s").size(), 207u);
+}
+
+TEST_F(Conversion, EmptyTileComesOnceBeforeBlockZero) {
+    picture("P.BMP", BmpSpec{});
+    ASSERT_EQ(run({"-f", "P.BMP"}, " \r\r\r\033").status, 0);
+    const std::string text = output("P.s");
+    EXPECT_EQ(text.find("_Empty_Tile:"), text.rfind("_Empty_Tile:"));
+    EXPECT_LT(text.find("_Empty_Tile:"), text.find("_P0_HSize"));
+    EXPECT_EQ(text.size(), 199 + 2 + kEmptyTileBlockBytes + 3 * (83 + 6 * 2 + 2 + kTileTextBytes));
+    EXPECT_NE(text.find("_P2:\n"), std::string::npos);
+    // Two exports of the same frame: the same tiles under consecutive numbers.
+    const std::string block0 = text.substr(text.find("_P0:\n") + 5, kTileTextBytes);
+    const std::string block1 = text.substr(text.find("_P1:\n") + 5, kTileTextBytes);
+    EXPECT_EQ(block0, block1);
+    ASSERT_EQ(run({"P.BMP"}, " \r\033").status, 0);
+    EXPECT_EQ(output("P.s").find("_Empty_Tile"), std::string::npos);
+}
+
+TEST_F(Conversion, TileOrderOfSpritesAndMaps) {
+    BmpSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.pixel = tile_mark;
+    picture("T.BMP", spec);
+    // A 24 x 16 frame at (8, 0).
+    const std::vector<std::string> sprite = {tile_id(1, 0), tile_id(1, 1), tile_id(2, 0),
+                                             tile_id(2, 1), tile_id(3, 0), tile_id(3, 1)};
+    const std::vector<std::string> map = {tile_id(1, 0), tile_id(2, 0), tile_id(3, 0),
+                                          tile_id(1, 1), tile_id(2, 1), tile_id(3, 1)};
+    ASSERT_EQ(run({"-s", "T.BMP"}, " Mrrf\r\033").status, 0);
+    EXPECT_EQ(tile_ids(output("T.s")), sprite);
+    EXPECT_NE(output("T.s").find("_T0_HSize:\tdc.w\t$3\n"), std::string::npos);
+    EXPECT_NE(output("T.s").find("_T0_VSize:\tdc.w\t$2\n"), std::string::npos);
+    ASSERT_EQ(run({"T.BMP"}, " Mrrf\r\033").status, 0);
+    EXPECT_EQ(tile_ids(output("T.s")), map);
+}
+
+TEST_F(Conversion, ExtendedKeysAtThePromptAndInTheLoop) {
+    BmpSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.pixel = tile_mark;
+    picture("K.BMP", spec);
+    // Down arrow at the prompt: its scan code is the loop's first key.
+    ASSERT_EQ(run({"K.BMP"}, "\0P\r\033"s).status, 0);
+    EXPECT_EQ(tile_ids(output("K.s")), std::vector<std::string>{tile_id(0, 1)});
+    // Right arrow inside the loop, then Ctrl+Right (0, 116) acts as "t".
+    ASSERT_EQ(run({"K.BMP"}, " \0M\r\0t\r\033"s).status, 0);
+    const std::string text = output("K.s");
+    EXPECT_NE(text.find("_K0:\n" + tile_id(1, 0)), std::string::npos);
+    EXPECT_NE(text.find("_K1_HSize:\tdc.w\t$4\n"), std::string::npos);  // the map limit, 32 pixels
+    // F1 (0, 59), digits, lowercase "h" and capital "R" do nothing.
+    ASSERT_EQ(run({"K.BMP"}, " \0;1h R\b\r\033"s).status, 0);
+    EXPECT_EQ(tile_ids(output("K.s")), std::vector<std::string>{tile_id(0, 0)});
+}
+
+TEST_F(Conversion, TilesBeyondTheVisibleScreenAndTheTopDownPicture) {
+    BmpSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.pixel = tile_mark;
+    picture("BIG.BMP", spec);
+    spec.height = -300;
+    picture("DOWN.BMP", spec);
+    const std::string keys = " " + std::string(49, 'M') + std::string(36, 'P') + "\r\033";
+    ASSERT_EQ(run({"BIG.BMP"}, keys).status, 0);
+    EXPECT_EQ(tile_ids(output("BIG.s")), std::vector<std::string>{tile_id(49, 36)});
+    ASSERT_EQ(run({"DOWN.BMP"}, keys).status, 0);
+    EXPECT_EQ(tile_ids(output("DOWN.s")), std::vector<std::string>{tile_id(49, 36)});
+    // The frame stops at x 392 (400 - 8) and overhangs nothing.
+    ASSERT_EQ(run({"BIG.BMP"}, " " + std::string(60, 'M') + "\r\033").status, 0);
+    EXPECT_EQ(tile_ids(output("BIG.s")), std::vector<std::string>{tile_id(49, 0)});
+}
+
+TEST_F(Conversion, FrameOverhangingThePictureReadsZero) {
+    BmpSpec spec;
+    spec.width = 100;
+    spec.height = 8;
+    spec.pixel = [](int, int) { return uint8_t{7}; };
+    picture("W.BMP", spec);
+    ASSERT_EQ(run({"W.BMP"}, " " + std::string(20, 'M') + "\r\033").status, 0);
+    // x stops at 96: columns 96 to 99 are the picture, 100 to 103 are 0.
+    EXPECT_NE(output("W.s").find("_W0:\n\tdc.l\t$77770000\n"), std::string::npos);
+}
+
+TEST_F(Conversion, DirectoriesAndDottedNames) {
+    std::filesystem::create_directories(dir + "/my.art");
+    write_file(dir + "/my.art/logo.v2.bmp", build_bmp(BmpSpec{}));
+    ASSERT_EQ(run({"my.art/logo.v2.bmp"}, " \r\033").status, 0);
+    const std::string text = output("my.art/logo.s");
+    EXPECT_TRUE(text.starts_with("\t.globl _pal_logo\n"));
+    EXPECT_NE(text.find("_logo0:"), std::string::npos);
+}
+
+TEST_F(Conversion, BrokenPicturesStillConvert) {
+    BmpSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    auto bytes = build_bmp(spec);
+    bytes.resize(300);  // ends in the first rows
+    write_file(dir + "/CUT.BMP", bytes);
+    RunResult r = run({"CUT.BMP"}, " tg\r\033");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(output("CUT.s").find("_CUT0_HSize:\tdc.w\t$8\n"), std::string::npos);
+}
+
+TEST_F(Conversion, OutputThatCannotBeCreated) {
+    picture("P.BMP", BmpSpec{});
+    std::filesystem::create_directories(dir + "/P.s");  // the output's name is taken by a directory
+    RunResult r = run({"P.BMP"}, " \r\033");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "veltrin: cannot create 'P.s': Is a directory\n");
+    EXPECT_TRUE(r.out.ends_with("Press any Key...\n"));  // no closing messages
+}
+
+TEST_F(Conversion, FullDiskKeepsWholeBlocksAndReportsStatus2) {
+    picture("P.BMP", BmpSpec{});
+    const std::size_t palette = 199 + 2, block = 83 + 6 * 2 + 2 + kTileTextBytes;
+    RunResult r = run({"P.BMP"}, " \r\r\r\033", static_cast<long>(palette + block + 100));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "veltrin: cannot write 'P.s': File too large\n"
+              "veltrin: cannot write 'P.s': File too large\n");
+    EXPECT_FALSE(r.out.ends_with(kClosing));
+    const std::string text = output("P.s");
+    EXPECT_EQ(text.size(), palette + block);  // block 0 whole, nothing of the others
+    EXPECT_TRUE(text.ends_with("\n* --------------------------\n"));
+}
+
+}  // namespace
