@@ -104,7 +104,10 @@ void append_block_header(std::string& out, std::string_view base_name, uint16_t 
 void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows) {
     std::size_t at = out.size();
     out.resize(at + kTileTextBytes);
-    char* p = out.data() + at;
+    put_tile_text(out.data() + at, rows);
+}
+
+char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
     for (uint32_t row : rows) {
         std::memcpy(p, kRowStart.data(), kRowStart.size());
         p += kRowStart.size();
@@ -115,4 +118,25 @@ void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows) {
         *p++ = '\n';
     }
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
+    return p + kTileEnd.size();
+}
+
+char* put_tile_text(char* p, const uint8_t* top_left, std::size_t stride) {
+    // Eight indices at a time, one per byte: the low nibbles become "0"-"9"
+    // and "A"-"F" with byte-wise arithmetic that never carries into the next
+    // byte (the largest sum is 0x46), so the digits keep the pixels' order.
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    for (int r = 0; r < 8; ++r, top_left += stride) {
+        uint64_t pixels;
+        std::memcpy(&pixels, top_left, 8);
+        const uint64_t nibbles = pixels & (0x0F * kOnes);
+        const uint64_t letters = ((nibbles + 0x06 * kOnes) >> 4) & kOnes;  // 1 where the index is 10 or more
+        const uint64_t digits = nibbles + '0' * kOnes + letters * ('A' - '9' - 1);
+        std::memcpy(p, kRowStart.data(), kRowStart.size());
+        std::memcpy(p + kRowStart.size(), &digits, 8);
+        p[kRowStart.size() + 8] = '\n';
+        p += kRowStart.size() + 9;
+    }
+    std::memcpy(p, kTileEnd.data(), kTileEnd.size());
+    return p + kTileEnd.size();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ void append_block_header(std::string& out, std::string_view base_name, uint16_t 
 
 // One tile: rows[r] holds the eight pixels of row r, leftmost in bits 31..28.
 void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows);
+// The same text into `out`, which has kTileTextBytes free; returns its end.
+char* put_tile_text(char* out, const std::array<uint32_t, 8>& rows);
+// The same text for a tile given as eight rows of eight colour indices, one
+// byte each (only the low 4 bits count), `stride` bytes apart.
+char* put_tile_text(char* out, const uint8_t* top_left, std::size_t stride);
 
 inline constexpr std::size_t kTileTextBytes = 158;
 inline constexpr std::size_t kEmptyTileBlockBytes = 193;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,15 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
     return rows;
 }
 
+// The text of the tile at (tx, ty) at p; returns its end. A tile inside the
+// contiguous area takes the values read_pixel would give a row at a time.
+char* put_tile(char* p, uint32_t tx, uint32_t ty) {
+    if (tx + 8 <= screen.area_width() && ty + 8 <= screen.area_height()) {
+        return put_tile_text(p, screen.area_row(ty) + tx, screen.area_width());
+    }
+    return put_tile_text(p, tile_rows(tx, ty));
+}
+
 // Calls emit(tx, ty) for every tile under the frame in the run's order.
 template <typename Emit>
 void for_each_tile(Emit&& emit) {
@@ -137,9 +147,11 @@ std::size_t tile_count() {
 
 std::string tile_block_text(const BaseName& base_name) {
     std::string text;
-    text.reserve(512 + tile_count() * kTileTextBytes);
     append_block_start(text, base_name);
-    for_each_tile([&](uint32_t tx, uint32_t ty) { append_tile_text(text, tile_rows(tx, ty)); });
+    const std::size_t at = text.size();
+    text.resize(at + tile_count() * kTileTextBytes);
+    char* p = text.data() + at;
+    for_each_tile([&](uint32_t tx, uint32_t ty) { p = put_tile(p, tx, ty); });
     return text;
 }
 
@@ -160,20 +172,31 @@ bool export_tile_block(const BaseName& base_name) {
     UndoableAppend file;
     std::string error;
 
-    std::string text;
-    text.reserve(std::min(kExportBufferBytes, 512 + tile_count() * kTileTextBytes) + kTileTextBytes);
-    append_block_start(text, base_name);
-    // A block that fits the buffer is written once; a larger one buffer by buffer.
+    std::string head;
+    append_block_start(head, base_name);
+    // A block that fits the buffer is written once; a larger one buffer by
+    // buffer. The buffer is fresh memory, filled once and never cleared.
+    const std::size_t capacity = std::min(head.size() + tile_count() * kTileTextBytes, kExportBufferBytes);
+    ZeroedBytes buffer;
+    try {
+        buffer = ZeroedBytes(capacity);
+    } catch (const std::bad_alloc&) {
+        error = reason(ENOMEM);
+    }
+    char* const begin = reinterpret_cast<char*>(buffer.data());
+    char* const end = begin + buffer.size();
+    char* p = begin;
+    if (error.empty()) p = std::copy(head.begin(), head.end(), begin);
     auto flush = [&] {
         if (!error.empty()) return;
         if (!file.is_open()) error = file.open(path);
-        if (error.empty()) error = file.write(text);
-        text.clear();
+        if (error.empty()) error = file.write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+        p = begin;
     };
     for_each_tile([&](uint32_t tx, uint32_t ty) {
         if (!error.empty()) return;
-        append_tile_text(text, tile_rows(tx, ty));
-        if (text.size() >= kExportBufferBytes) flush();
+        if (static_cast<std::size_t>(end - p) < kTileTextBytes) flush();
+        p = put_tile(p, tx, ty);
     });
     flush();
     if (error.empty()) error = file.close();

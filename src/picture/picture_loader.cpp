@@ -35,19 +35,44 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     return static_cast<uint16_t>(8 * tiles);
 }
 
-bool read_whole_file(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
+// The picture file's bytes, in memory that is not cleared before it is filled.
+struct FileBytes {
+    ZeroedBytes block;
+    std::size_t size = 0;
+    std::span<const uint8_t> bytes() const { return {block.data(), size}; }
+};
+
+// A regular file is read with one call into a block one byte larger than
+// its size (the next call then finds the end); anything else, or a file that
+// grows meanwhile, goes on in doubling blocks.
+bool read_whole_file(const std::string& name, FileBytes& file, std::string& error) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
         return false;
     }
-    uint8_t buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    bool failed = std::ferror(file) != 0;
-    int reason = errno;
-    std::fclose(file);
-    if (failed) {
+    struct stat status {};
+    std::size_t capacity = std::size_t{1} << 16;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        capacity = static_cast<std::size_t>(status.st_size) + 1;
+    }
+    file.block = ZeroedBytes(capacity);
+    file.size = 0;
+    int reason = 0;
+    for (;;) {
+        if (file.size == file.block.size()) {
+            ZeroedBytes larger(file.block.size() * 2);
+            std::copy_n(file.block.data(), file.size, larger.data());
+            file.block = std::move(larger);
+        }
+        ssize_t n = ::read(fd, file.block.data() + file.size, file.block.size() - file.size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) reason = errno;
+        if (n <= 0) break;
+        file.size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (reason != 0) {
         error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
         return false;
     }
@@ -139,26 +164,22 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
         const auto row = static_cast<uint16_t>(top_down ? k : height - 1 - k);
         const uint64_t row_start = start + k * row_bytes;
         const uint64_t row_end = std::min<uint64_t>(row_start + pixel_bytes, file_bytes.size());
-        const uint8_t* b = file_bytes.data() + row_start;
-        uint32_t x = 0;
-        for (uint64_t at = row_start; at < row_end; ++at, x += 2) {
-            const uint8_t byte = *b++;
-            write_pixel(0, byte >> 4, static_cast<uint16_t>(x), row);
-            write_pixel(0, byte & 0x0F, static_cast<uint16_t>(x + 1), row);
-        }
+        // write_pixel for columns 0, 1, 2 ... of the row, unpacked a row at a time.
+        if (row_end > row_start) screen.put_nibble_row(row, file_bytes.data() + row_start, row_end - row_start);
     }
 }
 
 bool load_picture(const std::string& name, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!read_whole_file(name, bytes, error)) return false;
+    FileBytes file;
+    if (!read_whole_file(name, file, error)) return false;
+    const std::span<const uint8_t> bytes = file.bytes();
     const BaseName base_name = derive_base_name(name);
     if (!create_output(base_name.output_file(), palette_block_text(bytes, base_name.name), error)) return false;
 
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
     plot_picture(bytes, file_header, info_header);
-    bytes = {};  // from here the screen is the only copy of the picture
+    file = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name);
     set_video_mode(kTextMode);

@@ -2,10 +2,40 @@
 #include "screen/video.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
 
 #include "screen/display.h"
 
 ScreenModel screen;
+
+ZeroedBytes::ZeroedBytes(std::size_t size) {
+    if (size == 0) return;
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (size >= (std::size_t{4} << 20)) madvise(block, size, MADV_HUGEPAGE);  // a hint; refusal is harmless
+#endif
+    data_ = static_cast<uint8_t*>(block);
+    size_ = size;
+}
+
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+void ZeroedBytes::release() {
+    if (data_ != nullptr) munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
 
 ScreenModel::ScreenModel() { set_mode(kTextMode); }
 
@@ -15,7 +45,7 @@ void ScreenModel::set_mode(uint8_t mode) {
     // The visible screen is always contiguous; the loader widens it to the picture.
     dense_width_ = kScreenWidth;
     dense_height_ = kScreenHeight;
-    dense_.assign(std::size_t{kScreenWidth} * kScreenHeight, 0);
+    dense_ = ZeroedBytes(std::size_t{kScreenWidth} * kScreenHeight);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         // Entries 0 to 15 start black; the rest, never used, a grey ramp.
         auto grey = static_cast<uint8_t>(i < 16 ? 0 : i * 63 / 255);
@@ -28,10 +58,9 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
     width = std::min<uint32_t>(std::max(width, dense_width_), 65536);
     height = std::min<uint32_t>(std::max(height, dense_height_), 65536);
     if (width == dense_width_ && height == dense_height_) return;
-    std::vector<uint8_t> wider(std::size_t{width} * height, 0);
+    ZeroedBytes wider(std::size_t{width} * height);
     for (uint32_t row = 0; row < dense_height_; ++row) {
-        std::copy_n(dense_.begin() + std::ptrdiff_t(row) * dense_width_, dense_width_,
-                    wider.begin() + std::ptrdiff_t(row) * width);
+        std::copy_n(dense_.data() + std::size_t{row} * dense_width_, dense_width_, wider.data() + std::size_t{row} * width);
     }
     // Move what pages hold inside the new area, so nothing written is lost.
     for (auto it = pages_.begin(); it != pages_.end();) {
@@ -53,6 +82,25 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
     dense_height_ = height;
 }
 
+void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count) {
+    ++generation_;
+    std::size_t done = 0;
+    if (row < dense_height_) {
+        // Whole bytes whose two pixels both land in the area, unpacked in one pass.
+        done = std::min<std::size_t>(count, dense_width_ / 2);
+        uint8_t* out = dense_.data() + std::size_t{row} * dense_width_;
+        for (std::size_t i = 0; i < done; ++i) {
+            out[2 * i] = bytes[i] >> 4;
+            out[2 * i + 1] = bytes[i] & 0x0F;
+        }
+    }
+    // The rest pixel by pixel, in the same order, with put()'s 16-bit columns.
+    for (std::size_t i = done; i < count; ++i) {
+        put(static_cast<uint16_t>(2 * i), row, bytes[i] >> 4);
+        put(static_cast<uint16_t>(2 * i + 1), row, bytes[i] & 0x0F);
+    }
+}
+
 uint8_t ScreenModel::sparse_get(uint16_t column, uint16_t row) const {
     auto it = pages_.find(page_key(column, row));
     if (it == pages_.end()) return 0;
@@ -65,9 +113,13 @@ void ScreenModel::sparse_put(uint16_t column, uint16_t row, uint8_t colour) {
     if (it == pages_.end()) {
         if (colour == 0) return;  // an unallocated page already reads as 0
         it = pages_.emplace(key, std::make_unique<Page>()).first;
-        it->second->fill(0);
     }
-    (*it->second)[(row % kPageSide) * kPageSide + column % kPageSide] = colour;
+    Page& page = *it->second;
+    uint8_t& pixel = page.pixels[(row % kPageSide) * kPageSide + column % kPageSide];
+    if (pixel == 0 && colour != 0) ++page.nonzero;
+    if (pixel != 0 && colour == 0) --page.nonzero;
+    pixel = colour;
+    if (page.nonzero == 0) pages_.erase(it);
 }
 
 Rgb8 colour_to_rgb8(Rgb6 colour) {

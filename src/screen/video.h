@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -19,6 +20,31 @@ struct Rgb6 {
 };
 struct Rgb8 {
     uint8_t red, green, blue;
+};
+
+// Zero-filled bytes straight from the system: fresh pages already read as 0,
+// so nothing is cleared twice, and a big block asks for huge pages so that
+// filling it costs few page faults.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(std::size_t size);
+    ~ZeroedBytes() { release(); }
+    ZeroedBytes(ZeroedBytes&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+    uint8_t& operator[](std::size_t i) { return data_[i]; }
+    uint8_t operator[](std::size_t i) const { return data_[i]; }
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void release();
+    uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 class ScreenModel {
@@ -42,6 +68,15 @@ public:
         }
         sparse_put(column, row, colour);
     }
+
+    // Plots `count` bytes of 4-bit pixels, the left one in the high nibble, at
+    // columns 0, 1, 2 ... of `row`: the same as put() for each pixel in turn,
+    // but a row inside the contiguous area is unpacked in one pass.
+    void put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count);
+
+    // Row `row` of the contiguous area, area_width() bytes, the same values
+    // get() gives there; for readers that take whole rows (the tile export).
+    const uint8_t* area_row(uint32_t row) const { return dense_.data() + std::size_t{row} * dense_width_; }
 
     // Clears the plane to 0, resets the colour table and holds the mode.
     void set_mode(uint8_t mode);
@@ -67,7 +102,14 @@ public:
 
 private:
     static constexpr uint32_t kPageSide = 64;
-    using Page = std::array<uint8_t, kPageSide * kPageSide>;
+    // A page counts its non-zero pixels and is freed when the count drops to
+    // 0, so a frame dragged across a huge claimed plane holds only the pages
+    // under its current outline.
+    struct Page {
+        std::array<uint8_t, kPageSide * kPageSide> pixels{};
+        uint32_t nonzero = 0;
+        uint8_t operator[](std::size_t i) const { return pixels[i]; }
+    };
 
     uint8_t sparse_get(uint16_t column, uint16_t row) const;
     void sparse_put(uint16_t column, uint16_t row, uint8_t colour);
@@ -75,7 +117,7 @@ private:
 
     uint8_t mode_ = kTextMode;
     uint64_t generation_ = 0;
-    std::vector<uint8_t> dense_;
+    ZeroedBytes dense_;
     uint32_t dense_width_ = 0;
     uint32_t dense_height_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
