@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Times whole veltrin runs against the floors of the same machine and writes the table.
+
+Every figure is a whole process: the full map-mode export (" tg\\r\\x1b", and
+with five Enters), the load alone (" \\x1b"), and in the same run the floors:
+`cat` of the picture to /dev/null and `cp` of the written .s file to a new file.
+Times come from hyperfine when it is installed (shell mode, which subtracts the
+shell's own start), otherwise from a loop here; the runs of all cases are taken
+in interleaved rounds so that a noisy neighbour hits all of them alike. Peak
+memory and CPU time come from wait4() on separate runs.
+
+The results replace the part of docs/performance.md between its two result
+markers; the rest of that file is left as it is.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_pictures  # noqa: E402
+
+BEGIN = "<!-- results begin: written by bench/run_bench.py -->"
+END = "<!-- results end -->"
+
+PICTURES = [  # label, file, width, height, hostile
+    ("320×200", "S320.BMP", 320, 200, False),
+    ("1024×1024", "M1024.BMP", 1024, 1024, False),
+    ("4096×4096", "BIG.BMP", 4096, 4096, False),
+    ("4095×4097", "ODD.BMP", 4095, 4097, False),
+    ("hostile: claims 65528×65528", "HOSTILE.BMP", 65528, 65528, True),
+]
+KEYS = {"full": b" tg\r\x1b", "five": b" tg\r\r\r\r\r\x1b", "load": b" \x1b", "one": b" \r\x1b"}
+KEY_TEXT = {"full": r"' tg\r\033'", "five": r"' tg\r\r\r\r\r\033'", "load": r"' \033'", "one": r"' \r\033'"}
+
+
+class Case:
+    def __init__(self, picture, run, argv, stdin=None, prepare=None, floor=None, shell=None):
+        self.picture, self.run, self.argv, self.stdin, self.prepare = picture, run, argv, stdin, prepare
+        self.floor = floor  # the Case this one is compared with
+        self.shell = shell or " ".join(argv) + (f" < {stdin}" if stdin else "") + " > /dev/null"
+        self.times = []  # seconds
+        self.peak_kib = 0
+        self.cpu = []  # seconds
+
+    def median_ms(self):
+        return statistics.median(self.times) * 1000
+
+
+def sh(command, cwd):
+    subprocess.run(command, shell=True, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+
+
+def time_with_hyperfine(case, runs, cwd):
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+        json_path = out.name
+    argv = ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs), "--export-json", json_path]
+    if case.prepare:
+        argv += ["--prepare", case.prepare]
+    argv.append(case.shell)
+    subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    with open(json_path) as f:
+        case.times += json.load(f)["results"][0]["times"]
+    os.unlink(json_path)
+
+
+GNU_TIME = "/usr/bin/time"
+
+
+def run_once(case, cwd, measure_memory=False):
+    """One run under wait4: wall seconds, peak resident KiB, CPU seconds.
+
+    A child started from Python inherits Python's own peak in ru_maxrss (the
+    kernel keeps it across exec), so the peak is taken by GNU time, whose
+    children start from its small size; without it the figure is an upper bound.
+    """
+    if case.prepare:
+        sh(case.prepare, cwd)
+    stdin = open(os.path.join(cwd, case.stdin), "rb") if case.stdin else subprocess.DEVNULL
+    argv = case.argv
+    report = None
+    if measure_memory and os.access(GNU_TIME, os.X_OK):
+        report = tempfile.NamedTemporaryFile(suffix=".rss", delete=False).name
+        argv = [GNU_TIME, "-f", "%M", "-o", report] + argv
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if case.stdin:
+        stdin.close()
+    peak = usage.ru_maxrss
+    if report:
+        with open(report) as f:
+            peak = int(f.read().split()[-1])
+        os.unlink(report)
+    return wall, peak, usage.ru_utime + usage.ru_stime
+
+
+def time_with_loop(case, runs, cwd):
+    run_once(case, cwd)  # warm-up
+    for _ in range(runs):
+        case.times.append(run_once(case, cwd)[0])
+
+
+def idle_cpu(binary, picture, cwd, seconds):
+    """CPU time of a run that waits `seconds` on an open, silent pipe."""
+    child = subprocess.Popen([binary, picture], cwd=cwd, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child.stdin.write(b" ")
+    child.stdin.flush()
+    time.sleep(seconds)
+    child.stdin.write(b"\x1b")
+    child.stdin.close()
+    _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_utime + usage.ru_stime
+
+
+def machine():
+    model = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{os.cpu_count()} CPUs (nproc), {model}, Linux {platform.release()}"
+
+
+def build_cases(binary, keys_runs):
+    cases = []
+    for label, bmp, _, _, hostile in PICTURES:
+        base = bmp.rsplit(".", 1)[0]
+        cat = Case(label, "floor: cat BMP > /dev/null", ["cat", bmp])
+        cases.append(cat)
+        runs = ["load", "one"] if hostile else keys_runs
+        for keys in runs:
+            if keys == "load":
+                cases.append(Case(label, f"load only {KEY_TEXT[keys]}", [binary, bmp], f"{keys}.keys",
+                                  prepare=f"rm -f {base}.s", floor=cat))
+                continue
+            saved = f"{base}.{keys}.s"
+            cp = Case(label, f"floor: cp of that .s", ["cp", saved, "copy.s"], prepare="rm -f copy.s")
+            name = "export 8×8 frame" if keys == "one" else ("export ×5" if keys == "five" else "export")
+            run = Case(label, f"{name} {KEY_TEXT[keys]}", [binary, bmp], f"{keys}.keys",
+                       prepare=f"rm -f {base}.s", floor=cp)
+            run.saved = saved
+            cases += [run, cp]
+    return cases
+
+
+def mib(kib):
+    return kib / 1024
+
+
+def render(cases, idle, args, tool):
+    lines = [BEGIN, ""]
+    lines.append(f"Measured {datetime.date.today().isoformat()} on {machine()}; "
+                 f"timer: {tool}, {args.runs} runs a case in {args.rounds} interleaved rounds; "
+                 f"binary `{os.path.relpath(args.binary, args.repo) if args.binary.startswith(args.repo) else args.binary}`.")
+    lines.append("")
+    lines.append("| picture | run | median ms | min – max ms | × floor | peak RSS MiB | CPU ms |")
+    lines.append("|---|---|---:|---:|---:|---:|---:|")
+    for c in cases:
+        ratio = f"{c.median_ms() / c.floor.median_ms():.2f}" if c.floor else "floor"
+        lines.append(f"| {c.picture} | {c.run} | {c.median_ms():.2f} | {min(c.times) * 1000:.2f} – "
+                     f"{max(c.times) * 1000:.2f} | {ratio} | {mib(c.peak_kib):.1f} | "
+                     f"{statistics.median(c.cpu) * 1000:.1f} |")
+    lines.append("")
+
+    def find(picture, prefix):
+        return next(c for c in cases if c.picture == picture and c.run.startswith(prefix))
+
+    big = find("4096×4096", "export '")
+    small = find("320×200", "export '")
+    hostile = find("hostile: claims 65528×65528", "load only")
+    small_load = find("320×200", "load only")
+    targets = [
+        ("4096×4096 export ÷ cp floor", f"{big.median_ms() / big.floor.median_ms():.2f}", "≤ 2.0",
+         big.median_ms() <= 2.0 * big.floor.median_ms()),
+        ("320×200 export ÷ cp floor", f"{small.median_ms() / small.floor.median_ms():.2f}", "≤ 2.0",
+         small.median_ms() <= 2.0 * small.floor.median_ms()),
+        ("4096×4096 export peak memory", f"{mib(big.peak_kib):.1f} MiB", "≤ 80 MiB", mib(big.peak_kib) <= 80),
+        (f"CPU over {args.idle:g} s of silence on an open pipe", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
+        ("hostile header, load: time ÷ 320×200 load", f"{hostile.median_ms() / small_load.median_ms():.2f}",
+         "≤ 1.5", hostile.median_ms() <= 1.5 * small_load.median_ms()),
+        ("hostile header, load: peak memory − 320×200 load",
+         f"{mib(hostile.peak_kib - small_load.peak_kib):+.1f} MiB", "≤ +1 MiB",
+         hostile.peak_kib - small_load.peak_kib <= 1024),
+    ]
+    lines.append("| target | measured | goal | met |")
+    lines.append("|---|---:|---:|:---:|")
+    for name, value, goal, met in targets:
+        lines.append(f"| {name} | {value} | {goal} | {'yes' if met else '**no**'} |")
+    lines += ["", END]
+    return "\n".join(lines), targets
+
+
+TEMPLATE = """# Performance
+
+How fast a whole conversion runs, next to what the same machine needs just to
+read the picture (`cat`) and to copy a file of the output's size (`cp`).
+Regenerate with `bench/run.sh` (or the CMake target `performance` in a build
+configured with `-DVELTRIN_BENCH=ON`).
+
+{results}
+"""
+
+
+def main():
+    repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", required=True, help="the veltrin executable")
+    parser.add_argument("--work", default=None, help="directory for the pictures and outputs (default: a temporary one)")
+    parser.add_argument("--out", default=os.path.join(repo, "docs", "performance.md"),
+                        help="markdown file to update ('-' prints only)")
+    parser.add_argument("--runs", type=int, default=30, help="timed runs per case (default 30)")
+    parser.add_argument("--rounds", type=int, default=3, help="interleaved rounds the runs are split into")
+    parser.add_argument("--idle", type=float, default=3.0, help="seconds of silence for the idle test")
+    parser.add_argument("--no-hyperfine", action="store_true", help="time with the built-in loop")
+    parser.add_argument("--quick", action="store_true", help="few runs, only the single-Enter exports")
+    parser.add_argument("--check", action="store_true", help="exit with status 1 when a target is missed")
+    args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)
+    args.repo = repo
+    if args.quick:
+        args.runs, args.rounds = 6, 2
+    work = args.work or tempfile.mkdtemp(prefix="veltrin-bench-")
+    os.makedirs(work, exist_ok=True)
+
+    for label, bmp, width, height, hostile in PICTURES:
+        path = os.path.join(work, bmp)
+        if not os.path.exists(path):
+            data = make_pictures.hostile(width, height) if hostile else make_pictures.picture(width, height)
+            with open(path, "wb") as f:
+                f.write(data)
+    for name, keys in KEYS.items():
+        with open(os.path.join(work, f"{name}.keys"), "wb") as f:
+            f.write(keys)
+
+    cases = build_cases(args.binary, ["load", "full"] if args.quick else ["load", "full", "five"])
+    # The .s files the cp floors copy: one run of each export, kept aside.
+    for c in cases:
+        if hasattr(c, "saved"):
+            run_once(c, work)
+            shutil.move(os.path.join(work, c.argv[1].rsplit(".", 1)[0] + ".s"), os.path.join(work, c.saved))
+
+    tool = "hyperfine " + subprocess.run(["hyperfine", "--version"], capture_output=True, text=True).stdout.split()[-1] \
+        if shutil.which("hyperfine") and not args.no_hyperfine else "built-in loop (subprocess + wait4)"
+    per_round = max(1, args.runs // args.rounds)
+    for round_number in range(args.rounds):
+        for c in cases:
+            print(f"round {round_number + 1}/{args.rounds}: {c.picture}: {c.run}", file=sys.stderr)
+            if tool.startswith("hyperfine"):
+                time_with_hyperfine(c, per_round, work)
+            else:
+                time_with_loop(c, per_round, work)
+    for c in cases:
+        for _ in range(3):
+            _, peak, _ = run_once(c, work, measure_memory=True)
+            _, _, cpu = run_once(c, work)
+            c.peak_kib = max(c.peak_kib, peak)
+            c.cpu.append(cpu)
+    print(f"idle test: {args.idle:g} s of silence", file=sys.stderr)
+    idle = idle_cpu(args.binary, "S320.BMP", work, args.idle)
+
+    results, targets = render(cases, idle, args, tool)
+    print(results)
+    if args.out != "-":
+        text = TEMPLATE.format(results=results)
+        if os.path.exists(args.out):
+            with open(args.out) as f:
+                old = f.read()
+            if BEGIN in old and END in old:
+                text = old[: old.index(BEGIN)] + results + old[old.index(END) + len(END):]
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        with open(args.out, "w") as f:
+            f.write(text)
+        print(f"written to {args.out}", file=sys.stderr)
+    if not args.work:
+        shutil.rmtree(work)
+    return 1 if args.check and not all(met for *_, met in targets) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
