@@ -4,8 +4,9 @@
 Every figure is a whole process: the full map-mode export (" tg\\r\\x1b", and
 with five Enters), the load alone (" \\x1b"), and in the same run the floors:
 `cat` of the picture to /dev/null and `cp` of the written .s file to a new file.
-Times come from hyperfine when it is installed (shell mode, which subtracts the
-shell's own start), otherwise from a loop here; the runs of all cases are taken
+Every timed command, floors included, is one `sh -c 'exec ...'` (for the
+redirections), so all carry the same small start-up. Times come from hyperfine
+when it is installed, otherwise from a loop here; the runs of all cases are taken
 in interleaved rounds so that a noisy neighbour hits all of them alike. Peak
 memory and CPU time come from wait4() on separate runs.
 
@@ -17,6 +18,7 @@ import datetime
 import json
 import os
 import platform
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -45,7 +47,7 @@ class Case:
     def __init__(self, picture, run, argv, stdin=None, prepare=None, floor=None, shell=None):
         self.picture, self.run, self.argv, self.stdin, self.prepare = picture, run, argv, stdin, prepare
         self.floor = floor  # the Case this one is compared with
-        self.shell = shell or " ".join(argv) + (f" < {stdin}" if stdin else "") + " > /dev/null"
+        self.shell = shell or "exec " + " ".join(shlex.quote(a) for a in argv) + (f" < {stdin}" if stdin else "") + " > /dev/null"
         self.times = []  # seconds
         self.peak_kib = 0
         self.cpu = []  # seconds
@@ -61,11 +63,13 @@ def sh(command, cwd):
 def time_with_hyperfine(case, runs, cwd):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         json_path = out.name
-    argv = ["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs), "--export-json", json_path]
+    argv = ["hyperfine", "-N", "--style", "none", "--warmup", "1", "--runs", str(runs), "--export-json", json_path]
     if case.prepare:
         argv += ["--prepare", case.prepare]
-    argv.append(case.shell)
-    subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+    argv.append("sh -c " + shlex.quote(case.shell))
+    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        sys.exit(f"hyperfine failed on {case.shell}:\n{done.stderr}")
     with open(json_path) as f:
         case.times += json.load(f)["results"][0]["times"]
     os.unlink(json_path)
@@ -105,9 +109,10 @@ def run_once(case, cwd, measure_memory=False):
 
 
 def time_with_loop(case, runs, cwd):
-    run_once(case, cwd)  # warm-up
+    through_shell = Case(case.picture, case.run, ["sh", "-c", case.shell], prepare=case.prepare)
+    run_once(through_shell, cwd)  # warm-up
     for _ in range(runs):
-        case.times.append(run_once(case, cwd)[0])
+        case.times.append(run_once(through_shell, cwd)[0])
 
 
 def idle_cpu(binary, picture, cwd, seconds):

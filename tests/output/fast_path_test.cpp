@@ -1,0 +1,117 @@
+// The row-at-a-time paths give exactly what the pixel-at-a-time ones give:
+// row unpacking into the screen, tile text from the store, tiles on the edge.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/run_options.h"
+#include "output/asm_source.h"
+#include "output/tile_export.h"
+#include "screen/video.h"
+#include "selection/selection_state.h"
+
+namespace {
+
+std::string text_from_rows(const uint8_t* pixels, std::size_t stride) {
+    std::array<uint32_t, 8> rows{};
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) rows[r] = rows[r] << 4 | (pixels[r * stride + k] & 15u);
+    std::string text;
+    append_tile_text(text, rows);
+    return text;
+}
+
+TEST(FastTileText, EveryByteValueGivesTheDigitOfItsLowNibble) {
+    // Four tiles hold all 256 byte values, each value in a different column
+    // of each tile; the high nibble (the frame never paints one, but the
+    // store keeps 8 bits) must not leak into the digit.
+    std::vector<uint8_t> store(8 * 11);
+    for (int tile = 0; tile < 4; ++tile) {
+        for (int i = 0; i < 64; ++i) store[(i / 8) * 11 + i % 8 + 1] = static_cast<uint8_t>(tile * 64 + i * 5);
+        std::string fast(kTileTextBytes, '?');
+        char* end = put_tile_text(fast.data(), store.data() + 1, 11);
+        EXPECT_EQ(end, fast.data() + kTileTextBytes);
+        EXPECT_EQ(fast, text_from_rows(store.data() + 1, 11)) << "tile " << tile;
+    }
+}
+
+class FastPathScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        set_video_mode(kGraphicsMode);
+        run_options = {};
+        block_number = 0;
+    }
+    void TearDown() override { set_video_mode(kTextMode); }
+};
+
+TEST_F(FastPathScreen, NibbleRowsLandWherePixelWritesWould) {
+    // The area never shrinks below the screen; an odd width past it leaves
+    // the last byte's second pixel outside.
+    screen.reserve_area(333, 210);
+    std::mt19937 random(7);
+    struct Row {
+        uint16_t row;
+        std::size_t count;
+    };
+    // Inside the area, wider than it, below it, and a row long enough to
+    // wrap past column 65535 onto its own start.
+    const Row rows[] = {{0, 160}, {3, 167}, {209, 200}, {210, 170}, {300, 7}, {5, 32770}};
+    std::map<std::pair<uint16_t, uint16_t>, uint8_t> expected;  // last write wins, 16-bit columns
+    for (const Row& r : rows) {
+        std::vector<uint8_t> bytes(r.count);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() | 0x11);  // no zero nibble hides a miss
+        screen.put_nibble_row(r.row, bytes.data(), bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            expected[{r.row, static_cast<uint16_t>(2 * i)}] = bytes[i] >> 4;
+            expected[{r.row, static_cast<uint16_t>(2 * i + 1)}] = bytes[i] & 15;
+        }
+    }
+    // Checked after all rows, so a row spilling into its neighbour shows.
+    for (uint16_t row : {0, 1, 2, 3, 4, 6, 208, 209, 210, 211, 300}) {
+        for (uint16_t column = 0; column < 420; ++column) {
+            auto it = expected.find({row, column});
+            ASSERT_EQ(read_pixel(0, column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
+        }
+    }
+    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(0, at.second, at.first), colour);
+}
+
+TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
+    // A 343 x 207 area: a 40 x 24 frame at (320, 192) has tiles wholly
+    // inside it, tiles across its right and bottom edges (one of them by a
+    // single column or row) and tiles wholly off it, where the plane's pages hold
+    // what was written there.
+    screen.reserve_area(343, 207);
+    for (uint16_t y = 180; y < 230; ++y)
+        for (uint16_t x = 300; x < 380; ++x) write_pixel(0, (x * 7 + y * 3) % 16, x, y);
+    selection_frame = {320, 192, 40, 24, 0};
+    for (bool sprite : {false, true}) {
+        run_options.sprite_mode = sprite;
+        std::string expected;
+        auto tile = [&](uint16_t tx, uint16_t ty) {
+            std::array<uint32_t, 8> rows{};
+            for (uint16_t r = 0; r < 8; ++r)
+                for (uint16_t k = 0; k < 8; ++k)
+                    rows[r] = rows[r] << 4 | (read_pixel(0, static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
+            append_tile_text(expected, rows);
+        };
+        if (sprite) {
+            for (uint16_t c = 0; c < 5; ++c)
+                for (uint16_t r = 0; r < 3; ++r) tile(320 + 8 * c, 192 + 8 * r);
+        } else {
+            for (uint16_t r = 0; r < 3; ++r)
+                for (uint16_t c = 0; c < 5; ++c) tile(320 + 8 * c, 192 + 8 * r);
+        }
+        const std::string text = tile_block_text(BaseName{"", "EDGE"});
+        ASSERT_GE(text.size(), expected.size());
+        EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << (sprite ? "sprite" : "map");
+    }
+}
+
+}  // namespace
