@@ -14,6 +14,7 @@
 
 #include "driver/run_options.h"
 #include "output/asm_source.h"
+#include "output/whole_write.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
 
@@ -59,16 +60,8 @@ public:
         return {};
     }
     bool is_open() const { return fd_ >= 0; }
-    std::string write(std::string_view data) {
-        while (!data.empty()) {
-            ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return reason(errno);
-            if (n == 0) return "nothing was written";
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
+    // Whole or not at all, even when the process is killed meanwhile.
+    std::string write(std::string_view data) { return write_whole(fd_, data, start_); }
     std::string close() {
         int fd = fd_;
         fd_ = -1;

@@ -1,0 +1,165 @@
+// Faults between and during exports: a full disk, a read-only, removed or
+// replaced output, termination signals and SIGKILL at random moments. After
+// each, the output holds whole blocks numbered without gaps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+
+#include "reliability/child_process.h"
+#include "reliability/output_parse.h"
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class Faults : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        fs::permissions(dir, fs::perms::all);  // an unprivileged child must create its output here
+    }
+    void picture(int side) {
+        BmpSpec spec;
+        spec.width = side;
+        spec.height = side;
+        spec.pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3) % 16); };
+        write_file(dir + "/P.BMP", build_bmp(spec));
+    }
+    std::string output() const { return read_output(dir + "/P.s"); }
+    ParsedOutput parsed() const { return parse_output(output(), "P"); }
+    // Waits until the output parses with `count` blocks (the export is done).
+    bool wait_blocks(std::size_t count) const {
+        for (int i = 0; i < 10000; ++i) {
+            ParsedOutput p = parsed();
+            if (p.ok && p.blocks.size() >= count) return p.blocks.size() == count;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    std::string dir;
+};
+
+std::string repeat(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+TEST_F(Faults, FullDiskUndoesTheBigExportAndTheLoopGoesOn) {
+    picture(64);
+    // Block 0 fits; the whole picture (64 tiles) does not and is undone; the
+    // 8 x 8 block after it fits and is numbered 1, right after block 0.
+    RunRequest request{{"P.BMP"}, " \rtg\rrf\r\033", dir, {}};
+    request.file_size_limit = 1000;
+    RunResult r = run_veltrin(request);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "veltrin: cannot write 'P.s': File too large\n");
+    ParsedOutput p = parsed();
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.blocks.size(), 2u);
+    EXPECT_EQ(p.blocks[1].tiles, 1u);
+}
+
+// The output changes between two exports; each row says what the failing
+// export meets and how the output is put right again before the next one.
+struct BetweenExports {
+    const char* name;
+    void (*spoil)(const std::string& path);
+    void (*repair)(const std::string& path);
+    const char* reason;  // empty: the export does not fail
+};
+
+TEST_F(Faults, OutputChangedBetweenExports) {
+    const BetweenExports cases[] = {
+        {"read-only", [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
+         [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
+         "Permission denied"},
+        {"directory", [](const std::string& p) { fs::rename(p, p + ".kept"); fs::create_directory(p); },
+         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "Is a directory"},
+        {"removed", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, ""},
+    };
+    for (const BetweenExports& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        picture(32);
+        const std::string path = dir + "/P.s";
+        Child child({"P.BMP"}, {dir, -1, true, {}});
+        ASSERT_TRUE(child.send(" \r"));
+        ASSERT_TRUE(wait_blocks(1));
+        c.spoil(path);
+        ASSERT_TRUE(child.send("rr\r"));  // a 24 x 8 block
+        ASSERT_TRUE(child.wait_idle(10));
+        if (c.repair == nullptr) {
+            // A missing output is created again; it holds the new block alone.
+            ParsedOutput fresh = parse_blocks(output(), "P", 1);
+            ASSERT_TRUE(fresh.ok) << fresh.error;
+            ASSERT_EQ(fresh.blocks.size(), 1u);
+            EXPECT_EQ(fresh.blocks[0].tiles, 3u);
+            child.close_input();
+            EXPECT_EQ(child.wait(), 0);
+            continue;
+        }
+        c.repair(path);
+        ASSERT_TRUE(wait_blocks(1)) << "the failed export left something behind";
+        ASSERT_TRUE(child.send("\r"));  // the same frame again: block 1, not 2
+        ASSERT_TRUE(wait_blocks(2));
+        child.close_input();
+        EXPECT_EQ(child.wait(), 2);
+        EXPECT_EQ(child.err(), std::string("veltrin: cannot write 'P.s': ") + c.reason + "\n");
+        EXPECT_EQ(parsed().blocks[1].tiles, 3u);
+    }
+}
+
+// Keys for a long run: the whole picture exported again and again.
+std::string many_big_exports(int count) { return " tg" + repeat("\r", count); }
+
+TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
+    picture(1024);  // 16384 tiles, 2.6 MB a block
+    std::mt19937 random(12345);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal_number << " round " << round);
+            Child child({"P.BMP"}, {dir, -1, false, {}});
+            ASSERT_TRUE(child.send(many_big_exports(200)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 100));
+            child.signal(signal_number);
+            EXPECT_EQ(child.wait(), 128 + signal_number);
+            ParsedOutput p = parsed();
+            EXPECT_TRUE(p.ok) << p.error;
+        }
+    }
+}
+
+TEST_F(Faults, SigkillNeverLeavesATornBlock) {
+    adopt_orphans();  // a write in flight may finish after the kill; wait for it
+    picture(1448);    // 32761 tiles, 5.2 MB a block: one write each
+    std::mt19937 random(20240601);
+    std::size_t blocks_seen = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Child child({"P.BMP"}, {dir, -1, false, {}});
+        // More exports than the kill can wait for, so it always lands in the run.
+        ASSERT_TRUE(child.send(many_big_exports(100)));
+        std::this_thread::sleep_for(std::chrono::microseconds(20'000 + random() % 170'000));
+        child.signal(SIGKILL);
+        child.wait();
+        ASSERT_TRUE(wait_for_descendants(30));
+        // Killed while loading, before the palette went in: nothing to lose yet.
+        if (output().empty()) continue;
+        ParsedOutput p = parsed();
+        ASSERT_TRUE(p.ok) << p.error;
+        blocks_seen += p.blocks.size();
+        fs::remove(dir + "/P.s");
+    }
+    EXPECT_GT(blocks_seen, 0u) << "no kill came after an export; the test proves nothing";
+}
+
+}  // namespace
