@@ -2,17 +2,78 @@
 #include "driver/display_choice.h"
 
 #include <cstdlib>
-#include <string_view>
+#include <unistd.h>
 
 #include "screen/display.h"
+#include "screen/terminal_display.h"
+#include "screen/window_display.h"
+
+namespace {
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Only where a desktop is announced is a window tried unasked: elsewhere SDL
+// could take over the console's graphics device.
+bool desktop_announced() {
+    return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
+           !environment("SDL_VIDEODRIVER").empty();
+}
+
+std::unique_ptr<Display> start(DisplayKind kind, std::string& error) {
+    switch (kind) {
+        case DisplayKind::kWindow: return open_window_display(error);
+        case DisplayKind::kTerminal: return open_terminal_display(error);
+        case DisplayKind::kNone: break;
+    }
+    return std::make_unique<HeadlessDisplay>();
+}
+
+}  // namespace
+
+DisplayCandidates display_candidates(std::string_view wanted, bool stdin_terminal, bool stdout_terminal,
+                                     bool window_possible) {
+    DisplayCandidates result;
+    if (wanted == "none") result.kinds = {DisplayKind::kNone};
+    else if (wanted == "window") result.kinds = {DisplayKind::kWindow};
+    else if (wanted == "terminal") result.kinds = {DisplayKind::kTerminal};
+    else if (!wanted.empty()) result.unknown = true;
+    if (!result.kinds.empty() || result.unknown) {
+        result.forced = true;
+        return result;
+    }
+    // Keys piped in: nothing to show them to.
+    if (stdin_terminal) {
+        if (window_possible) result.kinds.push_back(DisplayKind::kWindow);
+        if (stdout_terminal) result.kinds.push_back(DisplayKind::kTerminal);
+    }
+    result.kinds.push_back(DisplayKind::kNone);
+    return result;
+}
 
 bool choose_display(std::string& error) {
-    const char* forced = std::getenv("VELTRIN_DISPLAY");
-    std::string_view wanted = forced != nullptr ? forced : "";
-    if (wanted.empty() || wanted == "none") {
-        install_display(std::make_unique<HeadlessDisplay>());
-        return true;
+    const std::string_view wanted = environment("VELTRIN_DISPLAY");
+    const bool window_possible = window_display_built() && desktop_announced();
+    const bool dumb = environment("TERM") == "dumb";
+    const DisplayCandidates candidates =
+        display_candidates(wanted, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0 && !dumb, window_possible);
+    if (candidates.unknown) {
+        error = "veltrin: VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)";
+        return false;
     }
-    error = "veltrin: VELTRIN_DISPLAY='" + std::string(wanted) + "' is not available (window, terminal or none)";
-    return false;
+    for (DisplayKind kind : candidates.kinds) {
+        std::string reason;
+        if (std::unique_ptr<Display> display = start(kind, reason)) {
+            install_display(std::move(display));
+            return true;
+        }
+        if (candidates.forced) {
+            error = reason + " (VELTRIN_DISPLAY=" + std::string(wanted) + ")";
+            return false;
+        }
+    }
+    install_display(std::make_unique<HeadlessDisplay>());
+    return true;
 }

@@ -2,6 +2,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+enum class DisplayKind { kNone, kWindow, kTerminal };
+
+// The displays to try, in order, for a VELTRIN_DISPLAY value (empty: not
+// set) and what standard input and output are. A forced display is the only
+// candidate; `forced` is set then. Empty with `unknown` set when the value
+// names no display.
+struct DisplayCandidates {
+    std::vector<DisplayKind> kinds;
+    bool forced = false;
+    bool unknown = false;
+};
+DisplayCandidates display_candidates(std::string_view wanted, bool stdin_terminal, bool stdout_terminal,
+                                     bool window_possible);
 
 // Installs the display for this run. False (with `error` set) when a forced
 // display cannot start or VELTRIN_DISPLAY names no display.

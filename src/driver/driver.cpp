@@ -10,6 +10,7 @@
 #include "driver/run_options.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
+#include "screen/display.h"
 #include "selection/selection_state.h"
 
 namespace {
@@ -105,6 +106,7 @@ int run_driver(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitFailed;
         }
+        active_display().set_picture_name(name);
     }
     clear_text_screen();
     console_write(information_screen(name, file_header, info_header, console_is_utf8()));

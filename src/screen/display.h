@@ -24,6 +24,9 @@ public:
     // A line for the user while graphics are on (an export that failed);
     // empty clears it.
     virtual void show_status(std::string_view text) = 0;
+
+    // The picture being shown, for displays that name it (a window title).
+    virtual void set_picture_name(std::string_view) {}
 };
 
 // The headless display: shows nothing, keys from the console keyboard.

@@ -1,0 +1,84 @@
+// The terminal display's cells: what is written for a change, and the
+// 256-colour approximation.
+#include <gtest/gtest.h>
+
+#include "screen/terminal_display.h"
+
+namespace {
+
+constexpr Rgb8 kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+CellGrid grid(uint32_t columns, uint32_t rows, Cell fill) {
+    return {columns, rows, std::vector<Cell>(std::size_t{columns} * rows, fill)};
+}
+void set(CellGrid& g, uint32_t column, uint32_t row, Cell cell) { g.cells[std::size_t{row} * g.columns + column] = cell; }
+
+const char* const kBlock = "\xE2\x96\x80";
+
+TEST(TerminalCells, WritesOnlyWhatChanged) {
+    const Cell black{kBlack, kBlack};
+    const Cell red_over_blue{kRed, kBlue};
+    const CellGrid shown = grid(4, 3, black);
+
+    EXPECT_EQ(cell_updates(shown, shown, ColourDepth::kTrueColour, true), "") << "nothing changed: no bytes";
+
+    CellGrid one = shown;
+    set(one, 2, 1, red_over_blue);
+    EXPECT_EQ(cell_updates(shown, one, ColourDepth::kTrueColour, true),
+              std::string("\033[2;3H\033[38;2;255;0;0;48;2;0;0;255m") + kBlock);
+
+    // Neighbours share one cursor move and the pen; a gap costs a new move.
+    CellGrid three = shown;
+    set(three, 0, 2, red_over_blue);
+    set(three, 1, 2, red_over_blue);
+    set(three, 3, 2, red_over_blue);
+    EXPECT_EQ(cell_updates(shown, three, ColourDepth::kTrueColour, true),
+              std::string("\033[3;1H\033[38;2;255;0;0;48;2;0;0;255m") + kBlock + kBlock + "\033[3;4H" + kBlock);
+
+    // A one-colour cell is a space on that background.
+    CellGrid flat = shown;
+    set(flat, 0, 0, {kRed, kRed});
+    EXPECT_EQ(cell_updates(shown, flat, ColourDepth::kTrueColour, true), "\033[1;1H\033[48;2;255;0;0m ");
+
+    // Without UTF-8 the half block is code page 437's byte.
+    EXPECT_EQ(cell_updates(shown, one, ColourDepth::k256, false), "\033[2;3H\033[38;5;196;48;5;21m\xDF");
+}
+
+TEST(TerminalCells, NewSizeRewritesEveryCellEachRowFromItsStart) {
+    const Cell black{kBlack, kBlack};
+    const CellGrid next = grid(2, 2, black);
+    EXPECT_EQ(cell_updates(CellGrid{}, next, ColourDepth::kTrueColour, true),
+              "\033[1;1H\033[48;2;0;0;0m  \033[2;1H  ");
+    EXPECT_EQ(cell_updates(grid(3, 2, black), next, ColourDepth::kTrueColour, true),
+              cell_updates(CellGrid{}, next, ColourDepth::kTrueColour, true));
+}
+
+TEST(TerminalCells, Approximates256Colours) {
+    struct Case {
+        Rgb8 colour;
+        int index;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 16},          {{255, 255, 255}, 231}, {{255, 0, 0}, 196},    {{0, 0, 255}, 21},
+        {{128, 128, 128}, 244},   {{8, 8, 8}, 232},       {{238, 238, 238}, 255}, {{95, 135, 175}, 67},
+        {{227, 32, 32}, 160},     {{250, 250, 250}, 231},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(approximate_256(c.colour), c.index)
+            << int(c.colour.red) << "," << int(c.colour.green) << "," << int(c.colour.blue);
+    }
+}
+
+TEST(TerminalCells, ViewCellsPairRowsInTheTableColours) {
+    screen.set_mode(kGraphicsMode);
+    screen.set_colour(1, {63, 0, 0});
+    screen.set_colour(2, {0, 0, 63});
+    screen.put(16, 8, 1);  // upper pixel of cell (0, 0) for a view at (16, 8)
+    screen.put(16, 9, 2);
+    const CellGrid cells = view_cells({16, 8}, 2, 1);
+    EXPECT_EQ(cells.at(0, 0), (Cell{kRed, kBlue}));
+    EXPECT_EQ(cells.at(1, 0), (Cell{kBlack, kBlack}));
+    screen.set_mode(kTextMode);
+}
+
+}  // namespace
