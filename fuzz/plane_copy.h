@@ -1,0 +1,31 @@
+// A copy of the whole screen plane: the contiguous area byte for byte, and
+// the off-area pages, which hold nothing for a picture inside the area.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "screen/video.h"
+
+struct PlaneCopy {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> area;
+    std::size_t sparse = 0;
+
+    static PlaneCopy take() {
+        PlaneCopy copy;
+        copy.width = screen.area_width();
+        copy.height = screen.area_height();
+        copy.area.resize(std::size_t{copy.width} * copy.height);
+        for (uint32_t row = 0; row < copy.height; ++row)
+            std::memcpy(copy.area.data() + std::size_t{row} * copy.width, screen.area_row(row), copy.width);
+        copy.sparse = screen.sparse_bytes();
+        return copy;
+    }
+    bool matches_screen() const {
+        if (screen.area_width() != width || screen.area_height() != height || screen.sparse_bytes() != sparse) return false;
+        for (uint32_t row = 0; row < height; ++row)
+            if (std::memcmp(area.data() + std::size_t{row} * width, screen.area_row(row), width) != 0) return false;
+        return true;
+    }
+};
