@@ -7,8 +7,12 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 #include "reliability/child_process.h"
 #include "reliability/output_parse.h"
@@ -160,6 +164,61 @@ TEST_F(Faults, SigkillNeverLeavesATornBlock) {
         fs::remove(dir + "/P.s");
     }
     EXPECT_GT(blocks_seen, 0u) << "no kill came after an export; the test proves nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The headless display with its keys from a terminal: a termination signal
+// in the middle of the exports puts the terminal's settings back.
+TEST(TerminalRestore, SignalsLeaveTheTerminalAsItWas) {
+    const std::string dir = make_temp_dir();
+    BmpSpec spec;
+    spec.width = 512;
+    spec.height = 512;
+    write_file(dir + "/P.BMP", build_bmp(spec));
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        fs::remove(dir + "/P.s");
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            dup2(slave, 0);
+            int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            unsetenv("VELTRIN_DISPLAY");  // headless: nothing drawn, keys from the terminal
+            execl(veltrin_binary(), veltrin_binary(), "P.BMP", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string keys = " tg" + repeat("\r", 200);
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        // Wait for the first block, so the signal comes while raw mode is on.
+        for (int i = 0; i < 5000 && read_output(dir + "/P.s").find("_P0:") == std::string::npos; ++i)
+            std::this_thread::sleep_for(1ms);
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+        ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
+        EXPECT_TRUE(p.ok) << p.error;
+        close(slave);
+        close(master);
+    }
 }
 
 }  // namespace
