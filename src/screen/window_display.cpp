@@ -22,7 +22,7 @@ PictureRect picture_rect(int area_width, int area_height) {
 bool window_display_built() { return false; }
 
 std::unique_ptr<Display> open_window_display(std::string& error) {
-    error = "veltrin: this veltrin was built without the window display (SDL2 was not found)";
+    error = "veltrin: no window display in this build (SDL2 was not found)";
     return nullptr;
 }
 
@@ -32,7 +32,7 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -226,6 +226,11 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only drivers that show something: SDL would fall back to an invisible
+    // off-screen window. Wayland needs its runtime directory (else it only
+    // complains). SDL_VIDEODRIVER, when set, still decides.
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("veltrin: cannot open the window: ") + SDL_GetError();
         return nullptr;

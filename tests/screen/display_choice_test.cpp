@@ -62,7 +62,7 @@ TEST_F(ForcedDisplay, ThatCannotStartIsAnErrorBeforeAnythingIsShown) {
     };
     const Case cases[] = {
         {{"VELTRIN_DISPLAY=terminal"}, "terminal"},
-        {{"VELTRIN_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, "window"},
+        {{"VELTRIN_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY="}, "window"},
         {{"VELTRIN_DISPLAY=tty"}, "VELTRIN_DISPLAY='tty'"},
     };
     for (const Case& c : cases) {

@@ -42,9 +42,9 @@ shows() { tmux_ capture-pane -p -t "$pane" | grep -q -- "$1"; }
 pane_flag() { tmux_ display-message -p -t "$pane" "#{$1}"; }
 
 # The fixture's colours (see display_probe.cpp): 0 is magenta, the frame's
-# colour; tiles (0,0) red, (1,0) green, (2,0) blue, (3,0) yellow, (1,1)
-# white, (2,1) grey, (3,1) orange.
-M=255,0,255 R=255,0,0 G=0,255,0 B=0,0,255 W=255,255,255 Gy=130,130,130 O=255,130,0
+# colour; tiles (0,0) red, (1,0) green, (2,0) blue, (0,1) cyan, (1,1) white,
+# (2,1) grey, (3,1) orange.
+M=255,0,255 R=255,0,0 G=0,255,0 B=0,0,255 C=0,255,255 W=255,255,255 Gy=130,130,130 O=255,130,0
 
 # Each run: the terminal's settings before and after, and the exit status.
 # No desktop and no VELTRIN_DISPLAY: the automatic choice is the terminal.
@@ -91,9 +91,10 @@ cmp -s main.before main.after || fail "terminal settings changed: $(cat main.bef
 # export shows on the last line until one succeeds; a resize redraws; and
 # SIGTERM in graphics mode still restores the terminal.
 start small 20 6
-tmux_ send-keys -t small ' '
-expect_cell 1 0 "$R $R" "small terminal: the picture"
-tmux_ send-keys -t small Right Right Right Down
+# Down answers the prompt; its scan code is the key loop's first key.
+tmux_ send-keys -t small Down
+expect_cell 0 0 "$M $C" "Down at the prompt moved the frame, and the view down to row 8"
+tmux_ send-keys -t small Right Right Right
 # The frame at (24, 8) left the view at (0, 0); the view moved by whole
 # tiles just far enough: to (16, 8).
 expect_cell 8 0 "$M $O" "the view followed the frame to (16, 8)"
