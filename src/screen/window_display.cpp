@@ -29,6 +29,7 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
 #else
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <cstdint>
@@ -46,32 +47,94 @@ bool window_display_built() { return true; }
 
 namespace {
 
+// SDL2 is opened only when a window is wanted: linking it would load its
+// fifty-odd libraries at every start, also for scripted runs.
+#define VELTRIN_SDL_FUNCTIONS(X) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetRendererOutputSize) \
+    X(SDL_InitSubSystem) \
+    X(SDL_PollEvent) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RaiseWindow) \
+    X(SDL_RenderClear) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderPresent) \
+    X(SDL_SetHint) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_SetWindowMinimumSize) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_ShowWindow) \
+    X(SDL_StartTextInput) \
+    X(SDL_UpdateTexture) \
+    X(SDL_WaitEvent) \
+
+struct SdlApi {
+#define VELTRIN_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    VELTRIN_SDL_FUNCTIONS(VELTRIN_SDL_POINTER)
+#undef VELTRIN_SDL_POINTER
+};
+
+SdlApi sdl;
+
+bool load_sdl(std::string& error) {
+    static void* library = nullptr;
+    if (library != nullptr) return true;
+    void* opened = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (opened == nullptr) {
+        error = std::string("veltrin: cannot open the window: ") + dlerror();
+        return false;
+    }
+#define VELTRIN_SDL_LOAD(name)                                                        \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(opened, #name));           \
+    if (sdl.name == nullptr) {                                                        \
+        error = "veltrin: cannot open the window: SDL2 has no " #name;                \
+        dlclose(opened);                                                              \
+        return false;                                                                 \
+    }
+    VELTRIN_SDL_FUNCTIONS(VELTRIN_SDL_LOAD)
+#undef VELTRIN_SDL_LOAD
+    library = opened;
+    return true;
+}
+
+}  // namespace
+
+
+namespace {
+
 class WindowDisplay final : public Display, public KeySource {
 public:
     ~WindowDisplay() override {
         close();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // Makes the window, hidden, so that a failure shows before the run starts.
     bool open(std::string& error) {
         SDL_Rect usable{0, 0, 1280, 1024};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sdl.SDL_GetDisplayUsableBounds(0, &usable);
         const int scale = default_window_scale(usable.w, usable.h);
-        window_ = SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+        window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                    200 * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr && window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr && window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ != nullptr) {
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+            texture_ = sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                          kScreenHeight);
         }
         if (texture_ == nullptr) {
-            error = std::string("veltrin: cannot open the window: ") + SDL_GetError();
+            error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
             close();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+        sdl.SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
         update_title();
         return true;
     }
@@ -80,9 +143,9 @@ public:
         if (window_ == nullptr) return;
         if (mode == kGraphicsMode) {
             update_title();  // again now that the console has set the locale
-            SDL_ShowWindow(window_);
-            SDL_RaiseWindow(window_);
-            SDL_StartTextInput();
+            sdl.SDL_ShowWindow(window_);
+            sdl.SDL_RaiseWindow(window_);
+            sdl.SDL_StartTextInput();
             shown_ = true;
             view_ = {};
             redraw_ = true;
@@ -109,9 +172,9 @@ public:
             present();
             SDL_Event event;
             // Blocks in the video driver's event wait: an idle window costs nothing.
-            if (SDL_WaitEvent(&event) == 0) return false;
+            if (sdl.SDL_WaitEvent(&event) == 0) return false;
             handle(event);
-            while (SDL_PollEvent(&event) != 0) handle(event);
+            while (sdl.SDL_PollEvent(&event) != 0) handle(event);
         }
         codes.insert(codes.end(), pending_.begin(), pending_.end());
         pending_.clear();
@@ -120,15 +183,15 @@ public:
 
     bool ready() override {
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) handle(event);
+        while (sdl.SDL_PollEvent(&event) != 0) handle(event);
         return !pending_.empty();
     }
 
 private:
     void close() {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
+        if (renderer_ != nullptr) sdl.SDL_DestroyRenderer(renderer_);
+        if (window_ != nullptr) sdl.SDL_DestroyWindow(window_);
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
@@ -141,7 +204,7 @@ private:
         // ASCII separators: X turns titles into the locale's charset.
         if (!picture_.empty()) title += " - " + picture_;
         if (!status_.empty()) title += " - " + status_;
-        SDL_SetWindowTitle(window_, title.c_str());
+        sdl.SDL_SetWindowTitle(window_, title.c_str());
     }
 
     void handle(const SDL_Event& event) {
@@ -188,18 +251,18 @@ private:
                     pixels_[row * kScreenWidth + column] = argb[view_pixel(view_, column, row)];
                 }
             }
-            SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
+            sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
             drawn_generation_ = screen.generation();
             drawn_view_ = view_;
         }
         int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        sdl.SDL_GetRendererOutputSize(renderer_, &width, &height);
         const PictureRect place = picture_rect(width, height);
         const SDL_Rect target{place.x, place.y, place.width, place.height};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-        SDL_RenderPresent(renderer_);
+        sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl.SDL_RenderClear(renderer_);
+        sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        sdl.SDL_RenderPresent(renderer_);
         redraw_ = false;
     }
 
@@ -221,18 +284,19 @@ private:
 }  // namespace
 
 std::unique_ptr<Display> open_window_display(std::string& error) {
+    if (!load_sdl(error)) return nullptr;
     // The terminal keeps its own signal handling (Ctrl+C at the prompt, the
     // terminal restore); the picture tool does not hold off the screensaver.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Only drivers that show something: SDL would fall back to an invisible
     // off-screen window. Wayland needs its runtime directory (else it only
     // complains). SDL_VIDEODRIVER, when set, still decides.
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("veltrin: cannot open the window: ") + SDL_GetError();
+    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
         return nullptr;
     }
     auto display = std::make_unique<WindowDisplay>();
