@@ -89,13 +89,10 @@ volatile sig_atomic_t termios_saved = 0;
 int raw_depth = 0;
 const char* volatile exit_sequence = nullptr;
 
+void write_sequence(const char* sequence);
+
 void restore_terminal_now() {
-    if (const char* sequence = exit_sequence) {
-        std::size_t length = 0;
-        while (sequence[length] != '\0') ++length;
-        ssize_t ignored = write(STDOUT_FILENO, sequence, length);
-        (void)ignored;
-    }
+    write_sequence(exit_sequence);
     if (termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
 }
 
@@ -103,6 +100,42 @@ void on_fatal_signal(int signal_number) {
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+const char* volatile resume_sequence = nullptr;
+
+void write_sequence(const char* sequence) {
+    if (sequence == nullptr) return;
+    std::size_t length = 0;
+    while (sequence[length] != '\0') ++length;
+    ssize_t ignored = write(STDOUT_FILENO, sequence, length);
+    (void)ignored;
+}
+
+// Ctrl+Z: hand the shell its terminal as it was, stop, and on return put
+// raw mode and the display back; SIGWINCH makes a display redraw in full.
+void on_suspend(int) {
+    const int saved_errno = errno;
+    struct termios raw;
+    const bool was_raw = termios_saved && tcgetattr(STDIN_FILENO, &raw) == 0;
+    write_sequence(exit_sequence);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    std::raise(SIGTSTP);  // stops here until SIGCONT
+
+    struct sigaction action {};
+    action.sa_handler = on_suspend;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (exit_sequence != nullptr) write_sequence(resume_sequence);
+    std::raise(SIGWINCH);
+    errno = saved_errno;
 }
 
 }  // namespace
@@ -152,7 +185,10 @@ RawTerminal::~RawTerminal() {
     termios_saved = 0;
 }
 
-void set_terminal_exit_sequence(const char* sequence) { exit_sequence = sequence; }
+void set_terminal_exit_sequence(const char* sequence, const char* resume) {
+    exit_sequence = sequence;
+    resume_sequence = resume;
+}
 
 void install_terminal_restore() {
     static bool installed = false;
@@ -163,6 +199,15 @@ void install_terminal_restore() {
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         sigaction(signal_number, &action, nullptr);
+    }
+    // A shell without job control leaves Ctrl+Z ignored; keep it so.
+    struct sigaction current {};
+    sigaction(SIGTSTP, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        struct sigaction action {};
+        action.sa_handler = on_suspend;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTSTP, &action, nullptr);
     }
     std::atexit(restore_terminal_now);
 }

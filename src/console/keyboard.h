@@ -45,10 +45,12 @@ public:
     RawTerminal& operator=(const RawTerminal&) = delete;
 };
 
-// Bytes written to the terminal when the program ends while they are set
-// (leaving the alternate screen, showing the cursor). Must be a string that
-// outlives its use; nullptr clears.
-void set_terminal_exit_sequence(const char* sequence);
+// Bytes written to the terminal when the program ends or is suspended while
+// they are set (leaving the alternate screen, showing the cursor), and the
+// bytes that take the display back after a suspension. Both must be strings
+// that outlive their use; nullptr clears.
+void set_terminal_exit_sequence(const char* sequence, const char* resume = nullptr);
 
-// Installs the signal handlers that restore the terminal; idempotent.
+// Installs the signal handlers that restore the terminal (SIGINT, SIGTERM,
+// SIGHUP) and that hand it over during Ctrl+Z; idempotent.
 void install_terminal_restore();

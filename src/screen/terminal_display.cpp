@@ -221,7 +221,7 @@ private:
         sigaction(SIGWINCH, &action, &previous_resize_action_);
         raw_.emplace();
         install_terminal_restore();
-        set_terminal_exit_sequence(kLeaveSequence);
+        set_terminal_exit_sequence(kLeaveSequence, kEnterSequence);
         console_write(kEnterSequence);
         console_flush();
         active_ = true;

@@ -118,4 +118,22 @@ wait_for test -s small.status || fail "SIGTERM did not end the run"
 [ "$(pane_flag alternate_on)" = 0 ] || fail "SIGTERM left the alternate screen on"
 [ "$(pane_flag cursor_flag)" = 1 ] || fail "SIGTERM left the cursor hidden"
 cmp -s small.before small.after || fail "SIGTERM changed the terminal settings: $(cat small.before) -> $(cat small.after)"
+# Ctrl+Z under a shell with job control: the terminal is handed back as it
+# was while the run is stopped, and after fg the picture is drawn again.
+tmux_ new-session -d -s job -x 100 -y 40 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY LANG=C.UTF-8 COLORTERM=truecolor bash --norc --noprofile -i"
+pane=job
+tmux_ send-keys -t job "stty -g >job.before; '$veltrin' fix.bmp" Enter
+wait_for shows 'Press any' || fail "job: no prompt"
+tmux_ send-keys -t job ' '
+expect_cell 1 0 "$R $R" "job: the picture"
+tmux_ send-keys -t job C-z
+wait_for shows 'Stopped' || fail "Ctrl+Z did not stop the run"
+[ "$(pane_flag alternate_on)" = 0 ] || fail "Ctrl+Z left the alternate screen on"
+[ "$(pane_flag cursor_flag)" = 1 ] || fail "Ctrl+Z left the cursor hidden"
+tmux_ send-keys -t job "stty -g >job.stopped; fg" Enter
+expect_cell 1 0 "$R $R" "after fg: the picture drawn again"
+[ "$(pane_flag alternate_on)" = 1 ] || fail "after fg: not on the alternate screen"
+cmp -s job.before job.stopped || fail "Ctrl+Z left the terminal raw: $(cat job.before) -> $(cat job.stopped)"
+tmux_ send-keys -t job Escape
+wait_for shows 'Happy Dev!' || fail "job: no closing messages after fg and Esc"
 echo "terminal display: OK"
