@@ -148,17 +148,6 @@ std::string tile_block_text(const BaseName& base_name) {
     return text;
 }
 
-std::string append_to_file(const std::string& path, const std::string& text) {
-    UndoableAppend file;
-    std::string error = file.open(path);
-    if (error.empty()) error = file.write(text);
-    if (!error.empty()) {
-        file.undo();
-        return error;
-    }
-    return file.close();
-}
-
 bool export_tile_block(const BaseName& base_name) {
     const std::string path = base_name.output_file();
     SignalHold hold;

@@ -22,7 +22,3 @@ std::string tile_block_text(const BaseName& base_name);
 
 // Text larger than this goes out in several writes, so memory stays bounded.
 inline constexpr std::size_t kExportBufferBytes = std::size_t{64} << 20;
-
-// Appends `text` to `path` as one write where the system allows; undoes a
-// partial append. Returns an empty string or the reason of the failure.
-std::string append_to_file(const std::string& path, const std::string& text);
