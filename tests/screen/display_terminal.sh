@@ -4,8 +4,8 @@
 #   display_terminal.sh VELTRIN DISPLAY_PROBE
 set -uo pipefail
 veltrin=$1 probe=$2
+source "$(dirname "$0")/script_helpers.sh"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
 fail() {
   echo "FAIL: $*"
   [ -n "${pane:-}" ] && tmux_ capture-pane -p -t "$pane" 2>/dev/null | sed 's/^/  | /'
@@ -24,14 +24,6 @@ trap cleanup EXIT
 cd "$work" || exit 1
 "$probe" fixture fix.bmp || fail "no fixture"
 
-wait_for() {  # up to 15 s
-  local i
-  for ((i = 0; i < 150; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 capture() { tmux_ capture-pane -p -e -N -t "$pane" >screen.txt; }
 cell() { capture && "$probe" cell screen.txt "$1" "$2"; }  # "R,G,B R,G,B": upper, lower pixel
 cell_is() { [ "$(cell "$1" "$2")" = "$3" ]; }

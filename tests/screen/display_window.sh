@@ -4,8 +4,8 @@
 #   display_window.sh VELTRIN DISPLAY_PROBE WINDOW_BUILT
 set -uo pipefail
 veltrin=$1 probe=$2 built=$3
+source "$(dirname "$0")/script_helpers.sh"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 [ "$built" = 1 ] || skip "this build has no window display (SDL2 not found)"
 for tool in Xvfb xdotool import convert; do
@@ -23,16 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-
-# Waits up to 15 s for a command to succeed.
-wait_for() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Our own X server on a free display number; its depth must be 24 bits.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.number >xvfb.log 2>&1 &
