@@ -15,6 +15,8 @@
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 
+using namespace veltrin;
+
 namespace {
 
 constexpr uint32_t kSide = 4096;

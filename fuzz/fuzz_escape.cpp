@@ -6,6 +6,8 @@
 #include "console/escape_decoder.h"
 #include "fuzz_support.h"
 
+using namespace veltrin;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     EscapeDecoder decoder;
     std::vector<uint8_t> keys;

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "driver/driver.h"
-#include "driver/run_options.h"
+#include "selection/selection_state.h"
 #include "fuzz_support.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
@@ -16,6 +16,8 @@
 #include "screen/video.h"
 #include "selection/selection_frame.h"
 #include "support/bmp_builder.h"
+
+using namespace veltrin;
 
 namespace {
 

@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "driver/driver.h"
-#include "driver/run_options.h"
+#include "selection/selection_state.h"
 #include "fuzz_support.h"
 #include "picture/picture_header.h"
 #include "picture/picture_loader.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
 #include "selection/selection_frame.h"
+
+using namespace veltrin;
 
 namespace {
 

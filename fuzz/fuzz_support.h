@@ -10,6 +10,8 @@
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
 
+using namespace veltrin;
+
 // Aborts with the failed condition, so libFuzzer keeps the input as a crash.
 #define FUZZ_CHECK(condition)                                                              \
     do {                                                                                   \

@@ -7,6 +7,8 @@
 
 #include "screen/video.h"
 
+using namespace veltrin;
+
 struct PlaneCopy {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> area;

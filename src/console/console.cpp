@@ -7,6 +7,8 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+namespace veltrin {
+
 void console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void console_flush() { std::fflush(stdout); }
@@ -31,3 +33,5 @@ void clear_text_screen() {
     console_write("\033[H\033[2J\033[3J");
     console_flush();
 }
+
+}  // namespace veltrin

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrin {
+
 // Text to standard output, as it comes; flushed before every key wait.
 void console_write(std::string_view text);
 void console_flush();
@@ -18,3 +20,5 @@ std::string separator_line(bool utf8);
 // Clears the terminal and homes the cursor; writes nothing when standard
 // output is not a terminal.
 void clear_text_screen();
+
+}  // namespace veltrin

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+namespace veltrin {
+
 namespace {
 
 constexpr uint8_t kEsc = 27;
@@ -151,3 +153,5 @@ void EscapeDecoder::flush(std::vector<uint8_t>& out) {
     }
     state_ = State::Ground;
 }
+
+}  // namespace veltrin

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace veltrin {
+
 namespace scan {
 inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63;
 inline constexpr uint8_t kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
@@ -34,3 +36,5 @@ private:
     State state_ = State::Ground;
     std::string params_;  // what came between ESC [ and the final byte
 };
+
+}  // namespace veltrin

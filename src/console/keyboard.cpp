@@ -11,6 +11,8 @@
 
 #include "console/escape_decoder.h"
 
+namespace veltrin {
+
 namespace {
 
 std::deque<uint8_t> queued;
@@ -211,3 +213,5 @@ void install_terminal_restore() {
     }
     std::atexit(restore_terminal_now);
 }
+
+}  // namespace veltrin

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veltrin {
+
 inline constexpr int kEndOfInput = -1;
 
 class KeySource {
@@ -54,3 +56,5 @@ void set_terminal_exit_sequence(const char* sequence, const char* resume = nullp
 // Installs the signal handlers that restore the terminal (SIGINT, SIGTERM,
 // SIGHUP) and that hand it over during Ctrl+Z; idempotent.
 void install_terminal_restore();
+
+}  // namespace veltrin

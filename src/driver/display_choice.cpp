@@ -8,6 +8,8 @@
 #include "screen/terminal_display.h"
 #include "screen/window_display.h"
 
+namespace veltrin {
+
 namespace {
 
 std::string_view environment(const char* name) {
@@ -77,3 +79,5 @@ bool choose_display(std::string& error) {
     install_display(std::make_unique<HeadlessDisplay>());
     return true;
 }
+
+}  // namespace veltrin

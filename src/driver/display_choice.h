@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace veltrin {
+
 enum class DisplayKind { kNone, kWindow, kTerminal };
 
 // The displays to try, in order, for a VELTRIN_DISPLAY value (empty: not
@@ -22,3 +24,5 @@ DisplayCandidates display_candidates(std::string_view wanted, bool stdin_termina
 // Installs the display for this run. False (with `error` set) when a forced
 // display cannot start or VELTRIN_DISPLAY names no display.
 bool choose_display(std::string& error);
+
+}  // namespace veltrin

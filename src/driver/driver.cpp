@@ -7,11 +7,12 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
-#include "driver/run_options.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
 #include "selection/selection_state.h"
+
+namespace veltrin {
 
 namespace {
 
@@ -135,3 +136,5 @@ int run_driver(int argc, char** argv) {
     console_flush();
     return kExitConverted;
 }
+
+}  // namespace veltrin

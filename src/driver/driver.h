@@ -6,6 +6,8 @@
 #include "picture/bmp_headers.h"
 #include "picture/picture_header.h"
 
+namespace veltrin {
+
 // Exit statuses.
 inline constexpr int kExitConverted = 0;
 inline constexpr int kExitRefused = 1;
@@ -23,3 +25,5 @@ std::string verdict_text(HeaderStatus status);
 
 // Puts every record of the run back to its start (tests run several in one process).
 void reset_run_state();
+
+}  // namespace veltrin

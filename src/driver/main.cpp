@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
     // A file size limit then fails the write (and the export is undone)
     // instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
-    return run_driver(argc, argv);
+    return veltrin::run_driver(argc, argv);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace veltrin {
+
 namespace {
 
 constexpr char kLowerDigits[] = "0123456789abcdef";
@@ -140,3 +142,5 @@ char* put_tile_text(char* p, const uint8_t* top_left, std::size_t stride) {
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
 }
+
+}  // namespace veltrin

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrin {
+
 // One palette entry as the file holds it: blue, green, red (and a reserved byte).
 struct PaletteEntry {
     uint8_t blue, green, red;
@@ -32,3 +34,5 @@ char* put_tile_text(char* out, const uint8_t* top_left, std::size_t stride);
 
 inline constexpr std::size_t kTileTextBytes = 158;
 inline constexpr std::size_t kEmptyTileBlockBytes = 193;
+
+}  // namespace veltrin

@@ -12,11 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/run_options.h"
 #include "output/asm_source.h"
 #include "output/whole_write.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
+
+namespace veltrin {
 
 std::vector<std::string> export_failures;
 
@@ -191,3 +192,5 @@ bool export_tile_block(const BaseName& base_name) {
     ++block_number;
     return true;
 }
+
+}  // namespace veltrin

@@ -7,6 +7,8 @@
 
 #include "picture/base_name.h"
 
+namespace veltrin {
+
 // Appends the empty-tile block (once, with "-f") and one tile block to the
 // output file in whole writes. On failure the file is cut back to its length
 // before this export, BlockNumber and the "-f" switch stay as they were, the
@@ -22,3 +24,5 @@ std::string tile_block_text(const BaseName& base_name);
 
 // Text larger than this goes out in several writes, so memory stays bounded.
 inline constexpr std::size_t kExportBufferBytes = std::size_t{64} << 20;
+
+}  // namespace veltrin

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace veltrin {
+
 namespace {
 
 struct WriteJob {
@@ -72,3 +74,5 @@ std::string write_whole(int fd, std::string_view data, off_t undo_to) {
     if (job.written == job.size) return {};
     return job.error > 0 ? std::strerror(job.error) : "nothing was written";
 }
+
+}  // namespace veltrin

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+namespace veltrin {
+
 // Writes all of `data` to `fd` (opened for appending), or, when the write
 // falls short (disk full, file size limit), cuts the file back to `undo_to`
 // and returns the reason; an empty string on success.
@@ -16,3 +18,5 @@
 // process, or at its group, lets the helper finish the write (or the undo)
 // before it exits. Without the helper (clone refused) the write is made here.
 std::string write_whole(int fd, std::string_view data, off_t undo_to);
+
+}  // namespace veltrin

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrin {
+
 struct BaseName {
     std::string directory;  // everything up to and including the last '/', or empty
     std::string name;       // the file name cut before its first '.' that follows another character
@@ -12,3 +14,5 @@ struct BaseName {
 };
 
 BaseName derive_base_name(std::string_view argument);
+
+}  // namespace veltrin

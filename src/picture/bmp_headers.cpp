@@ -1,6 +1,8 @@
 // Little-endian decoding of the BMP header records.
 #include "picture/bmp_headers.h"
 
+namespace veltrin {
+
 BITMAPFILEHEADER file_header{};
 BITMAPINFOHEADER info_header{};
 
@@ -44,3 +46,5 @@ uint32_t picture_height_magnitude(const BITMAPINFOHEADER& info) {
     // Two's complement negation in unsigned arithmetic: -2147483648 gives 2147483648.
     return picture_is_top_down(info) ? 0u - info.biHeight : info.biHeight;
 }
+
+}  // namespace veltrin

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace veltrin {
+
 struct BITMAPFILEHEADER {
     uint16_t bfType;
     uint32_t bfSize;
@@ -43,3 +45,5 @@ void decode_picture_header(std::span<const uint8_t> bytes, BITMAPFILEHEADER& fil
 // The picture's row count: biHeight read as signed, negative meaning top-down.
 uint32_t picture_height_magnitude(const BITMAPINFOHEADER& info);
 bool picture_is_top_down(const BITMAPINFOHEADER& info);
+
+}  // namespace veltrin

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace veltrin {
+
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
     HeaderStatus status = kConvertible;
     if (info.biBitCount != 4) status = kNot16Colours;
@@ -37,3 +39,5 @@ HeaderStatus read_picture_header(const std::string& name) {
     decode_picture_header(std::span<const uint8_t>(bytes, got), file_header, info_header);
     return judge_picture_header(info_header);
 }
+
+}  // namespace veltrin

@@ -7,6 +7,8 @@
 
 #include "picture/bmp_headers.h"
 
+namespace veltrin {
+
 // The verdict: -1 can be converted, 1 too big, 2 not 4 bits per pixel,
 // 3 compressed, 4 the file could not be opened.
 using HeaderStatus = int;
@@ -27,3 +29,5 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 // judges them. A file that cannot be opened leaves the records zero, names
 // the file and the reason on standard error and gives kCannotOpen.
 HeaderStatus read_picture_header(const std::string& name);
+
+}  // namespace veltrin

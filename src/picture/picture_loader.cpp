@@ -10,11 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/run_options.h"
+#include "selection/selection_state.h"
 #include "output/asm_source.h"
-#include "output/tile_export.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
+
+namespace veltrin {
 
 namespace {
 
@@ -185,3 +186,5 @@ bool load_picture(const std::string& name, std::string& error) {
     set_video_mode(kTextMode);
     return true;
 }
+
+}  // namespace veltrin

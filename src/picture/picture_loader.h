@@ -9,6 +9,8 @@
 #include "picture/bmp_headers.h"
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
 SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode);
 
 // Gives the screen the picture's 16 colours and plots its rows from the
@@ -23,3 +25,5 @@ std::string palette_block_text(std::span<const uint8_t> file_bytes, const std::s
 // picture cannot be read again or the output file cannot be created, nothing
 // is shown, `error` names the file and the reason, and false comes back.
 bool load_picture(const std::string& name, std::string& error);
+
+}  // namespace veltrin

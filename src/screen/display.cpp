@@ -1,6 +1,8 @@
 // The run's active display.
 #include "screen/display.h"
 
+namespace veltrin {
+
 namespace {
 std::unique_ptr<Display>& slot() {
     static std::unique_ptr<Display> display = std::make_unique<HeadlessDisplay>();
@@ -13,3 +15,5 @@ Display& active_display() { return *slot(); }
 void install_display(std::unique_ptr<Display> display) {
     slot() = display ? std::move(display) : std::make_unique<HeadlessDisplay>();
 }
+
+}  // namespace veltrin

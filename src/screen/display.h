@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace veltrin {
+
 class KeySource;
 
 class Display {
@@ -40,3 +42,5 @@ public:
 // The display chosen at start; headless until another is installed.
 Display& active_display();
 void install_display(std::unique_ptr<Display> display);
+
+}  // namespace veltrin

@@ -3,6 +3,8 @@
 
 #include "console/escape_decoder.h"
 
+namespace veltrin {
+
 namespace {
 
 struct Extended {
@@ -83,3 +85,5 @@ std::vector<uint8_t> text_codes(std::string_view utf8) {
     }
     return codes;
 }
+
+}  // namespace veltrin

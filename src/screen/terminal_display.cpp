@@ -18,6 +18,8 @@
 #include "console/keyboard.h"
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
 namespace {
 
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -324,3 +326,5 @@ std::unique_ptr<Display> open_terminal_display(std::string& error) {
     }
     return std::make_unique<TerminalDisplay>();
 }
+
+}  // namespace veltrin

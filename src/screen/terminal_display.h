@@ -11,6 +11,8 @@
 #include "screen/video.h"
 #include "screen/view.h"
 
+namespace veltrin {
+
 // One character cell: two pixels of one column, the upper drawn as the
 // foreground of U+2580, the lower as the background.
 struct Cell {
@@ -53,3 +55,5 @@ TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lin
 // A terminal display for standard input and output, or nullptr with `error`
 // set when they are not both terminals.
 std::unique_ptr<Display> open_terminal_display(std::string& error);
+
+}  // namespace veltrin

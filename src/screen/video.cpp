@@ -2,40 +2,12 @@
 #include "screen/video.h"
 
 #include <algorithm>
-#include <new>
-#include <sys/mman.h>
 
 #include "screen/display.h"
 
+namespace veltrin {
+
 ScreenModel screen;
-
-ZeroedBytes::ZeroedBytes(std::size_t size) {
-    if (size == 0) return;
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (size >= (std::size_t{4} << 20)) madvise(block, size, MADV_HUGEPAGE);  // a hint; refusal is harmless
-#endif
-    data_ = static_cast<uint8_t*>(block);
-    size_ = size;
-}
-
-ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = other.data_;
-        size_ = other.size_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    return *this;
-}
-
-void ZeroedBytes::release() {
-    if (data_ != nullptr) munmap(data_, size_);
-    data_ = nullptr;
-    size_ = 0;
-}
 
 ScreenModel::ScreenModel() { set_mode(kTextMode); }
 
@@ -136,3 +108,5 @@ void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue)
     screen.set_colour(static_cast<uint8_t>(index), {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
                                                    static_cast<uint8_t>(blue & 63)});
 }
+
+}  // namespace veltrin

@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "memory/zeroed_bytes.h"
+
+namespace veltrin {
+
 inline constexpr uint8_t kGraphicsMode = 0x13;
 inline constexpr uint8_t kTextMode = 0x03;
 inline constexpr uint16_t kScreenWidth = 320;
@@ -20,31 +24,6 @@ struct Rgb6 {
 };
 struct Rgb8 {
     uint8_t red, green, blue;
-};
-
-// Zero-filled bytes straight from the system: fresh pages already read as 0,
-// so nothing is cleared twice, and a big block asks for huge pages so that
-// filling it costs few page faults.
-class ZeroedBytes {
-public:
-    ZeroedBytes() = default;
-    explicit ZeroedBytes(std::size_t size);
-    ~ZeroedBytes() { release(); }
-    ZeroedBytes(ZeroedBytes&& other) noexcept : data_(other.data_), size_(other.size_) {
-        other.data_ = nullptr;
-        other.size_ = 0;
-    }
-    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
-    uint8_t& operator[](std::size_t i) { return data_[i]; }
-    uint8_t operator[](std::size_t i) const { return data_[i]; }
-    uint8_t* data() { return data_; }
-    const uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    void release();
-    uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 class ScreenModel {
@@ -140,3 +119,5 @@ inline void write_pixel(uint16_t /*page*/, uint16_t colour, uint16_t column, uin
     screen.put(column, row, static_cast<uint8_t>(colour));
 }
 inline uint16_t read_pixel(uint16_t /*page*/, uint16_t column, uint16_t row) { return screen.get(column, row); }
+
+}  // namespace veltrin

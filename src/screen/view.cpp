@@ -5,6 +5,8 @@
 
 #include "screen/video.h"
 
+namespace veltrin {
+
 namespace {
 constexpr uint32_t kTile = 8;
 uint32_t tile_floor(uint32_t v) { return v / kTile * kTile; }
@@ -38,3 +40,5 @@ uint8_t view_pixel(ViewOrigin origin, uint32_t column, uint32_t row) {
     if (x > 0xFFFF || y > 0xFFFF) return 0;
     return screen.get(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
+
+}  // namespace veltrin

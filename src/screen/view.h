@@ -5,6 +5,8 @@
 
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
 struct ViewOrigin {
     uint32_t x = 0;
     uint32_t y = 0;
@@ -24,3 +26,5 @@ ViewOrigin follow_frame(ViewOrigin current, uint32_t width, uint32_t height, con
 // The colour index at a view position; the model ends at 65535 and reads as
 // 0 beyond it.
 uint8_t view_pixel(ViewOrigin origin, uint32_t column, uint32_t row);
+
+}  // namespace veltrin

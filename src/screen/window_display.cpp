@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace veltrin {
+
 int default_window_scale(int usable_width, int usable_height) {
     // "Comfortably": the window takes at most 85 % of each side.
     const int by_width = usable_width * 85 / 100 / 320;
@@ -17,7 +19,11 @@ PictureRect picture_rect(int area_width, int area_height) {
     return {(area_width - width) / 2, (area_height - height) / 2, width, height};
 }
 
+}  // namespace veltrin
+
 #ifndef VELTRIN_HAVE_SDL
+
+namespace veltrin {
 
 bool window_display_built() { return false; }
 
@@ -25,6 +31,8 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     error = "veltrin: no window display in this build (SDL2 was not found)";
     return nullptr;
 }
+
+}  // namespace veltrin
 
 #else
 
@@ -42,6 +50,8 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
 #include "screen/video.h"
 #include "screen/view.h"
 #include "selection/selection_state.h"
+
+namespace veltrin {
 
 bool window_display_built() { return true; }
 
@@ -303,5 +313,7 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     if (!display->open(error)) return nullptr;  // its destructor ends SDL video again
     return display;
 }
+
+}  // namespace veltrin
 
 #endif

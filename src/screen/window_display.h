@@ -7,6 +7,8 @@
 
 #include "screen/display.h"
 
+namespace veltrin {
+
 // Whether this build has the window display at all.
 bool window_display_built();
 
@@ -25,3 +27,5 @@ PictureRect picture_rect(int area_width, int area_height);
 // Opens the window display (its window stays hidden until graphics mode), or
 // returns nullptr with `error` naming the reason.
 std::unique_ptr<Display> open_window_display(std::string& error);
+
+}  // namespace veltrin

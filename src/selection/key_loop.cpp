@@ -11,6 +11,8 @@
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
 namespace {
 
 constexpr int kEnter = 13;
@@ -128,3 +130,5 @@ void run_key_loop(const BaseName& base_name) {
     }
     use_key_source(previous == &console_key_source() ? nullptr : previous);
 }
+
+}  // namespace veltrin

@@ -3,6 +3,8 @@
 
 #include "picture/base_name.h"
 
+namespace veltrin {
+
 // Runs until Esc (or the end of the keys, which counts as Esc).
 void run_key_loop(const BaseName& base_name);
 
@@ -12,3 +14,5 @@ bool handle_key(int code, const BaseName& base_name);
 // The largest frame side the size keys reach: the limit rounded up to whole
 // tiles, at least one tile.
 uint16_t reachable_limit(uint16_t limit);
+
+}  // namespace veltrin

@@ -10,6 +10,8 @@
 #include "screen/video.h"
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
 namespace {
 
 // Edge ends are 16-bit sums, as on the original; the loop counters are wider
@@ -96,3 +98,5 @@ void set_frame_geometry(uint16_t width, uint16_t height, uint16_t x, uint16_t y)
     selection_frame.y = y;
     draw_frame();
 }
+
+}  // namespace veltrin

@@ -1,6 +1,9 @@
-// The shared selection records.
+// The shared run records.
 #include "selection/selection_state.h"
 
+namespace veltrin {
+
+RunOptions run_options{};
 SelectionFrame selection_frame{};
 SizeLimits size_limits{};
 uint16_t block_number = 0;
@@ -12,3 +15,5 @@ void reset_selection_state() {
     block_number = 0;
     frame_save_area.slots.assign(kBaseSaveSlots, 0);
 }
+
+}  // namespace veltrin

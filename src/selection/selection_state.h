@@ -1,9 +1,18 @@
-// The selection state shared by the loader, the frame, the keys and the
-// export. Each record exists once for the run and starts at zero.
+// The run state shared by the loader, the frame, the keys and the export:
+// the run's switches and the selection records. Each exists once for the run
+// and starts at zero.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+namespace veltrin {
+
+// The run's two switches, set by the driver.
+struct RunOptions {
+    bool sprite_mode;       // "-s": sprite size limits and column-by-column tiles
+    bool empty_first_tile;  // "-f": one empty tile before the first block; cleared once written
+};
 
 struct SelectionFrame {
     uint16_t x;
@@ -24,6 +33,7 @@ struct FrameSaveArea {
     std::vector<uint16_t> slots;
 };
 
+extern RunOptions run_options;
 extern SelectionFrame selection_frame;
 extern SizeLimits size_limits;
 extern uint16_t block_number;
@@ -34,3 +44,5 @@ inline constexpr std::size_t kBaseSaveSlots = 1120;
 
 // Puts the selection state back to its start: everything zero.
 void reset_selection_state();
+
+}  // namespace veltrin

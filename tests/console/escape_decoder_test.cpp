@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace veltrin;
+
 namespace {
 
 std::vector<uint8_t> decode(std::string_view bytes) {

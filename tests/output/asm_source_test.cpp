@@ -5,6 +5,8 @@
 
 #include "output/asm_source.h"
 
+using namespace veltrin;
+
 namespace {
 
 // The palette of the worked example: blue, green, red per entry.

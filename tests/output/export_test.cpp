@@ -8,6 +8,8 @@
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
+using namespace veltrin;
+
 namespace {
 
 using namespace std::string_literals;

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_options.h"
 #include "output/asm_source.h"
 #include "output/tile_export.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
+
+using namespace veltrin;
 
 namespace {
 

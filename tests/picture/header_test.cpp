@@ -7,6 +7,8 @@
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
+using namespace veltrin;
+
 namespace {
 
 HeaderStatus judge(const std::vector<uint8_t>& bytes) {

@@ -5,6 +5,8 @@
 #include "screen/video.h"
 #include "support/bmp_builder.h"
 
+using namespace veltrin;
+
 namespace {
 
 TEST(BaseName, CutsTheFileNameAndKeepsTheDirectoryApart) {

@@ -10,6 +10,8 @@
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
+using namespace veltrin;
+
 namespace {
 
 std::string repeat(char key, int times) { return std::string(static_cast<std::size_t>(times), key); }

@@ -7,6 +7,8 @@
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
+using namespace veltrin;
+
 namespace {
 
 using enum DisplayKind;

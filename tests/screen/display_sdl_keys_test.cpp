@@ -4,6 +4,8 @@
 #include "console/escape_decoder.h"
 #include "screen/sdl_keys.h"
 
+using namespace veltrin;
+
 namespace {
 
 using Codes = std::vector<uint8_t>;

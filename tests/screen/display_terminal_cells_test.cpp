@@ -4,6 +4,8 @@
 
 #include "screen/terminal_display.h"
 
+using namespace veltrin;
+
 namespace {
 
 constexpr Rgb8 kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};

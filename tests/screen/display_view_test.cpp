@@ -7,6 +7,8 @@
 #include "screen/view.h"
 #include "screen/window_display.h"
 
+using namespace veltrin;
+
 namespace {
 
 TEST(View, FollowsTheFrameByWholeTiles) {

@@ -3,6 +3,8 @@
 
 #include "screen/video.h"
 
+using namespace veltrin;
+
 namespace {
 
 class ScreenModelTest : public testing::Test {

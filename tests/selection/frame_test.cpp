@@ -9,6 +9,8 @@
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 
+using namespace veltrin;
+
 namespace {
 
 class FrameTest : public testing::Test {

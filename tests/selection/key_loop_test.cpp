@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "driver/run_options.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/video.h"
@@ -10,6 +9,8 @@
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 #include "support/run_binary.h"
+
+using namespace veltrin;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+
 void poke32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value) {
     if (bytes.size() < offset + 4) bytes.resize(offset + 4);
     for (int k = 0; k < 4; ++k) bytes[offset + k] = static_cast<uint8_t>(value >> (8 * k));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+
 const char* veltrin_binary() { return VELTRIN_BINARY; }
 
 namespace {
