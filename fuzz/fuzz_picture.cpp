@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const BaseName base{scratch_directory(), "P"};
     const std::string path = base.output_file();
     {
-        const std::string palette = palette_block_text(bytes, base.name);
+        const std::string palette = palette_block_text(bytes, info_header, base.name);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         FUZZ_CHECK(out != nullptr);
         std::fwrite(palette.data(), 1, palette.size(), out);

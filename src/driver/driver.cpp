@@ -2,7 +2,10 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <new>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -10,6 +13,7 @@
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
+#include "screen/video.h"
 #include "selection/selection_state.h"
 
 namespace veltrin {
@@ -20,6 +24,37 @@ void print_usage() {
     console_write("\n\aUsage: Veltrin [-f] [-s] <filename.BMP>\n");
     console_write("\t-f  create a first empty tile.\n");
     console_write("\t-s  create tiles for Sprite use.\n\n");
+}
+
+// The longer help for -h, -? and --help, on standard error: the switches and the keys.
+constexpr const char* kHelp =
+    "Usage: veltrin [-f] [-s] PICTURE.BMP\n"
+    "  -f  put one empty tile (_Empty_Tile) before the first exported block\n"
+    "  -s  sprite mode: tiles column by column, frames of at most 40x40 pixels;\n"
+    "      without it, map mode: tiles row by row, frames up to the whole picture\n"
+    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
+    "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
+    "\n"
+    "Keys on the picture:\n"
+    "  Enter              append the tiles under the frame to NAME.s\n"
+    "  Esc                leave\n"
+    "  arrows, H K M P    move the frame by one tile (up, left, right, down)\n"
+    "  r / t              frame one tile wider / narrower\n"
+    "  f / g              frame one tile higher / lower\n"
+    "  + / -              next / previous frame colour\n";
+
+bool asks_for_help(std::string_view argument) {
+    return argument == "-h" || argument == "-?" || argument == "--help";
+}
+
+// Lines for standard error. When standard output shares the terminal and has
+// left its line open (the verdict does), they start on a line of their own.
+void print_lines(const std::vector<std::string>& lines, bool line_open) {
+    if (lines.empty()) return;
+    console_flush();
+    if (line_open && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 const char* type_word(uint16_t bit_count) {
@@ -70,7 +105,9 @@ void reset_run_state() {
     reset_keyboard();
 }
 
-int run_driver(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv, std::string& picture) {
     run_options = {};
     if (argc < 2) {
         print_usage();
@@ -90,6 +127,7 @@ int run_driver(int argc, char** argv) {
             console_write(std::string_view(&letter, 1));
             console_write("'\n");
             console_flush();
+            if (asks_for_help(argv[at])) std::fputs(kHelp, stderr);
             return kExitUnknownSwitch;
         }
     }
@@ -99,8 +137,21 @@ int run_driver(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string name = argv[at];
+    picture = name;
 
-    const HeaderStatus status = read_picture_header(name);
+    // Said after the information screen, which clears the terminal.
+    std::vector<std::string> notes;
+    for (int later = at + 1; later < argc; ++later) {
+        if (argv[later][0] == '-') {
+            notes.push_back("veltrin: '" + std::string(argv[later]) +
+                            "' after the picture name is ignored; put switches first");
+        }
+    }
+
+    PictureReport header;
+    const HeaderStatus status = read_picture_header(name, header);
+    if (header.failed()) notes.insert(notes.begin(), header.error);
+    notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     if (status == kConvertible) {
         std::string error;
         if (!choose_display(error)) {
@@ -113,19 +164,24 @@ int run_driver(int argc, char** argv) {
     console_write(information_screen(name, file_header, info_header, console_is_utf8()));
     console_write(verdict_text(status));
     if (status != kConvertible) {
+        print_lines(notes, true);
         console_flush();
         return kExitRefused;
     }
     console_write(run_options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
     console_write("\n\tPress any Key...\n");
+    const std::string label_line = label_notice(derive_base_name(name));
+    if (!label_line.empty()) notes.push_back(label_line);
+    print_lines(notes, false);
     console_flush();
     read_key();  // an extended key leaves its scan code for the key loop
 
-    std::string error;
-    if (!load_picture(name, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const PictureReport load = load_picture(name);
+    if (load.failed()) {
+        std::fprintf(stderr, "%s\n", load.error.c_str());
         return kExitFailed;
     }
+    print_lines(load.warnings, false);
     if (!export_failures.empty()) {
         for (const std::string& failure : export_failures) std::fprintf(stderr, "%s\n", failure.c_str());
         return kExitFailed;
@@ -135,6 +191,22 @@ int run_driver(int argc, char** argv) {
     console_write("\tHappy Dev!");
     console_flush();
     return kExitConverted;
+}
+
+}  // namespace
+
+int run_driver(int argc, char** argv) {
+    std::string picture;
+    try {
+        return run(argc, argv, picture);
+    } catch (const std::bad_alloc&) {
+        // Back to text first, so the terminal display gives the terminal back.
+        if (screen.mode() != kTextMode) set_video_mode(kTextMode);
+        console_flush();
+        std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n",
+                     picture.c_str());
+        return kExitFailed;
+    }
 }
 
 }  // namespace veltrin

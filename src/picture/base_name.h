@@ -1,4 +1,4 @@
-// The picture's base name, which names the labels, and where its output file lies.
+// The picture's base name, the labels made from it, and where its output file lies.
 #pragma once
 
 #include <string>
@@ -8,11 +8,24 @@ namespace veltrin {
 
 struct BaseName {
     std::string directory;  // everything up to and including the last '/', or empty
-    std::string name;       // the file name cut before its first '.' that follows another character
+    std::string name;       // what the labels carry: the base name with every byte an assembler takes
+    std::string file_name = {};  // the base name as the file has it, where it differs from `name`
 
-    std::string output_file() const { return directory + name + ".s"; }
+    std::string output_file() const { return directory + (file_name.empty() ? name : file_name) + ".s"; }
 };
 
+// The file name cut before its first '.' that follows another character,
+// with its labels made assemblable (assembler_label).
 BaseName derive_base_name(std::string_view argument);
+
+// Every byte below 0x80 that is not a letter, a digit, '_' or '.' becomes
+// '_': GNU as takes '.' and UTF-8 bytes in names, and '$' would be rewritten
+// by the documented sed step for GNU as. Other names come back unchanged.
+std::string assembler_label(std::string_view base_name);
+
+// The line that tells the user the labels differ from the file's name
+// ("veltrin: labels use 'a_b' ('-' cannot stand in an assembler label)"),
+// or empty when they are the same.
+std::string label_notice(const BaseName& base);
 
 }  // namespace veltrin

@@ -18,12 +18,12 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
     return status;
 }
 
-HeaderStatus read_picture_header(const std::string& name) {
+HeaderStatus read_picture_header(const std::string& name, PictureReport& report) {
     file_header = {};
     info_header = {};
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "veltrin: cannot open '%s': %s\n", name.c_str(), std::strerror(errno));
+        report.error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
         return kCannotOpen;
     }
     uint8_t bytes[kHeaderBytes];
@@ -32,12 +32,21 @@ HeaderStatus read_picture_header(const std::string& name) {
         // A directory opens on Linux but cannot be read.
         int reason = errno;
         std::fclose(file);
-        std::fprintf(stderr, "veltrin: cannot read '%s': %s\n", name.c_str(), std::strerror(reason));
+        report.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
         return kCannotOpen;
     }
     std::fclose(file);
-    decode_picture_header(std::span<const uint8_t>(bytes, got), file_header, info_header);
-    return judge_picture_header(info_header);
+    const std::span<const uint8_t> first(bytes, got);
+    decode_picture_header(first, file_header, info_header);
+    const HeaderStatus status = judge_picture_header(info_header);
+    std::string explanation = explain_picture(name, first, info_header, status);
+    if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
+    return status;
+}
+
+HeaderStatus read_picture_header(const std::string& name) {
+    PictureReport ignored;
+    return read_picture_header(name, ignored);
 }
 
 }  // namespace veltrin

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/bmp_headers.h"
+#include "picture/picture_report.h"
 
 namespace veltrin {
 
@@ -26,8 +27,18 @@ inline constexpr uint32_t kMaxPictureSide = 65528;
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 
 // Opens `name`, fills the run's two records from its first 54 bytes and
-// judges them. A file that cannot be opened leaves the records zero, names
-// the file and the reason on standard error and gives kCannotOpen.
+// judges them; prints nothing. A file that cannot be opened or read leaves
+// the records zero, gives kCannotOpen and the reason in `report.error`. A
+// refused picture, or an accepted one whose first bytes say it is no
+// Windows BMP, gets a line in `report.warnings` that says what the file is
+// and how to make a picture veltrin takes.
+HeaderStatus read_picture_header(const std::string& name, PictureReport& report);
+// The same, for callers that want the verdict alone.
 HeaderStatus read_picture_header(const std::string& name);
+
+// That line, from the file's first bytes and the decoded records; empty when
+// there is nothing to say.
+std::string explain_picture(const std::string& name, std::span<const uint8_t> first_bytes,
+                            const BITMAPINFOHEADER& info, HeaderStatus status);
 
 }  // namespace veltrin

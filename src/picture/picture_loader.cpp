@@ -10,25 +10,23 @@
 #include <unistd.h>
 #include <vector>
 
-#include "selection/selection_state.h"
 #include "output/asm_source.h"
+#include "output/previous_output.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
+#include "selection/selection_state.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr std::size_t kPaletteOffset = 54;
-
 uint8_t byte_at(std::span<const uint8_t> bytes, uint64_t offset) { return offset < bytes.size() ? bytes[offset] : 0; }
 
-PaletteEntry palette_entry(std::span<const uint8_t> bytes, int index) {
-    uint64_t at = kPaletteOffset + 4u * index;
-    return {byte_at(bytes, at), byte_at(bytes, at + 1), byte_at(bytes, at + 2)};
-}
-
-// Sprite limits are whole tiles, at most five; map limits the picture's own size.
+// Sprite limits count at most four whole tiles, plus one more for a side that
+// ends in part of a tile: so 33 to 39 pixels, and any side over 40 that is
+// not a multiple of 8, give 40 (five tiles), while 40, 48, 64 ... give 32.
+// The rule decides which frames can be exported, so it stays exactly so.
+// Map limits are the picture's own size.
 uint16_t size_limit(uint32_t side, bool sprite_mode) {
     if (!sprite_mode) return static_cast<uint16_t>(side);
     uint32_t tiles = std::min<uint32_t>(side / 8, 4);
@@ -102,41 +100,53 @@ bool create_output(const std::string& path, const std::string& text, std::string
 
 }  // namespace
 
-BaseName derive_base_name(std::string_view argument) {
-    BaseName base;
-    auto slash = argument.rfind('/');
-    std::string_view file = argument;
-    if (slash != std::string_view::npos) {
-        base.directory = std::string(argument.substr(0, slash + 1));
-        file = argument.substr(slash + 1);
-    }
-    // Cut at the first '.' that follows a character other than '.'.
-    std::size_t cut = file.size();
-    for (std::size_t i = 1; i < file.size(); ++i) {
-        if (file[i] == '.' && file[i - 1] != '.') {
-            cut = i;
-            break;
-        }
-    }
-    base.name = std::string(file.substr(0, cut));
-    return base;
-}
-
 SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode) {
     return {size_limit(info.biWidth, sprite_mode), size_limit(picture_height_magnitude(info), sprite_mode)};
 }
 
-std::string palette_block_text(std::span<const uint8_t> file_bytes, const std::string& base_name) {
+uint64_t palette_offset(const BITMAPINFOHEADER& info) {
+    switch (info.biSize) {
+        case 52: case 56: case 64: case 108: case 124: return kFileHeaderBytes + info.biSize;
+        default: return kHeaderBytes;
+    }
+}
+
+unsigned palette_entries(const BITMAPINFOHEADER& info) {
+    return info.biClrUsed >= 1 && info.biClrUsed <= 15 ? info.biClrUsed : 16;
+}
+
+std::array<PaletteEntry, 16> read_palette(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info) {
     std::array<PaletteEntry, 16> palette{};
-    for (int i = 0; i < 16; ++i) palette[i] = palette_entry(file_bytes, i);
+    const uint64_t start = palette_offset(info);
+    for (unsigned i = 0; i < palette_entries(info); ++i) {
+        const uint64_t at = start + 4u * i;
+        palette[i] = {byte_at(file_bytes, at), byte_at(file_bytes, at + 1), byte_at(file_bytes, at + 2)};
+    }
+    return palette;
+}
+
+std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,
+                               std::string_view label) {
     std::string text;
-    append_palette_block(text, base_name, palette);
+    append_palette_block(text, label, read_palette(file_bytes, info));
     return text;
 }
 
+uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    const uint64_t pixel_bytes = (uint64_t{info.biWidth} + 1) / 2;
+    const uint64_t row_bytes = (uint64_t{info.biWidth} * 4 + 31) / 32 * 4;
+    const uint64_t height = picture_height_magnitude(info);
+    if (file.bfOffBits >= file_bytes.size() || row_bytes == 0) return 0;
+    const uint64_t available = file_bytes.size() - file.bfOffBits;
+    // The last row's padding may be missing; its pixels may not.
+    if (available < pixel_bytes) return 0;
+    return std::min<uint64_t>(height, (available - pixel_bytes) / row_bytes + 1);
+}
+
 void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
     for (int i = 0; i < 16; ++i) {
-        PaletteEntry entry = palette_entry(file_bytes, i);
+        const PaletteEntry& entry = palette[i];
         set_dac_colour(static_cast<uint16_t>(i), entry.red >> 2, entry.green >> 2, entry.blue >> 2);
     }
 
@@ -170,12 +180,24 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     }
 }
 
-bool load_picture(const std::string& name, std::string& error) {
+PictureReport load_picture(const std::string& name) {
+    PictureReport report;
     FileBytes file;
-    if (!read_whole_file(name, file, error)) return false;
+    if (!read_whole_file(name, file, report.error)) return report;
     const std::span<const uint8_t> bytes = file.bytes();
     const BaseName base_name = derive_base_name(name);
-    if (!create_output(base_name.output_file(), palette_block_text(bytes, base_name.name), error)) return false;
+    const std::string output = base_name.output_file();
+    const std::string palette = palette_block_text(bytes, info_header, base_name.name);
+    report.error = keep_previous_output(output, palette);
+    if (report.failed()) return report;
+    if (!create_output(output, palette, report.error)) return report;
+
+    const uint64_t height = picture_height_magnitude(info_header);
+    const uint64_t rows = info_header.biWidth == 0 ? height : rows_in_file(bytes, file_header, info_header);
+    if (rows < height) {
+        report.warnings.push_back("veltrin: '" + name + "' ends after " + std::to_string(rows) + " of its " +
+                                  std::to_string(height) + " rows; the missing rows show colour 0");
+    }
 
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
@@ -184,7 +206,7 @@ bool load_picture(const std::string& name, std::string& error) {
 
     run_key_loop(base_name);
     set_video_mode(kTextMode);
-    return true;
+    return report;
 }
 
 }  // namespace veltrin

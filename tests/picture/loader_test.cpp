@@ -105,25 +105,32 @@ TEST_F(PlotTest, OddWidthPlotsTheLastLowNibble) {
     EXPECT_EQ(read_pixel(0, 6, 0), 0);
 }
 
-TEST_F(PlotTest, PaletteComesFromOffset54WhateverTheHeaderSays) {
+// biSize 12 is none of the longer headers, so the palette stays at 54; with
+// biClrUsed 2 the entries after the picture's two are black.
+TEST_F(PlotTest, PaletteOfAnUnknownHeaderSizeComesFromOffset54) {
     BmpSpec spec;
     spec.clr_used = 2;
     spec.gap_after_palette = 40;  // the pixels start after a gap
     spec.palette[0] = {255, 128, 0};
-    spec.palette[2] = {0x10, 0x20, 0x30};
+    spec.palette[1] = {0x10, 0x20, 0x30};
+    spec.palette[2] = {0x40, 0x50, 0x60};
     spec.pixel = pattern;
     auto bytes = build_bmp(spec);
-    poke32(bytes, 14, 12);  // a header size that would move the palette, ignored
+    poke32(bytes, 14, 12);
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
     plot(bytes);
     Rgb6 first = screen.colour(0);
     EXPECT_EQ(first.red, 0);
     EXPECT_EQ(first.green, 32);
     EXPECT_EQ(first.blue, 63);
-    EXPECT_EQ(screen.colour(2).red, 0x30 >> 2);
+    EXPECT_EQ(screen.colour(1).red, 0x30 >> 2);
+    EXPECT_EQ(screen.colour(2).red, 0);
     expect_picture(16, 8, "after a gap");
-    const std::string text = palette_block_text(bytes, "P");
-    EXPECT_EQ(text.substr(0, 43), "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$f80\n\tdc.w\t$0");
-    EXPECT_NE(text.find("\tdc.w\t$123\n"), std::string::npos);
+    const std::string text = palette_block_text(bytes, info, "P");
+    EXPECT_EQ(text.substr(0, 54), "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$f80\n\tdc.w\t$123\n\tdc.w\t$000\n");
+    EXPECT_EQ(text.find("\tdc.w\t$456\n"), std::string::npos);
 }
 
 TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
@@ -145,7 +152,10 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     std::vector<uint8_t> tiny(whole.begin(), whole.begin() + 58);
     plot(tiny);
     EXPECT_EQ(screen.colour(1).red, 0);
-    EXPECT_EQ(palette_block_text(tiny, "T").size(), 199u + 2);
+    BITMAPFILEHEADER tiny_file{};
+    BITMAPINFOHEADER tiny_info{};
+    decode_picture_header(tiny, tiny_file, tiny_info);
+    EXPECT_EQ(palette_block_text(tiny, tiny_info, "T").size(), 199u + 2);
 
     // Height 0 plots nothing; a header claiming a vast picture costs only its bytes.
     set_video_mode(kGraphicsMode);
