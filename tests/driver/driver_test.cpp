@@ -79,7 +79,7 @@ TEST_F(DriverRun, CommandLines) {
         RunResult r = run(c.args, " \033");
         EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
         EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, "") << testing::PrintToString(c.args);
+        // What these runs tell on standard error is checked in notices_test.cpp.
     }
 }
 

@@ -129,7 +129,8 @@ TEST_F(PlotTest, PaletteOfAnUnknownHeaderSizeComesFromOffset54) {
     EXPECT_EQ(screen.colour(2).red, 0);
     expect_picture(16, 8, "after a gap");
     const std::string text = palette_block_text(bytes, info, "P");
-    EXPECT_EQ(text.substr(0, 54), "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$f80\n\tdc.w\t$123\n\tdc.w\t$000\n");
+    const std::string start = "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$f80\n\tdc.w\t$123\n\tdc.w\t$000\n";
+    EXPECT_EQ(text.substr(0, start.size()), start);
     EXPECT_EQ(text.find("\tdc.w\t$456\n"), std::string::npos);
 }
 
