@@ -1,0 +1,183 @@
+// Pictures as real writers make them (ImageMagick, netpbm, GIMP's layout, a
+// top-down file): the palette and every pixel, on screen and in NAME.s.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "picture/picture_header.h"
+#include "picture/picture_loader.h"
+#include "screen/video.h"
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+
+using namespace veltrin;
+
+namespace {
+
+const std::string kFixtures = VELTRIN_FIXTURE_DIR;
+
+// The source picture of every fixture (make_fixtures.sh draws the same):
+// 24 x 16 pixels in five colours, given as red, green, blue.
+constexpr int kWidth = 24, kHeight = 16;
+constexpr std::array<std::array<uint8_t, 3>, 5> kColours = {
+    {{0xFF, 0x00, 0x00}, {0x00, 0xC0, 0x00}, {0x20, 0x40, 0xE0}, {0xF0, 0xF0, 0x80}, {0x60, 0x20, 0x10}}};
+
+const std::array<uint8_t, 3>& expected_colour(int x, int y) { return kColours[(x / 3 + y / 2 + (x * y) % 3) % 5]; }
+
+// The colour word as NAME.s writes it: blue, green, red, the top nibble of each.
+std::string word_of(const std::array<uint8_t, 3>& rgb) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%x%x%x", rgb[2] >> 4, rgb[1] >> 4, rgb[0] >> 4);
+    return text;
+}
+
+struct RealFile {
+    const char* file;
+    uint32_t header_size;   // biSize as the writer leaves it
+    unsigned own_entries;   // palette entries that are the picture's; the rest must be black
+};
+
+void PrintTo(const RealFile& fixture, std::ostream* out) { *out << fixture.file; }
+
+std::vector<uint8_t> fixture_bytes(const std::string& file) {
+    const std::string text = read_file(kFixtures + "/" + file);
+    return {text.begin(), text.end()};
+}
+
+class RealFiles : public testing::TestWithParam<RealFile> {};
+
+TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
+    const RealFile& fixture = GetParam();
+    const std::vector<uint8_t> bytes = fixture_bytes(fixture.file);
+    ASSERT_FALSE(bytes.empty()) << "missing fixture " << fixture.file << " (tests/picture/fixtures/make_fixtures.sh)";
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
+    ASSERT_EQ(info.biSize, fixture.header_size);
+    ASSERT_EQ(judge_picture_header(info), kConvertible);
+    set_video_mode(kGraphicsMode);
+    plot_picture(bytes, file, info);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb6 shown = screen.colour(read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            const auto& want = expected_colour(x, y);
+            ASSERT_EQ(shown.red, want[0] >> 2) << x << "," << y;
+            ASSERT_EQ(shown.green, want[1] >> 2) << x << "," << y;
+            ASSERT_EQ(shown.blue, want[2] >> 2) << x << "," << y;
+        }
+    }
+    for (unsigned i = fixture.own_entries; i < 16; ++i) {
+        const Rgb6 rest = screen.colour(static_cast<uint8_t>(i));
+        EXPECT_EQ(rest.red + rest.green + rest.blue, 0) << "entry " << i << " is not the picture's";
+    }
+}
+
+// NAME.s after exporting the whole picture in map mode: the 16 colour words,
+// then three tiles across and two down, row by row.
+struct Exported {
+    std::vector<std::string> words;     // "$bgr" without the '$'
+    std::vector<std::string> tile_rows; // eight digits each, in file order
+};
+
+Exported parse_output(const std::string& text) {
+    Exported out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("\tdc.w\t$", 0) == 0 && line.size() == 10) out.words.push_back(line.substr(7));
+        if (line.rfind("\tdc.l\t$", 0) == 0) out.tile_rows.push_back(line.substr(7));
+    }
+    return out;
+}
+
+TEST_P(RealFiles, OutputHoldsThePaletteAndEveryPixelOfTheBlock) {
+    const RealFile& fixture = GetParam();
+    const std::string dir = make_temp_dir();
+    std::filesystem::copy_file(kFixtures + "/" + fixture.file, dir + "/" + fixture.file);
+    RunRequest request;
+    request.args = {fixture.file};
+    request.input = " tg\r\033";  // the prompt, the whole picture, one export, leave
+    request.directory = dir;
+    const RunResult run = run_veltrin(request);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string stem = fixture.file;
+    stem = stem.substr(0, stem.find('.'));
+    const Exported out = parse_output(read_file(dir + "/" + stem + ".s"));
+    ASSERT_EQ(out.words.size(), 16u);
+    ASSERT_EQ(out.tile_rows.size(), 6u * 8u);
+    for (unsigned i = fixture.own_entries; i < 16; ++i) EXPECT_EQ(out.words[i], "000") << "entry " << i;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int tile = (y / 8) * 3 + x / 8;
+            const char digit = out.tile_rows[tile * 8 + y % 8][x % 8];
+            const int index = digit <= '9' ? digit - '0' : digit - 'A' + 10;
+            ASSERT_EQ(out.words[index], word_of(expected_colour(x, y))) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, RealFiles,
+    testing::Values(RealFile{"imagemagick-v5.bmp", 124, 16},   // convert x -colors 16 -type Palette x.bmp
+                    RealFile{"imagemagick-bmp3.bmp", 40, 16},  // ... BMP3:x.bmp
+                    RealFile{"netpbm.bmp", 40, 16},            // ppmtobmp -bpp 4
+                    RealFile{"gimp-5-colours.bmp", 40, 5},     // biClrUsed 5, pixels right after 5 entries
+                    RealFile{"top-down-v4.bmp", 108, 16}),     // negative height, 108-byte header
+    [](const testing::TestParamInfo<RealFile>& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        for (char& c : name) if (c == '-') c = '_';
+        return name;
+    });
+
+TEST(PaletteLayout, OffsetFollowsTheLongerHeadersAndEntriesFollowBiClrUsed) {
+    struct Case {
+        uint32_t bi_size;
+        uint64_t offset;
+    };
+    // 52, 56, 64, 108 and 124 keep the palette right after them; 40, the
+    // OS/2 sizes and anything unknown read it at 54.
+    for (Case c : {Case{40, 54}, Case{52, 66}, Case{56, 70}, Case{64, 78}, Case{108, 122}, Case{124, 138},
+                   Case{12, 54}, Case{16, 54}, Case{0, 54}, Case{41, 54}, Case{0xFFFFFFFF, 54}}) {
+        BITMAPINFOHEADER info{};
+        info.biSize = c.bi_size;
+        EXPECT_EQ(palette_offset(info), c.offset) << "biSize " << c.bi_size;
+    }
+    struct Entries {
+        uint32_t clr_used;
+        unsigned entries;
+    };
+    for (Entries e : {Entries{0, 16}, Entries{1, 1}, Entries{5, 5}, Entries{15, 15}, Entries{16, 16},
+                      Entries{17, 16}, Entries{256, 16}, Entries{0xFFFFFFFF, 16}}) {
+        BITMAPINFOHEADER info{};
+        info.biClrUsed = e.clr_used;
+        EXPECT_EQ(palette_entries(info), e.entries) << "biClrUsed " << e.clr_used;
+    }
+}
+
+// A V5 header whose palette would lie past the end of the file: the missing
+// entries are black, and nothing is read beyond the bytes.
+TEST(PaletteLayout, PaletteCutShortByTheFileIsBlack) {
+    std::vector<uint8_t> bytes = fixture_bytes("imagemagick-v5.bmp");
+    ASSERT_GT(bytes.size(), 140u);
+    bytes.resize(138 + 4 + 2);  // entry 0 whole, entry 1 half
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    decode_picture_header(bytes, file, info);
+    const auto palette = read_palette(bytes, info);
+    EXPECT_EQ(palette[1].red, 0);
+    EXPECT_EQ(palette[2].blue + palette[2].green + palette[2].red, 0);
+    // Entry 0 of ImageMagick's palette is the fifth colour; entry 1 lost its red byte.
+    const Exported out = parse_output(palette_block_text(bytes, info, "V"));
+    ASSERT_EQ(out.words.size(), 16u);
+    EXPECT_EQ(out.words[0], word_of(kColours[4]));
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(out.words[i], "000") << "entry " << i;
+}
+
+}  // namespace
