@@ -1,0 +1,52 @@
+// Labels from file names: what an assembler takes, the notice when they differ,
+// and the output file that keeps the picture's own name.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "picture/base_name.h"
+
+using namespace veltrin;
+
+namespace {
+
+TEST(Labels, EveryByteAnAssemblerRejectsBecomesAnUnderscore) {
+    struct Case {
+        const char* argument;
+        const char* label;
+        const char* output_file;
+        const char* notice;  // empty: the labels are the file's base name
+    };
+    const Case cases[] = {
+        {"LOGO.BMP", "LOGO", "LOGO.s", ""},
+        {"art/hero_1.bmp", "hero_1", "art/hero_1.s", ""},
+        {"..x.bmp", "..x", "..x.s", ""},
+        {"1up.bmp", "1up", "1up.s", ""},
+        {"caf\xC3\xA9.bmp", "caf\xC3\xA9", "caf\xC3\xA9.s", ""},  // UTF-8 bytes stay
+        {"player-walk.bmp", "player_walk", "player-walk.s",
+         "veltrin: labels use 'player_walk' ('-' cannot stand in an assembler label)"},
+        {"my sprite.bmp", "my_sprite", "my sprite.s",
+         "veltrin: labels use 'my_sprite' (' ' cannot stand in an assembler label)"},
+        {"dir/a$b-c d-e.bmp", "a_b_c_d_e", "dir/a$b-c d-e.s",
+         "veltrin: labels use 'a_b_c_d_e' ('$', '-' and ' ' cannot stand in an assembler label)"},
+        {"tab\there.bmp", "tab_here", "tab\there.s",
+         "veltrin: labels use 'tab_here' ('\\x09' cannot stand in an assembler label)"},
+        {"x@y:z.bmp", "x_y_z", "x@y:z.s", "veltrin: labels use 'x_y_z' ('@' and ':' cannot stand in an assembler label)"},
+    };
+    for (const Case& c : cases) {
+        const BaseName base = derive_base_name(c.argument);
+        EXPECT_EQ(base.name, c.label) << c.argument;
+        EXPECT_EQ(base.output_file(), c.output_file) << c.argument;
+        EXPECT_EQ(label_notice(base), c.notice) << c.argument;
+    }
+}
+
+TEST(Labels, OnlyTheBytesBelow0x80OutsideTheNameCharactersChange) {
+    for (int c = 1; c < 256; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        const bool kept = c >= 0x80 || std::isalnum(c) || c == '_' || c == '.';
+        EXPECT_EQ(assembler_label(one), kept ? one : "_") << "byte " << c;
+    }
+}
+
+}  // namespace
