@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/bmp_builder.h"
@@ -21,29 +25,64 @@ namespace {
 // The README's step for GNU as, which reads "$00f" as a symbol name and
 // silently assembles it as 0; "0x00f" it reads as a number.
 const std::string kToGnuAs = R"(sed -E 's/\$([0-9A-Fa-f])/0x\1/g')";
+const std::vector<std::string> kToGnuAsArgs = {"sed", "-E", R"(s/\$([0-9A-Fa-f])/0x\1/g)"};
 
 struct Command {
     int status = -1;
-    std::string output;  // standard output and standard error
+    std::string output;  // standard output (unless sent to a file) and standard error
 };
 
-Command shell(const std::string& command) {
+// Runs a tool with its argument list, no shell between, so any byte in a
+// path (a space, a quote) reaches it as it is. Standard output goes to
+// `output_file` when one is given. Gives up after a minute.
+Command run_tool(const std::vector<std::string>& args, const std::string& output_file = "") {
     Command result;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, 0);
+        int out = pipe_fds[1];
+        if (!output_file.empty()) out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) _exit(126);
+        dup2(out, 1);
+        dup2(pipe_fds[1], 2);
+        close(pipe_fds[0]);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool timed_out = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd readable{pipe_fds[0], POLLIN, 0};
+        if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipe_fds[0]);
+    if (timed_out) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (timed_out) result.output += "(killed after 60 seconds)";
     return result;
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 bool have_binutils() {
     for (const char* tool : {"as", "ld", "nm", "objcopy"}) {
-        if (shell(std::string("m68k-linux-gnu-") + tool + " --version").status != 0) return false;
+        if (run_tool({std::string("m68k-linux-gnu-") + tool, "--version"}).status != 0) return false;
     }
     return true;
 }
@@ -56,9 +95,11 @@ bool have_binutils() {
 std::string assemble(const std::string& source) {
     const std::string stem = source.substr(0, source.size() - 2);
     const std::string gas = stem + ".gas.s", object = stem + ".o";
-    Command convert = shell(kToGnuAs + " " + quoted(source) + " > " + quoted(gas));
+    std::vector<std::string> convert_args = kToGnuAsArgs;
+    convert_args.push_back(source);
+    Command convert = run_tool(convert_args, gas);
     EXPECT_EQ(convert.status, 0) << convert.output;
-    Command as = shell("m68k-linux-gnu-as -m68000 -o " + quoted(object) + " " + quoted(gas));
+    Command as = run_tool({"m68k-linux-gnu-as", "-m68000", "-o", object, gas});
     EXPECT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
     return object;
@@ -95,14 +136,18 @@ struct Fixture {
     bool sprite_mode, empty_first;
     std::string keys;
     std::vector<Frame> blocks;  // the frame at each Enter
+    const char* label = nullptr;  // what the labels carry, where the file name has bytes they cannot
 };
 
 void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.test_name; }
 
+// The file's base name, which names the output file.
 std::string base_name(const Fixture& fixture) {
     std::string name = fixture.picture;
     return name.substr(0, name.find('.'));
 }
+
+std::string label_name(const Fixture& fixture) { return fixture.label != nullptr ? fixture.label : base_name(fixture); }
 
 struct ExpectedObject {
     std::vector<uint8_t> bytes;
@@ -111,7 +156,7 @@ struct ExpectedObject {
 
 // What the object should hold, worked out from the picture itself.
 ExpectedObject expected_object(const Fixture& fixture) {
-    const std::string base = base_name(fixture);
+    const std::string base = label_name(fixture);
     ExpectedObject expected;
     std::vector<uint8_t>& bytes = expected.bytes;
     auto word = [&](unsigned value) {
@@ -154,7 +199,7 @@ ExpectedObject expected_object(const Fixture& fixture) {
 
 // Global symbols from nm, name and value; anything else fails the test.
 std::map<std::string, uint32_t> global_symbols(const std::string& object) {
-    Command nm = shell("m68k-linux-gnu-nm " + quoted(object));
+    Command nm = run_tool({"m68k-linux-gnu-nm", object});
     EXPECT_EQ(nm.status, 0) << nm.output;
     std::map<std::string, uint32_t> symbols;
     std::istringstream lines(nm.output);
@@ -200,7 +245,7 @@ TEST_P(AssembledOutput, HoldsThePicturesBytesUnderItsLabels) {
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::string object = assemble(dir + "/" + base_name(fixture) + ".s");
-    Command undefined = shell("m68k-linux-gnu-nm -u " + quoted(object));
+    Command undefined = run_tool({"m68k-linux-gnu-nm", "-u", object});
     EXPECT_EQ(undefined.status, 0);
     EXPECT_EQ(undefined.output, "") << "undefined symbols: the $ numbers were not read as numbers";
 
@@ -208,7 +253,7 @@ TEST_P(AssembledOutput, HoldsThePicturesBytesUnderItsLabels) {
     EXPECT_EQ(global_symbols(object), expected.labels);
 
     const std::string binary = dir + "/data.bin";
-    Command objcopy = shell("m68k-linux-gnu-objcopy -O binary " + quoted(object) + " " + quoted(binary));
+    Command objcopy = run_tool({"m68k-linux-gnu-objcopy", "-O", "binary", object, binary});
     ASSERT_EQ(objcopy.status, 0) << objcopy.output;
     EXPECT_EQ(first_difference(read_file(binary), expected.bytes), "");
 }
@@ -231,7 +276,13 @@ INSTANTIATE_TEST_SUITE_P(
                 " \rM\rM\rP\rr\rf\rK\rr\rH\r\0P\rf\r\033"s,
                 {{0, 0, 8, 8}, {8, 0, 8, 8}, {16, 0, 8, 8}, {16, 8, 8, 8}, {16, 8, 16, 8}, {16, 8, 16, 16},
                  {8, 8, 16, 16}, {8, 8, 24, 16}, {8, 0, 24, 16}, {8, 8, 24, 16}, {8, 8, 24, 24}}},
-        Fixture{"NoExport", "none.bmp", 16, 8, true, true, " \033", {}}),
+        Fixture{"NoExport", "none.bmp", 16, 8, true, true, " \033", {}},
+        // Everyday names: a '-' and a space become '_' in the labels; a
+        // leading digit and UTF-8 bytes stay, as GNU as takes them.
+        Fixture{"NameWithHyphen", "player-walk.bmp", 16, 8, false, false, " \r\033", {{0, 0, 8, 8}}, "player_walk"},
+        Fixture{"NameWithSpace", "my sprite.bmp", 16, 8, true, true, " r\r\033", {{0, 0, 16, 8}}, "my_sprite"},
+        Fixture{"NameWithLeadingDigit", "1up.bmp", 16, 8, false, false, " \r\033", {{0, 0, 8, 8}}},
+        Fixture{"NameWithUtf8", "caf\xC3\xA9.bmp", 16, 8, false, false, " M\r\033", {{8, 0, 8, 8}}}),
     [](const testing::TestParamInfo<Fixture>& info) { return std::string(info.param.test_name); });
 
 // The example routine refers to the labels of the converted example picture;
@@ -250,20 +301,19 @@ TEST(LoadTilesExample, LinksWithTheConvertedExamplePicture) {
     const std::string picture = assemble(dir + "/logo.s");
 
     const std::string routine = dir + "/load_tiles.o", linked = dir + "/linked.elf";
-    Command as = shell("m68k-linux-gnu-as -m68000 -o " + quoted(routine) + " " +
-                       quoted(source_dir + "/examples/load_tiles.s"));
+    Command as = run_tool({"m68k-linux-gnu-as", "-m68000", "-o", routine, source_dir + "/examples/load_tiles.s"});
     ASSERT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
-    Command ld = shell("m68k-linux-gnu-ld -e load_tiles -o " + quoted(linked) + " " + quoted(routine) + " " +
-                       quoted(picture));
+    Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "load_tiles", "-o", linked, routine, picture});
     EXPECT_EQ(ld.status, 0) << ld.output;
     EXPECT_EQ(ld.output, "");
-    EXPECT_EQ(shell("m68k-linux-gnu-nm -u " + quoted(linked)).output, "");
+    EXPECT_EQ(run_tool({"m68k-linux-gnu-nm", "-u", linked}).output, "");
 }
 
 // Users copy the conversion from the README and the example; it must be the one tested here.
 TEST(LoadTilesExample, DocumentsTheTestedConversion) {
     const std::string source_dir = VELTRIN_SOURCE_DIR;
+    EXPECT_EQ(kToGnuAs, kToGnuAsArgs[0] + " " + kToGnuAsArgs[1] + " '" + kToGnuAsArgs[2] + "'");
     for (const char* file : {"/README.md", "/examples/load_tiles.s"}) {
         EXPECT_NE(read_file(source_dir + file).find(kToGnuAs), std::string::npos) << file;
     }
