@@ -203,8 +203,8 @@ int run_driver(int argc, char** argv) {
         // Back to text first, so the terminal display gives the terminal back.
         if (screen.mode() != kTextMode) set_video_mode(kTextMode);
         console_flush();
-        std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n",
-                     picture.c_str());
+        if (picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
+        else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", picture.c_str());
         return kExitFailed;
     }
 }
