@@ -57,8 +57,19 @@ bool same_bytes(int fd, std::string_view text) {
     return read_fully(fd, &extra, 1) == 0;
 }
 
-// Copies `from` (read from its start) into the new file `to`; an errno value, 0 on success.
+// Copies `from` (read from its start) into the new file `to`; an errno value,
+// 0 on success. The kernel copies (or shares the blocks, where the file
+// system can) without the bytes passing through here; where it cannot, the
+// bytes go through a buffer.
 int copy_bytes(int from, int to) {
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0) return 0;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+        break;  // nothing was copied by the call that failed; the rest goes by hand
+    }
     std::vector<char> buffer(kChunk);
     for (;;) {
         const ssize_t got = read_fully(from, buffer.data(), kChunk);
