@@ -123,6 +123,16 @@ TEST_F(Notices, AFileThatOnlyLooksConvertibleIsConvertedWithAWarning) {
     EXPECT_EQ(r.err, "veltrin: 'fake.bmp' is not a BMP picture (it does not begin with 'BM'); converting it as a "
                      "16-colour BMP all the same (to make one: convert fake.bmp -colors 16 -type Palette "
                      "BMP3:fake-16.bmp)\n");
+
+    // A BMP cut inside its header: bytes 28 and 29 still say 4 bits.
+    std::vector<uint8_t> cut = build_bmp(BmpSpec{});
+    cut.resize(30);
+    put("cut.bmp", cut);
+    const RunResult c = run({"cut.bmp"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.err, "veltrin: 'cut.bmp' is a BMP file cut short inside its header; converting it as a 16-colour BMP "
+                     "all the same (to make one: convert cut.bmp -colors 16 -type Palette BMP3:cut-16.bmp)\n"
+                     "veltrin: 'cut.bmp' ends after 0 of its 8 rows; the missing rows show colour 0\n");
 }
 
 TEST_F(Notices, SwitchesAfterThePictureAreNamedAndIgnored) {
