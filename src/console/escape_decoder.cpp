@@ -2,6 +2,7 @@
 #include "console/escape_decoder.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace veltrin {
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 // Longer parameter strings are no key a terminal sends; they are dropped.
-constexpr std::size_t kMaxParams = 16;
+constexpr std::size_t kMaxParams = 24;
 
 void extended(std::vector<uint8_t>& out, uint8_t scan_code) {
     out.push_back(0);
@@ -110,7 +111,46 @@ void EscapeDecoder::feed(uint8_t byte, std::vector<uint8_t>& out) {
     }
 }
 
+namespace {
+
+// "<b;column;row" with M (press, drag, wheel) or m (release); false when malformed.
+bool mouse_report(const std::string& params, uint8_t final_byte, MouseReport& report) {
+    if (params.empty() || params[0] != '<' || (final_byte != 'M' && final_byte != 'm')) return false;
+    long fields[3];
+    const char* at = params.c_str() + 1;
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        fields[i] = std::strtol(at, &end, 10);
+        if (end == at || fields[i] < 0 || (i < 2 && *end != ';') || (i == 2 && *end != '\0')) return false;
+        at = end + 1;
+    }
+    const long b = fields[0];
+    report.button = static_cast<int>(b & 3);
+    report.shift = (b & 4) != 0;
+    report.ctrl = (b & 16) != 0;
+    report.column = static_cast<uint32_t>(fields[1]);
+    report.row = static_cast<uint32_t>(fields[2]);
+    if ((b & 64) != 0) {
+        constexpr MouseReport::Kind wheel[] = {MouseReport::Kind::kWheelUp, MouseReport::Kind::kWheelDown,
+                                               MouseReport::Kind::kWheelLeft, MouseReport::Kind::kWheelRight};
+        report.kind = wheel[b & 3];
+        return final_byte == 'M';
+    }
+    report.kind = final_byte == 'm' ? MouseReport::Kind::kRelease
+                  : (b & 32) != 0   ? MouseReport::Kind::kDrag
+                                    : MouseReport::Kind::kPress;
+    return true;
+}
+
+}  // namespace
+
 void EscapeDecoder::finish_csi(uint8_t final_byte, std::vector<uint8_t>& out) {
+    // Mouse reports are no keys: they go to their own list.
+    if (!params_.empty() && params_[0] == '<') {
+        MouseReport report{};
+        if (mouse_report(params_, final_byte, report)) mouse_.push_back(report);
+        return;
+    }
     // The Linux console sends F1 to F5 as ESC [ [ A to ESC [ [ E.
     if (params_ == "[") {
         if (final_byte >= 'A' && final_byte <= 'E') extended(out, static_cast<uint8_t>(scan::kF1 + (final_byte - 'A')));

@@ -18,6 +18,16 @@ inline constexpr uint8_t kCtrlPageDown = 118, kCtrlHome = 119, kCtrlPageUp = 132
 inline constexpr uint8_t kF11 = 133, kF12 = 134;
 }  // namespace scan
 
+// A mouse report (SGR mode, ESC [ < b ; column ; row M or m), one-based
+// cells as the terminal sends them.
+struct MouseReport {
+    enum class Kind { kPress, kRelease, kDrag, kWheelUp, kWheelDown, kWheelLeft, kWheelRight };
+    Kind kind;
+    int button;  // 0 left, 1 middle, 2 right
+    bool shift, ctrl;
+    uint32_t column, row;
+};
+
 class EscapeDecoder {
 public:
     // Decodes one byte; finished keys are appended to `out`.
@@ -28,6 +38,9 @@ public:
     bool pending() const { return state_ != State::Ground; }
     void flush(std::vector<uint8_t>& out);
 
+    // Mouse reports decoded so far, oldest first; the caller takes them.
+    std::vector<MouseReport>& mouse_reports() { return mouse_; }
+
 private:
     enum class State { Ground, Escape, Csi, Ss3 };
     void finish_csi(uint8_t final_byte, std::vector<uint8_t>& out);
@@ -35,6 +48,7 @@ private:
 
     State state_ = State::Ground;
     std::string params_;  // what came between ESC [ and the final byte
+    std::vector<MouseReport> mouse_;
 };
 
 }  // namespace veltrin

@@ -1,4 +1,4 @@
-// Key sources for standard input, the key queue, and terminal restoration.
+// Key sources for standard input, the key queue and the one wait on a terminal.
 #include "console/keyboard.h"
 
 #include <cerrno>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <deque>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "console/escape_decoder.h"
+#include "console/terminal_signals.h"
 
 namespace veltrin {
 
@@ -17,6 +17,7 @@ namespace {
 
 std::deque<uint8_t> queued;
 KeySource* graphics_source = nullptr;
+KeyObserver key_observer = nullptr;
 
 // Blocks on standard input for up to timeout_ms (-1: forever); true when readable.
 bool wait_readable(int timeout_ms) {
@@ -50,27 +51,17 @@ public:
     bool ready() override { return wait_readable(0); }
 };
 
-// A terminal: raw bytes decoded; a lone Esc is known by 50 ms of silence.
+// A terminal: raw bytes decoded.
 class TerminalKeys final : public KeySource {
 public:
     bool next_codes(std::vector<uint8_t>& codes) override {
         RawTerminal raw;
-        std::size_t before = codes.size();
+        const std::size_t before = codes.size();
         while (codes.size() == before) {
-            int timeout = decoder_.pending() ? 50 : -1;
-            if (!wait_readable(timeout)) {
-                decoder_.flush(codes);
-                continue;
-            }
-            uint8_t buffer[256];
-            ssize_t n = read_some(buffer, sizeof buffer);
-            if (n <= 0) {
-                decoder_.flush(codes);
-                return codes.size() != before;
-            }
-            for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], codes);
+            if (wait_for_terminal(decoder_, codes, -1) == TerminalWait::kEnd) break;
+            decoder_.mouse_reports().clear();  // no mouse outside a display
         }
-        return true;
+        return codes.size() != before;
     }
     bool ready() override { return decoder_.pending() || wait_readable(0); }
 
@@ -83,61 +74,6 @@ bool fill_queue() {
     if (!current_key_source()->next_codes(codes)) return false;
     queued.insert(queued.end(), codes.begin(), codes.end());
     return !queued.empty();
-}
-
-// Terminal state, kept where a signal handler may reach it.
-struct termios saved_termios;
-volatile sig_atomic_t termios_saved = 0;
-int raw_depth = 0;
-const char* volatile exit_sequence = nullptr;
-
-void write_sequence(const char* sequence);
-
-void restore_terminal_now() {
-    write_sequence(exit_sequence);
-    if (termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
-}
-
-void on_fatal_signal(int signal_number) {
-    restore_terminal_now();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-const char* volatile resume_sequence = nullptr;
-
-void write_sequence(const char* sequence) {
-    if (sequence == nullptr) return;
-    std::size_t length = 0;
-    while (sequence[length] != '\0') ++length;
-    ssize_t ignored = write(STDOUT_FILENO, sequence, length);
-    (void)ignored;
-}
-
-// Ctrl+Z: hand the shell its terminal as it was, stop, and on return put
-// raw mode and the display back; SIGWINCH makes a display redraw in full.
-void on_suspend(int) {
-    const int saved_errno = errno;
-    struct termios raw;
-    const bool was_raw = termios_saved && tcgetattr(STDIN_FILENO, &raw) == 0;
-    write_sequence(exit_sequence);
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    std::raise(SIGTSTP);  // stops here until SIGCONT
-
-    struct sigaction action {};
-    action.sa_handler = on_suspend;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
-    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    if (exit_sequence != nullptr) write_sequence(resume_sequence);
-    std::raise(SIGWINCH);
-    errno = saved_errno;
 }
 
 }  // namespace
@@ -159,59 +95,46 @@ int read_key() {
     if (queued.empty() && !fill_queue()) return kEndOfInput;
     uint8_t code = queued.front();
     queued.pop_front();
+    if (key_observer != nullptr) key_observer(code);
     return code;
+}
+
+void observe_keys(KeyObserver observer) { key_observer = observer; }
+
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd) {
+    const std::size_t before = codes.size();
+    const std::size_t reports = decoder.mouse_reports().size();
+    auto decoded = [&] { return codes.size() != before || decoder.mouse_reports().size() != reports; };
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int n = poll(fds, wake_fd >= 0 ? 2 : 1, decoder.pending() ? 50 : -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            decoder.flush(codes);
+            return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
+        }
+        if (n == 0) {  // a lone Esc, known by the silence after it
+            decoder.flush(codes);
+            if (decoded()) return TerminalWait::kDecoded;
+            continue;
+        }
+        if (wake_fd >= 0 && fds[1].revents != 0) return TerminalWait::kWoken;
+        if (fds[0].revents != 0) {
+            uint8_t buffer[256];
+            const ssize_t got = read_some(buffer, sizeof buffer);
+            if (got <= 0) {
+                decoder.flush(codes);
+                return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
+            }
+            for (ssize_t i = 0; i < got; ++i) decoder.feed(buffer[i], codes);
+        }
+        if (decoded()) return TerminalWait::kDecoded;
+    }
 }
 
 void reset_keyboard() {
     queued.clear();
     graphics_source = nullptr;
-}
-
-RawTerminal::RawTerminal() {
-    if (raw_depth++ > 0 || !isatty(STDIN_FILENO)) return;
-    install_terminal_restore();
-    struct termios raw;
-    if (tcgetattr(STDIN_FILENO, &raw) != 0) return;
-    saved_termios = raw;
-    termios_saved = 1;
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
-
-RawTerminal::~RawTerminal() {
-    if (--raw_depth > 0 || !termios_saved) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    termios_saved = 0;
-}
-
-void set_terminal_exit_sequence(const char* sequence, const char* resume) {
-    exit_sequence = sequence;
-    resume_sequence = resume;
-}
-
-void install_terminal_restore() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal_number, &action, nullptr);
-    }
-    // A shell without job control leaves Ctrl+Z ignored; keep it so.
-    struct sigaction current {};
-    sigaction(SIGTSTP, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) {
-        struct sigaction action {};
-        action.sa_handler = on_suspend;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTSTP, &action, nullptr);
-    }
-    std::atexit(restore_terminal_now);
 }
 
 }  // namespace veltrin

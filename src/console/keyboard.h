@@ -36,25 +36,18 @@ KeySource& console_key_source();
 // Forgets queued codes (tests start from an empty keyboard).
 void reset_keyboard();
 
-// Puts the terminal on standard input into raw mode without echo (signals
-// still on) and restores it when the guard ends, at exit, or on SIGINT,
-// SIGTERM and SIGHUP. Nested guards share one saved state.
-class RawTerminal {
-public:
-    RawTerminal();
-    ~RawTerminal();
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
-};
+// Every key code read_key hands out, as it hands it out (a recording of the
+// run); nullptr stops. The extended key's 0 and its scan code come one by one.
+using KeyObserver = void (*)(uint8_t code);
+void observe_keys(KeyObserver observer);
 
-// Bytes written to the terminal when the program ends or is suspended while
-// they are set (leaving the alternate screen, showing the cursor), and the
-// bytes that take the display back after a suspension. Both must be strings
-// that outlive their use; nullptr clears.
-void set_terminal_exit_sequence(const char* sequence, const char* resume = nullptr);
+class EscapeDecoder;
 
-// Installs the signal handlers that restore the terminal (SIGINT, SIGTERM,
-// SIGHUP) and that hand it over during Ctrl+Z; idempotent.
-void install_terminal_restore();
+// One wait on the terminal on standard input, shared by the keyboard and the
+// terminal display: blocks until the decoder has produced key codes or mouse
+// reports, `wake_fd` (when not -1) became readable, or the input ended. A
+// lone Esc is known by 50 ms of silence after it.
+enum class TerminalWait { kDecoded, kWoken, kEnd };
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd);
 
 }  // namespace veltrin

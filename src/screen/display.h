@@ -11,21 +11,39 @@ namespace veltrin {
 
 class KeySource;
 
+// What the key loop tells the display before each key: the rectangle to keep
+// in view and everything the status line shows. Plain values, so the
+// displays never read the selection state themselves.
+struct SelectionView {
+    uint16_t x = 0, y = 0, width = 8, height = 8;  // the frame, in pixels
+    uint16_t colour = 0;
+    uint16_t width_limit = 8, height_limit = 8;  // the largest frame the size keys reach
+    uint32_t picture_width = 0, picture_height = 0;
+    uint16_t next_block = 0;
+    bool sprite_mode = false;
+    std::string output_file;
+    // The last export: the block it wrote and its size in tiles, or, with
+    // `failure` set, why it wrote nothing. Neither before the first Enter.
+    bool exported = false;
+    uint16_t last_block = 0, last_width_tiles = 0, last_height_tiles = 0;
+    std::string failure;
+};
+
 class Display {
 public:
     virtual ~Display() = default;
 
-    // The screen switched to graphics (13h) or back to text (03h).
-    virtual void mode_changed(uint8_t mode) = 0;
-
-    // Where the key loop's keys come from while graphics are on; nullptr
-    // means the console keyboard. A source that shows the screen presents
-    // the model and the frame before it waits.
+    // Where the key loop's keys come from; nullptr means the console keyboard.
+    // Called when the loop starts: a display that shows the screen looks at
+    // the model's mode and, in graphics mode, comes up. A source that shows
+    // the screen presents the model and the selection before it waits.
     virtual KeySource* key_source() = 0;
 
-    // A line for the user while graphics are on (an export that failed);
-    // empty clears it.
-    virtual void show_status(std::string_view text) = 0;
+    // The selection as it stands, before every key.
+    virtual void show_selection(const SelectionView& view) = 0;
+
+    // The key loop has ended: the display goes away before text mode.
+    virtual void end_selection() {}
 
     // The picture being shown, for displays that name it (a window title).
     virtual void set_picture_name(std::string_view) {}
@@ -34,9 +52,8 @@ public:
 // The headless display: shows nothing, keys from the console keyboard.
 class HeadlessDisplay final : public Display {
 public:
-    void mode_changed(uint8_t) override {}
     KeySource* key_source() override { return nullptr; }
-    void show_status(std::string_view) override {}
+    void show_selection(const SelectionView&) override {}
 };
 
 // The display chosen at start; headless until another is installed.

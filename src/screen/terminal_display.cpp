@@ -1,13 +1,11 @@
 // The terminal display: alternate screen, half-block cells, cell diffs,
-// resizes and the status line.
+// resizes, the status line, the key table and the mouse.
 #include "screen/terminal_display.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,7 +14,9 @@
 #include "console/console.h"
 #include "console/escape_decoder.h"
 #include "console/keyboard.h"
-#include "selection/selection_state.h"
+#include "console/terminal_signals.h"
+#include "screen/mouse_steer.h"
+#include "screen/status_line.h"
 
 namespace veltrin {
 
@@ -36,8 +36,6 @@ int distance2(Rgb8 a, int r, int g, int b) {
     const int dr = a.red - r, dg = a.green - g, db = a.blue - b;
     return dr * dr + dg * dg + db * db;
 }
-
-bool same(Rgb8 a, Rgb8 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 // What the terminal's pen holds; unknown until the first colour is set.
 struct Pen {
@@ -114,17 +112,26 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
     return out;
 }
 
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows) {
-    std::array<Rgb8, 256> rgb;
-    for (int i = 0; i < 256; ++i) rgb[i] = colour_to_rgb8(screen.colour(static_cast<uint8_t>(i)));
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame) {
+    const Palette8 rgb = current_palette();
     CellGrid grid{columns, rows, std::vector<Cell>(std::size_t{columns} * rows)};
+    auto shown = [&](uint32_t column, uint32_t row) {
+        return shown_colour(origin.x + column, origin.y + row, rgb[view_pixel(origin, column, row)], frame);
+    };
     for (uint32_t row = 0; row < rows; ++row) {
         for (uint32_t column = 0; column < columns; ++column) {
-            grid.cells[std::size_t{row} * columns + column] = {rgb[view_pixel(origin, column, 2 * row)],
-                                                               rgb[view_pixel(origin, column, 2 * row + 1)]};
+            grid.cells[std::size_t{row} * columns + column] = {shown(column, 2 * row), shown(column, 2 * row + 1)};
         }
     }
     return grid;
+}
+
+bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
+                uint32_t& x, uint32_t& y) {
+    if (cell_column < 1 || cell_row < 1 || cell_column > columns || cell_row > rows) return false;
+    x = origin.x + cell_column - 1;
+    y = origin.y + 2 * (cell_row - 1);
+    return true;
 }
 
 TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lines) {
@@ -134,22 +141,16 @@ TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lin
 
 namespace {
 
-// Wakes the key wait when the terminal is resized.
-int resize_pipe[2] = {-1, -1};
+// Reset colours, wrap on, cursor shown, mouse reports off, main screen back.
+// The leading CAN ends any sequence a signal may have cut in half.
+constexpr char kLeaveSequence[] = "\030\033[0m\033[?7h\033[?25h\033[?1006l\033[?1002l\033[?1000l\033[?1049l";
+// Alternate screen, cursor hidden, no wrap at the right edge, mouse presses,
+// drags and releases reported in SGR form, cleared.
+constexpr char kEnterSequence[] = "\033[?1049h\033[?25l\033[?7l\033[?1000h\033[?1002h\033[?1006h\033[0m\033[2J";
 
-void on_resize(int) {
-    const int saved = errno;
-    const char byte = 1;
-    ssize_t ignored = write(resize_pipe[1], &byte, 1);
-    (void)ignored;
-    errno = saved;
+bool same_rectangle(const SelectionView& a, const SelectionView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-
-// Reset colours, wrap on, cursor shown, main screen back. The leading CAN
-// ends any sequence a signal may have cut in half.
-constexpr char kLeaveSequence[] = "\030\033[0m\033[?7h\033[?25h\033[?1049l";
-// Alternate screen, cursor hidden, no wrap at the right edge, cleared.
-constexpr char kEnterSequence[] = "\033[?1049h\033[?25l\033[?7l\033[0m\033[2J";
 
 class TerminalDisplay final : public Display, public KeySource {
 public:
@@ -161,49 +162,38 @@ public:
     }
     ~TerminalDisplay() override { leave(); }
 
-    void mode_changed(uint8_t mode) override {
-        if (mode == kGraphicsMode) enter();
-        else leave();
+    KeySource* key_source() override {
+        if (screen.mode() == kGraphicsMode) enter();
+        return active_ ? this : nullptr;
     }
-    KeySource* key_source() override { return active_ ? this : nullptr; }
-    void show_status(std::string_view text) override {
-        if (text == status_) return;
-        status_ = std::string(text);
-        status_changed_ = true;
+    void show_selection(const SelectionView& view) override {
+        if (!same_rectangle(view, told_)) follow_ = true;
+        told_ = view;
+        steer_view_ = view;
     }
+    void end_selection() override { leave(); }
 
     bool next_codes(std::vector<uint8_t>& codes) override {
         const std::size_t before = codes.size();
         for (;;) {
             present();
-            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
-            const int n = poll(fds, 2, decoder_.pending() ? 50 : -1);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            if (n == 0) {  // a lone Esc, known by the silence after it
-                decoder_.flush(codes);
-                if (codes.size() != before) return true;
+            const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_);
+            if (wait == TerminalWait::kWoken) {
+                drain_resize_notices();
+                resized_ = true;
                 continue;
             }
-            if (fds[1].revents != 0) {
-                char drain[64];
-                while (read(resize_pipe[0], drain, sizeof drain) > 0) {
-                }
-                resized_ = true;
+            const std::size_t decoded = codes.size();
+            if (const bool table = key_table_after(key_table_, codes, before); table != key_table_) {
+                key_table_ = table;
+                repaint_ = true;
+            } else if (key_table_ && decoded != before) {
+                repaint_ = true;  // "?" again: drawn again
             }
-            if (fds[0].revents != 0) {
-                uint8_t buffer[256];
-                const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) {
-                    decoder_.flush(codes);
-                    return codes.size() != before;
-                }
-                for (ssize_t i = 0; i < got; ++i) decoder_.feed(buffer[i], codes);
-            }
+            for (const MouseReport& report : decoder_.mouse_reports()) mouse(report, codes);
+            decoder_.mouse_reports().clear();
             if (codes.size() != before) return true;
+            if (wait == TerminalWait::kEnd) return false;
         }
     }
     bool ready() override {
@@ -215,12 +205,7 @@ public:
 private:
     void enter() {
         if (active_) return;
-        if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) resize_pipe[0] = resize_pipe[1] = -1;
-        struct sigaction action {};
-        action.sa_handler = on_resize;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGWINCH, &action, &previous_resize_action_);
+        resize_fd_ = start_resize_notices();
         raw_.emplace();
         install_terminal_restore();
         set_terminal_exit_sequence(kLeaveSequence, kEnterSequence);
@@ -228,6 +213,7 @@ private:
         console_flush();
         active_ = true;
         resized_ = true;
+        follow_ = true;
         view_ = {};
     }
 
@@ -238,9 +224,48 @@ private:
         console_flush();
         set_terminal_exit_sequence(nullptr);
         raw_.reset();
-        sigaction(SIGWINCH, &previous_resize_action_, nullptr);
+        stop_resize_notices();
         shown_ = {};
     }
+
+    void mouse(const MouseReport& report, std::vector<uint8_t>& codes) {
+        using Kind = MouseReport::Kind;
+        uint32_t x = 0, y = 0;
+        const bool on_view = cell_pixel(view_, columns_, rows_, report.column, report.row, x, y);
+        std::vector<uint8_t> steered;
+        switch (report.kind) {
+            case Kind::kPress:
+                if (report.button == 0 && on_view) {
+                    steered = steer_.press(steer_view_, x, y);
+                    drag_x_ = x;
+                    drag_y_ = y;
+                    repaint_ = true;
+                }
+                break;
+            case Kind::kDrag:
+                if (steer_.held() && on_view && (x / 8 != drag_x_ / 8 || y / 8 != drag_y_ / 8)) {
+                    drag_x_ = x;
+                    drag_y_ = y;
+                    repaint_ = true;
+                }
+                break;
+            case Kind::kRelease:
+                if (steer_.held()) {
+                    if (!on_view) x = drag_x_, y = drag_y_;
+                    steered = steer_.release(steer_view_, x, y);
+                    repaint_ = true;
+                }
+                break;
+            // Two tiles a notch; with Shift, sideways.
+            case Kind::kWheelUp: scroll(report.shift ? -2 : 0, report.shift ? 0 : -2); break;
+            case Kind::kWheelDown: scroll(report.shift ? 2 : 0, report.shift ? 0 : 2); break;
+            case Kind::kWheelLeft: scroll(-2, 0); break;
+            case Kind::kWheelRight: scroll(2, 0); break;
+        }
+        codes.insert(codes.end(), steered.begin(), steered.end());
+    }
+
+    void scroll(int tiles_right, int tiles_down) { view_ = scroll_view(view_, tiles_right, tiles_down); }
 
     void measure() {
         winsize size{};
@@ -254,6 +279,21 @@ private:
         status_width_ = size.ws_col;
     }
 
+    // What the outline marks: the frame, or while the button is held the
+    // span a release would give.
+    SelectionView outlined() const {
+        SelectionView view = told_;
+        if (steer_.held()) {
+            uint32_t left, top, width, height;
+            steer_.span_to(drag_x_, drag_y_, left, top, width, height);
+            view.x = static_cast<uint16_t>(left);
+            view.y = static_cast<uint16_t>(top);
+            view.width = static_cast<uint16_t>(width);
+            view.height = static_cast<uint16_t>(height);
+        }
+        return view;
+    }
+
     // Draws what changed since the last call; nothing when nothing did.
     void present() {
         if (!active_) return;
@@ -262,40 +302,60 @@ private:
             measure();
             resized_ = false;
             full = true;
+            follow_ = true;
         }
-        view_ = follow_frame(view_, columns_, 2 * rows_, selection_frame);
-        if (!full && !status_changed_ && screen.generation() == shown_generation_ && view_ == shown_view_) return;
-
+        // The view follows the frame when the frame changes; the wheel may
+        // take it elsewhere in between.
+        if (follow_) view_ = follow_frame(view_, columns_, 2 * rows_, told_);
+        follow_ = false;
+        const std::string status = status_line(told_, utf8_);
+        const bool status_changed = status != shown_status_;
+        if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_) {
+            return;
+        }
         std::string out;
-        if (full) {
+        if (full || (repaint_ && shown_key_table_)) {
             out += "\033[0m\033[2J";
             shown_ = {};
-            status_changed_ = true;
         }
-        CellGrid next = view_cells(view_, columns_, rows_);
+        CellGrid next = view_cells(view_, columns_, rows_, outlined());
         out += cell_updates(shown_, next, depth_, utf8_);
         shown_ = std::move(next);
         shown_generation_ = screen.generation();
         shown_view_ = view_;
-        if (status_changed_ && lines_ > 0) {
+        if (key_table_) out += key_table_text();
+        shown_key_table_ = key_table_;
+        if (lines_ > 0) {
             out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
-            if (!status_.empty()) out += "\033[1;31m" + fit_status() + "\033[0m";
-            out += "\033[K";
-            status_changed_ = false;
+            out += told_.failure.empty() ? "\033[7m" : "\033[1;31m";
+            out += fit(status, status_width_) + "\033[0m\033[K";
         }
+        shown_status_ = status;
+        repaint_ = false;
         console_write(out);
         console_flush();
     }
 
-    // The status as one line of the terminal's width, without control bytes.
-    std::string fit_status() const {
+    // The key table over the top-left of the view, in the terminal's colours.
+    std::string key_table_text() const {
+        std::string out;
+        uint32_t row = 1;
+        for (const std::string& line : key_table_lines()) {
+            if (row >= lines_) break;
+            out += "\033[" + std::to_string(row++) + ";1H\033[0m\033[7m " + fit(line, status_width_ - 2) + " \033[0m";
+        }
+        return out;
+    }
+
+    // A text as one line of at most `width` characters, without control bytes.
+    static std::string fit(const std::string& text, uint32_t width) {
         std::string line;
         uint32_t characters = 0;
-        for (char c : status_) {
+        for (char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if (byte < 32 || byte == 127) continue;
             const bool starts_character = (byte & 0xC0) != 0x80;
-            if (starts_character && ++characters > status_width_) break;
+            if (starts_character && ++characters > width) break;
             line += c;
         }
         return line;
@@ -305,10 +365,17 @@ private:
     bool utf8_;
     bool active_ = false;
     bool resized_ = true;
-    bool status_changed_ = false;
-    std::string status_;
+    bool follow_ = true;
+    bool repaint_ = false;
+    bool key_table_ = false;
+    bool shown_key_table_ = false;
+    int resize_fd_ = -1;
+    SelectionView told_;
+    SelectionView steer_view_;
+    MouseSteer steer_;
+    uint32_t drag_x_ = 0, drag_y_ = 0;
+    std::string shown_status_;
     std::optional<RawTerminal> raw_;
-    struct sigaction previous_resize_action_ {};
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;
     ViewOrigin view_{};

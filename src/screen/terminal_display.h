@@ -13,15 +13,14 @@
 
 namespace veltrin {
 
+inline bool same(Rgb8 a, Rgb8 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
 // One character cell: two pixels of one column, the upper drawn as the
 // foreground of U+2580, the lower as the background.
 struct Cell {
     Rgb8 top{};
     Rgb8 bottom{};
-    bool operator==(const Cell& other) const {
-        return top.red == other.top.red && top.green == other.top.green && top.blue == other.top.blue &&
-               bottom.red == other.bottom.red && bottom.green == other.bottom.green && bottom.blue == other.bottom.blue;
-    }
+    bool operator==(const Cell& other) const { return same(top, other.top) && same(bottom, other.bottom); }
 };
 
 struct CellGrid {
@@ -41,8 +40,14 @@ uint8_t approximate_256(Rgb8 colour);
 // The grid's top-left cell is at the terminal's top-left.
 std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8);
 
-// The cells of `columns` x `rows` character cells of the screen model at `origin`.
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows);
+// The cells of `columns` x `rows` character cells of the screen model at
+// `origin`, as shown with the selection `frame` (see shown_colour).
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame);
+
+// The plane pixel under a mouse report's one-based cell, or false when the
+// cell is outside the view (the status line).
+bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
+                uint32_t& x, uint32_t& y);
 
 // The view of a terminal of the given size: at most 320 columns and 100 cell
 // rows (200 pixels), the last line kept for the status.

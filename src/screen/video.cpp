@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "screen/display.h"
-
 namespace veltrin {
 
 ScreenModel screen;
@@ -99,8 +97,9 @@ Rgb8 colour_to_rgb8(Rgb6 colour) {
 }
 
 void set_video_mode(uint16_t mode) {
+    // The displays see the switch through mode() and generation() when they
+    // next look; the model calls no one.
     screen.set_mode(static_cast<uint8_t>(mode));
-    active_display().mode_changed(static_cast<uint8_t>(mode));
 }
 
 void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {

@@ -13,10 +13,10 @@ int default_window_scale(int usable_width, int usable_height) {
     return std::max(2, std::min(by_width, by_height));
 }
 
-PictureRect picture_rect(int area_width, int area_height) {
-    const int scale = std::max(1, std::min(area_width / 320, area_height / 200));
-    const int width = 320 * scale, height = 200 * scale;
-    return {(area_width - width) / 2, (area_height - height) / 2, width, height};
+WindowView window_view(int area_width, int area_height, int zoom, int bar_height) {
+    zoom = std::max(1, zoom);
+    return {static_cast<uint32_t>(std::max(1, area_width / zoom)),
+            static_cast<uint32_t>(std::max(1, (area_height - bar_height) / zoom))};
 }
 
 }  // namespace veltrin
@@ -41,15 +41,21 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keyboard.h"
+#include "console/terminal_signals.h"
+#include "screen/mouse_steer.h"
 #include "screen/sdl_keys.h"
+#include "screen/status_line.h"
 #include "screen/video.h"
 #include "screen/view.h"
-#include "selection/selection_state.h"
 
 namespace veltrin {
 
@@ -62,21 +68,28 @@ namespace {
 #define VELTRIN_SDL_FUNCTIONS(X) \
     X(SDL_CreateRenderer) \
     X(SDL_CreateTexture) \
+    X(SDL_CreateTextureFromSurface) \
     X(SDL_CreateWindow) \
     X(SDL_DestroyRenderer) \
     X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
+    X(SDL_FreeSurface) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
+    X(SDL_GetModState) \
     X(SDL_GetRendererOutputSize) \
+    X(SDL_GetWindowSize) \
     X(SDL_InitSubSystem) \
     X(SDL_PollEvent) \
+    X(SDL_QueryTexture) \
     X(SDL_QuitSubSystem) \
     X(SDL_RaiseWindow) \
     X(SDL_RenderClear) \
     X(SDL_RenderCopy) \
+    X(SDL_RenderFillRect) \
     X(SDL_RenderPresent) \
     X(SDL_SetHint) \
+    X(SDL_SetRenderDrawBlendMode) \
     X(SDL_SetRenderDrawColor) \
     X(SDL_SetWindowMinimumSize) \
     X(SDL_SetWindowTitle) \
@@ -114,15 +127,60 @@ bool load_sdl(std::string& error) {
     return true;
 }
 
-}  // namespace
+// SDL2_ttf, opened the same way, for the status bar and the key table. It is
+// declared here rather than included: only these few calls are used, and a
+// build without its headers still has a window, with its text in the title.
+struct TtfFont;
+struct TtfApi {
+    int (*TTF_Init)() = nullptr;
+    TtfFont* (*TTF_OpenFont)(const char*, int) = nullptr;
+    void (*TTF_CloseFont)(TtfFont*) = nullptr;
+    int (*TTF_FontLineSkip)(const TtfFont*) = nullptr;
+    SDL_Surface* (*TTF_RenderUTF8_Blended)(TtfFont*, const char*, SDL_Color) = nullptr;
+};
 
+TtfApi ttf;
 
-namespace {
+// A monospaced font of Debian's fonts-dejavu-core, or a font named by
+// VELTRIN_FONT; nullptr when there is none (the text then is only in the title).
+TtfFont* open_font(int size) {
+    static bool tried = false, loaded = false;
+    if (!tried) {
+        tried = true;
+        void* library = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            ttf.TTF_Init = reinterpret_cast<decltype(ttf.TTF_Init)>(dlsym(library, "TTF_Init"));
+            ttf.TTF_OpenFont = reinterpret_cast<decltype(ttf.TTF_OpenFont)>(dlsym(library, "TTF_OpenFont"));
+            ttf.TTF_CloseFont = reinterpret_cast<decltype(ttf.TTF_CloseFont)>(dlsym(library, "TTF_CloseFont"));
+            ttf.TTF_FontLineSkip = reinterpret_cast<decltype(ttf.TTF_FontLineSkip)>(dlsym(library, "TTF_FontLineSkip"));
+            ttf.TTF_RenderUTF8_Blended =
+                reinterpret_cast<decltype(ttf.TTF_RenderUTF8_Blended)>(dlsym(library, "TTF_RenderUTF8_Blended"));
+            loaded = ttf.TTF_Init && ttf.TTF_OpenFont && ttf.TTF_CloseFont && ttf.TTF_FontLineSkip &&
+                     ttf.TTF_RenderUTF8_Blended && ttf.TTF_Init() == 0;
+        }
+    }
+    if (!loaded) return nullptr;
+    const char* chosen = std::getenv("VELTRIN_FONT");
+    const char* candidates[] = {chosen, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                "/usr/share/fonts/TTF/DejaVuSansMono.ttf", "/usr/share/fonts/dejavu/DejaVuSansMono.ttf"};
+    for (const char* path : candidates) {
+        if (path == nullptr || *path == '\0') continue;
+        if (TtfFont* font = ttf.TTF_OpenFont(path, size)) return font;
+    }
+    return nullptr;
+}
+
+bool same_rectangle(const SelectionView& a, const SelectionView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+constexpr int kMaxZoom = 16;
 
 class WindowDisplay final : public Display, public KeySource {
 public:
     ~WindowDisplay() override {
         close();
+        if (font_ != nullptr) ttf.TTF_CloseFont(font_);
         sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -130,46 +188,41 @@ public:
     bool open(std::string& error) {
         SDL_Rect usable{0, 0, 1280, 1024};
         sdl.SDL_GetDisplayUsableBounds(0, &usable);
-        const int scale = default_window_scale(usable.w, usable.h);
-        window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                   200 * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        zoom_ = default_window_scale(usable.w, usable.h);
+        font_ = open_font(std::clamp(zoom_ * 5, 10, 16));
+        bar_height_ = font_ != nullptr ? ttf.TTF_FontLineSkip(font_) + 6 : 8;
+        window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * zoom_,
+                                       kScreenHeight * zoom_ + bar_height_,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr && window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ != nullptr) {
-            texture_ = sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                         kScreenHeight);
-        }
-        if (texture_ == nullptr) {
+        if (renderer_ == nullptr) {
             error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
             close();
             return false;
         }
-        sdl.SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+        sdl.SDL_SetWindowMinimumSize(window_, 64, 64 + bar_height_);
         update_title();
         return true;
     }
 
-    void mode_changed(uint8_t mode) override {
-        if (window_ == nullptr) return;
-        if (mode == kGraphicsMode) {
-            update_title();  // again now that the console has set the locale
-            sdl.SDL_ShowWindow(window_);
-            sdl.SDL_RaiseWindow(window_);
-            sdl.SDL_StartTextInput();
-            shown_ = true;
-            view_ = {};
-            redraw_ = true;
-        } else {
-            close();
-        }
+    KeySource* key_source() override {
+        if (window_ != nullptr && !shown_ && screen.mode() == kGraphicsMode) show();
+        return shown_ ? this : nullptr;
     }
 
-    KeySource* key_source() override { return shown_ ? this : nullptr; }
-
-    void show_status(std::string_view text) override {
-        if (text == status_) return;
-        status_ = std::string(text);
+    void show_selection(const SelectionView& view) override {
+        if (!same_rectangle(view, told_)) follow_ = true;
+        told_ = view;
+        steer_view_ = view;
         update_title();
+    }
+
+    void end_selection() override {
+        // Keys typed on the terminal meanwhile were meant for the window.
+        discard_terminal_input();
+        raw_.reset();
+        close();
     }
 
     void set_picture_name(std::string_view name) override {
@@ -198,30 +251,137 @@ public:
     }
 
 private:
+    void show() {
+        update_title();  // again now that the console has set the locale
+        sdl.SDL_ShowWindow(window_);
+        sdl.SDL_RaiseWindow(window_);
+        sdl.SDL_StartTextInput();
+        shown_ = true;
+        view_ = {};
+        follow_ = true;
+        redraw_ = true;
+        // The terminal stays quiet while the window has the keys.
+        raw_.emplace();
+        std::fputs("veltrin: the keys go to the window now; what is typed here is dropped\n", stderr);
+    }
+
     void close() {
-        if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
+        for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_)}) {
+            if (t != nullptr) sdl.SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+        for (SDL_Texture* t : table_textures_) sdl.SDL_DestroyTexture(t);
+        table_textures_.clear();
         if (renderer_ != nullptr) sdl.SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) sdl.SDL_DestroyWindow(window_);
-        texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
         shown_ = false;
     }
 
+    std::string zoom_text(bool utf8) const { return std::string("  zoom ") + (utf8 ? "\xC3\x97" : "x") + std::to_string(zoom_); }
+
     void update_title() {
         if (window_ == nullptr) return;
+        // The locale's own text: X turns titles into the locale's charset.
+        const bool utf8 = console_is_utf8();
         std::string title = "veltrin";
-        // ASCII separators: X turns titles into the locale's charset.
         if (!picture_.empty()) title += " - " + picture_;
-        if (!status_.empty()) title += " - " + status_;
+        if (shown_) title += " - " + status_line(told_, utf8) + zoom_text(utf8);
+        if (title == title_) return;
+        title_ = title;
         sdl.SDL_SetWindowTitle(window_, title.c_str());
+    }
+
+    void set_zoom(int zoom) {
+        zoom = std::clamp(zoom, 1, kMaxZoom);
+        if (zoom == zoom_) return;
+        zoom_ = zoom;
+        follow_ = true;
+        redraw_ = true;
+        update_title();
+    }
+
+    // A window position (in SDL's window units) as a plane pixel; false off the view.
+    bool plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const {
+        int window_w = 1, window_h = 1, out_w = 1, out_h = 1;
+        sdl.SDL_GetWindowSize(window_, &window_w, &window_h);
+        sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        const int px = window_x * out_w / std::max(1, window_w), py = window_y * out_h / std::max(1, window_h);
+        if (px < 0 || py < 0 || px >= int(view_size_.width) * zoom_ || py >= int(view_size_.height) * zoom_) return false;
+        x = view_.x + uint32_t(px / zoom_);
+        y = view_.y + uint32_t(py / zoom_);
+        return true;
     }
 
     void handle(const SDL_Event& event) {
         std::vector<uint8_t> codes;
         switch (event.type) {
-            case SDL_KEYDOWN: codes = key_press_codes(event.key.keysym.sym, event.key.keysym.mod); break;
-            case SDL_TEXTINPUT: codes = text_codes(event.text.text); break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = event.key.keysym.sym;
+                const uint16_t mod = event.key.keysym.mod;
+                swallow_text_ = false;
+                // Holding Enter or Esc would export or leave again and again.
+                if (event.key.repeat != 0 && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE)) break;
+                if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0) {
+                    int step = 0;
+                    if (key == SDLK_EQUALS || key == SDLK_PLUS || key == SDLK_KP_PLUS) step = 1;
+                    if (key == SDLK_MINUS || key == SDLK_KP_MINUS) step = -1;
+                    if (step != 0) {
+                        set_zoom(zoom_ + step);
+                        swallow_text_ = true;  // the "=" or "-" it also types is no key here
+                        break;
+                    }
+                }
+                codes = key_press_codes(key, mod);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                if (!swallow_text_) codes = text_codes(event.text.text);
+                swallow_text_ = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    uint32_t x, y;
+                    if (plane_pixel(event.button.x, event.button.y, x, y)) {
+                        codes = steer_.press(steer_view_, x, y);
+                        drag_x_ = x;
+                        drag_y_ = y;
+                        redraw_ = true;
+                    }
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (steer_.held()) {
+                    uint32_t x, y;
+                    if (plane_pixel(event.motion.x, event.motion.y, x, y) && (x / 8 != drag_x_ / 8 || y / 8 != drag_y_ / 8)) {
+                        drag_x_ = x;
+                        drag_y_ = y;
+                        redraw_ = true;
+                    }
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && steer_.held()) {
+                    uint32_t x = drag_x_, y = drag_y_;
+                    plane_pixel(event.button.x, event.button.y, x, y);
+                    codes = steer_.release(steer_view_, x, y);
+                    redraw_ = true;
+                }
+                break;
+            case SDL_MOUSEWHEEL: {
+                int up = event.wheel.y, right = event.wheel.x;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) up = -up, right = -right;
+                const SDL_Keymod mod = sdl.SDL_GetModState();
+                if ((mod & KMOD_CTRL) != 0) {
+                    set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0));
+                } else if ((mod & KMOD_SHIFT) != 0) {
+                    view_ = scroll_view(view_, -2 * up, 0);
+                } else {
+                    view_ = scroll_view(view_, 2 * right, -2 * up);
+                }
+                break;
+            }
             case SDL_QUIT: codes = close_request(); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) codes = close_request();
@@ -231,8 +391,16 @@ private:
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+            case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); break;
             default: break;
+        }
+        if (!codes.empty()) {
+            std::vector<uint8_t> all(pending_.begin(), pending_.end());
+            const std::size_t from = all.size();
+            all.insert(all.end(), codes.begin(), codes.end());
+            const bool table = key_table_after(key_table_, all, from);
+            if (table != key_table_ || table) redraw_ = true;
+            key_table_ = table;
         }
         pending_.insert(pending_.end(), codes.begin(), codes.end());
     }
@@ -245,50 +413,154 @@ private:
         return {27};
     }
 
+    SelectionView outlined() const {
+        SelectionView view = told_;
+        if (steer_.held()) {
+            uint32_t left, top, width, height;
+            steer_.span_to(drag_x_, drag_y_, left, top, width, height);
+            view.x = static_cast<uint16_t>(left);
+            view.y = static_cast<uint16_t>(top);
+            view.width = static_cast<uint16_t>(width);
+            view.height = static_cast<uint16_t>(height);
+        }
+        return view;
+    }
+
+    SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height) {
+        width = height = 0;
+        if (font_ == nullptr || text.empty()) return nullptr;
+        SDL_Surface* surface = ttf.TTF_RenderUTF8_Blended(font_, text.c_str(), colour);
+        if (surface == nullptr) return nullptr;
+        SDL_Texture* texture = sdl.SDL_CreateTextureFromSurface(renderer_, surface);
+        width = surface->w;
+        height = surface->h;
+        sdl.SDL_FreeSurface(surface);
+        return texture;
+    }
+
     void present() {
         if (!shown_) return;
-        view_ = follow_frame(view_, kScreenWidth, kScreenHeight, selection_frame);
-        const bool model_changed = screen.generation() != drawn_generation_ || view_ != drawn_view_;
-        if (!model_changed && !redraw_) return;
-        if (model_changed) {
-            std::array<uint32_t, 256> argb;
-            for (int i = 0; i < 256; ++i) {
-                const Rgb8 c = colour_to_rgb8(screen.colour(static_cast<uint8_t>(i)));
-                argb[i] = 0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
-            }
-            for (uint32_t row = 0; row < kScreenHeight; ++row) {
-                for (uint32_t column = 0; column < kScreenWidth; ++column) {
-                    pixels_[row * kScreenWidth + column] = argb[view_pixel(view_, column, row)];
+        int out_w = 0, out_h = 0;
+        sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        const WindowView size = window_view(out_w, out_h, zoom_, bar_height_);
+        if (size.width != view_size_.width || size.height != view_size_.height) {
+            if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
+            texture_ = sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             size.width, size.height);
+            pixels_.assign(std::size_t(size.width) * size.height, 0);
+            view_size_ = size;
+            follow_ = true;
+            drawn_generation_ = ~uint64_t{0};
+        }
+        // The view follows the frame when the frame changes; the wheel may
+        // take it elsewhere in between.
+        if (follow_) view_ = follow_frame(view_, view_size_.width, view_size_.height, told_);
+        follow_ = false;
+        const SelectionView outline = outlined();
+        const bool changed = screen.generation() != drawn_generation_ || view_ != drawn_view_ ||
+                             !same_rectangle(outline, drawn_outline_) || told_.picture_width != drawn_outline_.picture_width;
+        const std::string bar = status_line(told_, true) + zoom_text(true);
+        if (!changed && !redraw_ && bar == bar_text_) return;
+        if (changed) {
+            const Palette8 rgb = current_palette();
+            for (uint32_t row = 0; row < view_size_.height; ++row) {
+                for (uint32_t column = 0; column < view_size_.width; ++column) {
+                    const Rgb8 c = shown_colour(view_.x + column, view_.y + row, rgb[view_pixel(view_, column, row)], outline);
+                    pixels_[std::size_t(row) * view_size_.width + column] =
+                        0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
                 }
             }
-            sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidth * sizeof(uint32_t));
+            sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), int(view_size_.width * sizeof(uint32_t)));
             drawn_generation_ = screen.generation();
             drawn_view_ = view_;
+            drawn_outline_ = outline;
         }
-        int width = 0, height = 0;
-        sdl.SDL_GetRendererOutputSize(renderer_, &width, &height);
-        const PictureRect place = picture_rect(width, height);
-        const SDL_Rect target{place.x, place.y, place.width, place.height};
         sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         sdl.SDL_RenderClear(renderer_);
+        const SDL_Rect target{0, 0, int(view_size_.width) * zoom_, int(view_size_.height) * zoom_};
         sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        draw_bar(bar, out_w, out_h);
+        if (key_table_) draw_key_table();
         sdl.SDL_RenderPresent(renderer_);
         redraw_ = false;
+    }
+
+    // The status bar below the view, never over it.
+    void draw_bar(const std::string& text, int out_w, int out_h) {
+        const SDL_Rect bar{0, out_h - bar_height_, out_w, bar_height_};
+        const bool failed = !told_.failure.empty();
+        sdl.SDL_SetRenderDrawColor(renderer_, failed ? 120 : 40, failed ? 0 : 40, failed ? 0 : 48, 255);
+        sdl.SDL_RenderFillRect(renderer_, &bar);
+        if (text != bar_text_) {
+            if (bar_texture_ != nullptr) sdl.SDL_DestroyTexture(bar_texture_);
+            bar_texture_ = text_texture(text, SDL_Color{235, 235, 235, 255}, bar_w_, bar_h_);
+            bar_text_ = text;
+        }
+        if (bar_texture_ != nullptr) {
+            const SDL_Rect at{4, bar.y + (bar_height_ - bar_h_) / 2, bar_w_, bar_h_};
+            sdl.SDL_RenderCopy(renderer_, bar_texture_, nullptr, &at);
+        }
+    }
+
+    // The key table over the picture, on a dark box, until the next key.
+    void draw_key_table() {
+        if (font_ == nullptr) return;
+        if (table_textures_.empty()) {
+            for (const std::string& line : key_table_lines()) {
+                int w = 0, h = 0;
+                table_textures_.push_back(text_texture(line, SDL_Color{255, 255, 255, 255}, w, h));
+                table_width_ = std::max(table_width_, w);
+                table_line_ = std::max(table_line_, h);
+            }
+        }
+        const SDL_Rect box{8, 8, table_width_ + 16, table_line_ * int(table_textures_.size()) + 16};
+        sdl.SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 210);
+        sdl.SDL_RenderFillRect(renderer_, &box);
+        sdl.SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        int y = 16;
+        for (SDL_Texture* line : table_textures_) {
+            if (line != nullptr) {
+                int w = 0, h = 0;
+                sdl.SDL_QueryTexture(line, nullptr, nullptr, &w, &h);
+                const SDL_Rect at{16, y, w, h};
+                sdl.SDL_RenderCopy(renderer_, line, nullptr, &at);
+            }
+            y += table_line_;
+        }
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* bar_texture_ = nullptr;
+    std::vector<SDL_Texture*> table_textures_;
+    int table_width_ = 0, table_line_ = 0;
+    TtfFont* font_ = nullptr;
+    int bar_height_ = 8;
+    int bar_w_ = 0, bar_h_ = 0;
+    std::string bar_text_;
+    std::string title_;
+    int zoom_ = 2;
     bool shown_ = false;
     bool redraw_ = true;
+    bool follow_ = true;
+    bool key_table_ = false;
+    bool swallow_text_ = false;
     bool close_requested_ = false;
+    std::optional<RawTerminal> raw_;
     std::string picture_;
-    std::string status_;
+    SelectionView told_;
+    SelectionView steer_view_;
+    SelectionView drawn_outline_;
+    MouseSteer steer_;
+    uint32_t drag_x_ = 0, drag_y_ = 0;
     std::deque<uint8_t> pending_;
+    WindowView view_size_{0, 0};
     ViewOrigin view_{};
     ViewOrigin drawn_view_{};
     uint64_t drawn_generation_ = ~uint64_t{0};
-    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(std::size_t{kScreenWidth} * kScreenHeight);
+    std::vector<uint32_t> pixels_;
 };
 
 }  // namespace

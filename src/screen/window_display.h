@@ -1,7 +1,9 @@
-// The window display (SDL2): the view scaled by a whole factor, letterboxed,
-// and the keys of the window. Without SDL2 in the build it never opens.
+// The window display (SDL2): as much of the plane as the window holds at a
+// whole zoom factor, a status bar below it, the keys and the mouse of the
+// window. Without SDL2 in the build it never opens.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,13 +18,14 @@ bool window_display_built();
 // area of that size; at least 2.
 int default_window_scale(int usable_width, int usable_height);
 
-// Where the 320 x 200 picture goes in a drawing area of that size: the
-// largest whole scale that fits (at least 1), centred.
-struct PictureRect {
-    int x, y, width, height;
-    bool operator==(const PictureRect&) const = default;
+// How many plane pixels a drawing area of that size shows at a whole zoom
+// factor, with the status bar's rows below: the view fills the area from
+// its top-left; at least one pixel each way.
+struct WindowView {
+    uint32_t width, height;
+    bool operator==(const WindowView&) const = default;
 };
-PictureRect picture_rect(int area_width, int area_height);
+WindowView window_view(int area_width, int area_height, int zoom, int bar_height);
 
 // Opens the window display (its window stays hidden until graphics mode), or
 // returns nullptr with `error` naming the reason.

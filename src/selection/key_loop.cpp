@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "console/keyboard.h"
 #include "output/tile_export.h"
@@ -39,12 +40,23 @@ uint16_t shrink(uint16_t side, uint16_t limit) {
     return side <= 8 ? reachable_limit(limit) : static_cast<uint16_t>(side - 8);
 }
 
+// What the last export did, for the display's status line.
+struct LastExport {
+    bool done = false;
+    bool failed = false;
+    uint16_t block = 0, width_tiles = 0, height_tiles = 0;
+    std::string failure;
+};
+LastExport last_export;
+
 void export_block(const BaseName& base_name) {
     erase_frame();
+    const uint16_t block = block_number;
     if (export_tile_block(base_name)) {
-        active_display().show_status("");
+        last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
+                       static_cast<uint16_t>(selection_frame.height / 8), {}};
     } else {
-        active_display().show_status(export_failures.back());
+        last_export = {true, true, 0, 0, 0, export_failures.back()};
     }
     draw_frame();
 }
@@ -112,6 +124,29 @@ uint16_t reachable_limit(uint16_t limit) {
     return static_cast<uint16_t>(8 * std::clamp<uint32_t>(tiles, 1, 65528 / 8));
 }
 
+SelectionView selection_view(const BaseName& base_name) {
+    SelectionView view;
+    const SelectionFrame& f = selection_frame;
+    view.x = f.x;
+    view.y = f.y;
+    view.width = f.width;
+    view.height = f.height;
+    view.colour = f.colour;
+    view.width_limit = reachable_limit(size_limits.width_limit);
+    view.height_limit = reachable_limit(size_limits.height_limit);
+    view.picture_width = info_header.biWidth;
+    view.picture_height = picture_height_magnitude(info_header);
+    view.next_block = block_number;
+    view.sprite_mode = run_options.sprite_mode;
+    view.output_file = base_name.output_file();
+    view.exported = last_export.done && !last_export.failed;
+    view.last_block = last_export.block;
+    view.last_width_tiles = last_export.width_tiles;
+    view.last_height_tiles = last_export.height_tiles;
+    if (last_export.failed) view.failure = last_export.failure;
+    return view;
+}
+
 bool handle_key(int code, const BaseName& base_name) {
     if (code == kEndOfInput) code = kEsc;
     for (const KeyCommand& command : kKeyTable) {
@@ -124,10 +159,13 @@ void run_key_loop(const BaseName& base_name) {
     KeySource* previous = current_key_source();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
     block_number = 0;
+    last_export = {};
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
-    while (handle_key(read_key(), base_name)) {
-    }
+    do {
+        active_display().show_selection(selection_view(base_name));
+    } while (handle_key(read_key(), base_name));
+    active_display().end_selection();
     use_key_source(previous == &console_key_source() ? nullptr : previous);
 }
 

@@ -77,7 +77,11 @@ TEST(TerminalCells, ViewCellsPairRowsInTheTableColours) {
     screen.set_colour(2, {0, 0, 63});
     screen.put(16, 8, 1);  // upper pixel of cell (0, 0) for a view at (16, 8)
     screen.put(16, 9, 2);
-    const CellGrid cells = view_cells({16, 8}, 2, 1);
+    SelectionView far_frame;
+    far_frame.x = 160;  // no outline in this view
+    far_frame.picture_width = 100;
+    far_frame.picture_height = 100;
+    const CellGrid cells = view_cells({16, 8}, 2, 1, far_frame);
     EXPECT_EQ(cells.at(0, 0), (Cell{kRed, kBlue}));
     EXPECT_EQ(cells.at(1, 0), (Cell{kBlack, kBlack}));
     screen.set_mode(kTextMode);

@@ -42,9 +42,7 @@ TEST(View, FollowsTheFrameByWholeTiles) {
 }
 
 TEST(View, FollowsBothAxesAndKeepsEveryPartOfALargePictureReachable) {
-    SelectionFrame frame{};
-    frame.width = 8;
-    frame.height = 8;
+    SelectionView frame;
     ViewOrigin view{};
     // Walk the frame right and down across a picture much larger than the
     // screen: the frame must be inside the view after every step.
@@ -83,12 +81,28 @@ TEST(TerminalView, KeepsTheLastLineAndAtMostTheScreen) {
     }
 }
 
-TEST(WindowGeometry, WholeScaleCentredAndLetterboxed) {
-    EXPECT_EQ(picture_rect(640, 400), (PictureRect{0, 0, 640, 400}));
-    EXPECT_EQ(picture_rect(1000, 400), (PictureRect{180, 0, 640, 400}));  // bars left and right
-    EXPECT_EQ(picture_rect(960, 700), (PictureRect{0, 50, 960, 600}));    // bars above and below
-    EXPECT_EQ(picture_rect(959, 599), (PictureRect{159, 99, 640, 400}));  // never a fraction
-    EXPECT_EQ(picture_rect(300, 150), (PictureRect{-10, -25, 320, 200})); // too small: 1, centred
+TEST(View, TheWheelScrollsByWholeTilesInsideThePlane) {
+    EXPECT_EQ(scroll_view({16, 16}, 2, -1), (ViewOrigin{32, 8}));
+    EXPECT_EQ(scroll_view({8, 0}, -3, -3), (ViewOrigin{0, 0}));
+    EXPECT_EQ(scroll_view({65520, 65528}, 5, 5), (ViewOrigin{65528, 65528}));
+}
+
+TEST(WindowGeometry, TheViewFillsTheWindowAtTheZoomAboveTheBar) {
+    struct Case {
+        int width, height, zoom, bar;
+        WindowView expected;
+    };
+    const Case cases[] = {
+        {960, 620, 3, 20, {320, 200}},   // the start: one screen at the start factor
+        {1920, 1220, 3, 20, {640, 400}}, // a larger window shows more of the plane
+        {961, 622, 3, 20, {320, 200}},   // never a fraction of a pixel
+        {960, 620, 1, 20, {960, 600}},
+        {10, 10, 4, 20, {2, 1}},         // smaller than the bar: still a pixel
+        {640, 400, 0, 0, {640, 400}},    // a zoom below 1 counts as 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window_view(c.width, c.height, c.zoom, c.bar), c.expected) << c.width << "x" << c.height << " at " << c.zoom;
+    }
 }
 
 TEST(WindowGeometry, DefaultScaleFitsTheDesktopAndIsAtLeastTwo) {

@@ -1,0 +1,165 @@
+// Terminal modes and signals: raw mode, restoration on exit and on signals,
+// the hand-over on Ctrl+Z, and resizes as a pipe.
+#include "console/terminal_signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <initializer_list>
+#include <termios.h>
+#include <unistd.h>
+
+namespace veltrin {
+
+namespace {
+
+// Terminal state, kept where a signal handler may reach it.
+struct termios saved_termios;
+volatile sig_atomic_t termios_saved = 0;
+int raw_depth = 0;
+const char* volatile exit_sequence = nullptr;
+
+void write_sequence(const char* sequence);
+
+void restore_terminal_now() {
+    write_sequence(exit_sequence);
+    if (termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
+}
+
+void on_fatal_signal(int signal_number) {
+    restore_terminal_now();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+const char* volatile resume_sequence = nullptr;
+
+void write_sequence(const char* sequence) {
+    if (sequence == nullptr) return;
+    std::size_t length = 0;
+    while (sequence[length] != '\0') ++length;
+    ssize_t ignored = write(STDOUT_FILENO, sequence, length);
+    (void)ignored;
+}
+
+// Ctrl+Z: hand the shell its terminal as it was, stop, and on return put
+// raw mode and the display back; SIGWINCH makes a display redraw in full.
+void on_suspend(int) {
+    const int saved_errno = errno;
+    struct termios raw;
+    const bool was_raw = termios_saved && tcgetattr(STDIN_FILENO, &raw) == 0;
+    write_sequence(exit_sequence);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    std::raise(SIGTSTP);  // stops here until SIGCONT
+
+    struct sigaction action {};
+    action.sa_handler = on_suspend;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+    if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (exit_sequence != nullptr) write_sequence(resume_sequence);
+    std::raise(SIGWINCH);
+    errno = saved_errno;
+}
+
+// Wakes a wait on the terminal when it is resized.
+int resize_pipe[2] = {-1, -1};
+struct sigaction previous_resize_action {};
+bool watching_resizes = false;
+
+void on_resize(int) {
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t ignored = write(resize_pipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+}  // namespace
+
+RawTerminal::RawTerminal() {
+    if (raw_depth++ > 0 || !isatty(STDIN_FILENO)) return;
+    install_terminal_restore();
+    struct termios raw;
+    if (tcgetattr(STDIN_FILENO, &raw) != 0) return;
+    saved_termios = raw;
+    termios_saved = 1;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+RawTerminal::~RawTerminal() {
+    if (--raw_depth > 0 || !termios_saved) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    termios_saved = 0;
+}
+
+void set_terminal_exit_sequence(const char* sequence, const char* resume) {
+    exit_sequence = sequence;
+    resume_sequence = resume;
+}
+
+void install_terminal_restore() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+    // A shell without job control leaves Ctrl+Z ignored; keep it so.
+    struct sigaction current {};
+    sigaction(SIGTSTP, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        struct sigaction action {};
+        action.sa_handler = on_suspend;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTSTP, &action, nullptr);
+    }
+    std::atexit(restore_terminal_now);
+}
+
+int start_resize_notices() {
+    if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) resize_pipe[0] = resize_pipe[1] = -1;
+    if (resize_pipe[0] < 0) return -1;
+    if (!watching_resizes) {
+        struct sigaction action {};
+        action.sa_handler = on_resize;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGWINCH, &action, &previous_resize_action);
+        watching_resizes = true;
+    }
+    return resize_pipe[0];
+}
+
+void stop_resize_notices() {
+    if (!watching_resizes) return;
+    sigaction(SIGWINCH, &previous_resize_action, nullptr);
+    watching_resizes = false;
+}
+
+void drain_resize_notices() {
+    if (resize_pipe[0] < 0) return;
+    char drain[64];
+    while (read(resize_pipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+void discard_terminal_input() {
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace veltrin

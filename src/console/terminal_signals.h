@@ -1,0 +1,40 @@
+// The terminal's modes and signals: raw mode, the bytes that hand the
+// terminal back on exit, Ctrl+C, SIGTERM, SIGHUP, Ctrl+Z and resizes.
+#pragma once
+
+namespace veltrin {
+
+// Puts the terminal on standard input into raw mode without echo (signals
+// still on) and restores it when the guard ends, at exit, or on SIGINT,
+// SIGTERM and SIGHUP. Nested guards share one saved state.
+class RawTerminal {
+public:
+    RawTerminal();
+    ~RawTerminal();
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+};
+
+// Bytes written to the terminal when the program ends or is suspended while
+// they are set (leaving the alternate screen, showing the cursor), and the
+// bytes that take the display back after a suspension. Both must be strings
+// that outlive their use; nullptr clears.
+void set_terminal_exit_sequence(const char* sequence, const char* resume = nullptr);
+
+// Installs the signal handlers that restore the terminal (SIGINT, SIGTERM,
+// SIGHUP) and that hand it over during Ctrl+Z; idempotent.
+void install_terminal_restore();
+
+// Resizes (SIGWINCH) as a readable file descriptor, for a wait on the
+// terminal that must also wake when its size changes. start_ returns the
+// descriptor (-1 when no pipe could be made); stop_ puts the previous
+// handler back. drain_resize_notices empties the pipe.
+int start_resize_notices();
+void stop_resize_notices();
+void drain_resize_notices();
+
+// Throws away what was typed on the terminal and not yet read (keys typed
+// there while another window had the keyboard).
+void discard_terminal_input();
+
+}  // namespace veltrin
