@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
+#include "driver/key_record.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
@@ -154,7 +155,7 @@ int run(int argc, char** argv, std::string& picture) {
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     if (status == kConvertible) {
         std::string error;
-        if (!choose_display(error)) {
+        if (!choose_display(error) || !start_key_record(error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitFailed;
         }

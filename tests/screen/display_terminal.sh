@@ -12,6 +12,13 @@ fail() {
   exit 1
 }
 command -v tmux >/dev/null || skip "tmux is missing (Debian: tmux)"
+# capture-pane -N (keep trailing spaces, so every cell is there) came with tmux 3.1.
+tmux_version=$(tmux -V | sed -n 's/^tmux \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+read -r tmux_major tmux_minor <<<"${tmux_version:-0 0}"
+[ "$tmux_major" -gt 3 ] || { [ "$tmux_major" -eq 3 ] && [ "$tmux_minor" -ge 1 ]; } ||
+  skip "tmux $(tmux -V) is older than 3.1, which capture-pane -N needs"
+# The cells are read as UTF-8 half blocks.
+locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || skip "no C.UTF-8 locale for the terminal's text"
 
 work=$(mktemp -d)
 socket=$work/tmux.socket
@@ -35,15 +42,23 @@ pane_flag() { tmux_ display-message -p -t "$pane" "#{$1}"; }
 
 # The fixture's colours (see display_probe.cpp): 0 is magenta, the frame's
 # colour; tiles (0,0) red, (1,0) green, (2,0) blue, (0,1) cyan, (1,1) white,
-# (2,1) grey, (3,1) orange.
+# (2,1) grey, (3,1) orange. The display's outline between the frame's dots
+# is white over dark pixels (red, blue, magenta) and black (K) over light
+# ones (green, cyan, orange); past the picture the screen is dimmed (D), with
+# a grey hatch where x + y is a multiple of 8.
 M=255,0,255 R=255,0,0 G=0,255,0 B=0,0,255 C=0,255,255 W=255,255,255 Gy=130,130,130 O=255,130,0
+K=0,0,0 D=85,0,85 H=96,96,96
+
+# Whatever the caller's environment says, the runs see no desktop, UTF-8 and
+# 24-bit colour.
+clean_env="-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY -u VELTRIN_RECORD -u LANGUAGE LC_ALL=C.UTF-8 COLORTERM=truecolor"
 
 # Each run: the terminal's settings before and after, and the exit status.
 # No desktop and no VELTRIN_DISPLAY: the automatic choice is the terminal.
 # The pane stays open afterwards so that its text can be read.
-start() {  # session columns lines
+start() {  # session columns lines [VARIABLE=VALUE]
   tmux_ new-session -d -s "$1" -x "$2" -y "$3" \
-    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY LANG=C.UTF-8 COLORTERM=truecolor \"\$0\" fix.bmp' '$veltrin'; echo \$? >$1.status; stty -g >$1.after; sleep 600"
+    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" fix.bmp' '$veltrin'; echo \$? >$1.status; stty -g >$1.after; sleep 600"
   pane=$1
   wait_for shows 'Press any' || fail "$1: no prompt"
 }
@@ -52,21 +67,26 @@ start() {  # session columns lines
 tmux_ start-server
 start main 100 40
 tmux_ send-keys -t main ' '
-expect_cell 0 0 "$M $R" "frame dot over the red tile"
-expect_cell 1 0 "$R $R" "red tile between the dots"
+expect_cell 0 0 "$M $W" "frame dot over the outline on the red tile"
+expect_cell 1 0 "$W $R" "outline between two dots, over red"
+expect_cell 7 1 "$M $W" "the right edge: dot and outline"
 expect_cell 12 4 "$W $W" "white tile"
 expect_cell 28 7 "$O $O" "orange tile"
-expect_cell 60 10 "$M $M" "outside the picture: colour 0"
+expect_cell 61 10 "$D $D" "outside the picture: colour 0 dimmed"
+expect_cell 60 10 "$H $D" "outside the picture: the hatch"
+wait_for shows 'at 0,0 (tile 0,0)  1×1 tiles (8×8 px)  map  next block 0 → fix.s' || fail "no status line"
 [ "$(pane_flag alternate_on)" = 1 ] || fail "not on the alternate screen"
 [ "$(pane_flag cursor_flag)" = 0 ] || fail "the cursor is shown in graphics mode"
 
 tmux_ send-keys -t main Right
-expect_cell 8 0 "$M $G" "frame moved right by a tile"
+expect_cell 8 0 "$M $K" "frame moved right by a tile"
 expect_cell 0 0 "$R $R" "no trace where the frame was"
 tmux_ send-keys -t main r
-expect_cell 23 0 "$M $B" "frame one tile wider: right edge"
+expect_cell 23 0 "$M $W" "frame one tile wider: right edge"
 tmux_ send-keys -t main Enter
 wait_for grep -q '^_fix0:' fix.s || fail "Enter exported nothing"
+wait_for shows 'block 0: 2×1 tiles → fix.s  |  at 8,0 (tile 1,0)  2×1 tiles (16×8 px)  map  next block 1' ||
+  fail "the status line does not say what was written"
 grep -q $'^_fix0_HSize:\tdc.w\t\$2$' fix.s || fail "block not 2 tiles wide: $(cat fix.s)"
 [ "$(grep -c '\$33333333$' fix.s)$(grep -c '\$44444444$' fix.s)" = 88 ] || fail "block is not the green and blue tiles"
 
@@ -85,11 +105,11 @@ cmp -s main.before main.after || fail "terminal settings changed: $(cat main.bef
 start small 20 6
 # Down answers the prompt; its scan code is the key loop's first key.
 tmux_ send-keys -t small Down
-expect_cell 0 0 "$M $C" "Down at the prompt moved the frame, and the view down to row 8"
+expect_cell 0 0 "$M $K" "Down at the prompt moved the frame, and the view down to row 8"
 tmux_ send-keys -t small Right Right Right
 # The frame at (24, 8) left the view at (0, 0); the view moved by whole
 # tiles just far enough: to (16, 8).
-expect_cell 8 0 "$M $O" "the view followed the frame to (16, 8)"
+expect_cell 8 0 "$M $K" "the view followed the frame to (16, 8)"
 expect_cell 0 0 "$Gy $Gy" "the view's top-left is the grey tile"
 
 rm fix.s && mkdir fix.s
@@ -101,8 +121,8 @@ wait_for sh -c "! tmux -S '$socket' capture-pane -p -t small | grep -q 'veltrin:
   fail "the failure stayed after a good export"
 
 tmux_ resize-window -t small -x 40 -y 12
-expect_cell 30 0 "$M $M" "after the resize: the wider view drawn"
-expect_cell 8 0 "$M $O" "after the resize: the frame where it was"
+expect_cell 30 0 "$D $D" "after the resize: the wider view drawn"
+expect_cell 8 0 "$M $K" "after the resize: the frame where it was"
 
 kill -TERM "$(cat small.pid)"
 wait_for test -s small.status || fail "SIGTERM did not end the run"
@@ -112,20 +132,58 @@ wait_for test -s small.status || fail "SIGTERM did not end the run"
 cmp -s small.before small.after || fail "SIGTERM changed the terminal settings: $(cat small.before) -> $(cat small.after)"
 # Ctrl+Z under a shell with job control: the terminal is handed back as it
 # was while the run is stopped, and after fg the picture is drawn again.
-tmux_ new-session -d -s job -x 100 -y 40 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY LANG=C.UTF-8 COLORTERM=truecolor bash --norc --noprofile -i"
+tmux_ new-session -d -s job -x 100 -y 40 "env $clean_env bash --norc --noprofile -i"
 pane=job
 tmux_ send-keys -t job "stty -g >job.before; '$veltrin' fix.bmp" Enter
 wait_for shows 'Press any' || fail "job: no prompt"
 tmux_ send-keys -t job ' '
-expect_cell 1 0 "$R $R" "job: the picture"
+expect_cell 1 0 "$W $R" "job: the picture"
 tmux_ send-keys -t job C-z
 wait_for shows 'Stopped' || fail "Ctrl+Z did not stop the run"
 [ "$(pane_flag alternate_on)" = 0 ] || fail "Ctrl+Z left the alternate screen on"
 [ "$(pane_flag cursor_flag)" = 1 ] || fail "Ctrl+Z left the cursor hidden"
 tmux_ send-keys -t job "stty -g >job.stopped; fg" Enter
-expect_cell 1 0 "$R $R" "after fg: the picture drawn again"
+expect_cell 1 0 "$W $R" "after fg: the picture drawn again"
 [ "$(pane_flag alternate_on)" = 1 ] || fail "after fg: not on the alternate screen"
 cmp -s job.before job.stopped || fail "Ctrl+Z left the terminal raw: $(cat job.before) -> $(cat job.stopped)"
 tmux_ send-keys -t job Escape
 wait_for shows 'Happy Dev!' || fail "job: no closing messages after fg and Esc"
+
+# The mouse (SGR reports, one-based cells), the key table and the wheel, in a
+# run whose keys are recorded; the recording replayed without a terminal
+# writes the same file.
+sgr() { tmux_ send-keys -t mouse -l "$(printf '\033[<%s' "$1")"; }
+start mouse 100 40 VELTRIN_RECORD=mouse.keys
+tmux_ send-keys -t mouse ' '
+expect_cell 1 0 "$W $R" "mouse: the picture"
+sgr '0;10;2M'    # press on cell (10, 2): pixel (9, 2), tile (1, 0)
+wait_for shows 'at 8,0 (tile 1,0)  1×1 tiles' || fail "the press did not move the frame to tile (1, 0)"
+sgr '0;10;2M'
+sgr '32;26;7M'   # drag over pixel (25, 12): tile (3, 1)
+expect_cell 31 7 "$O $K" "while dragging: the outline of the span"
+sgr '0;26;7m'    # released there: tiles (1, 0) to (3, 1)
+wait_for shows 'at 8,0 (tile 1,0)  3×2 tiles (24×16 px)' || fail "the drag did not make the frame 3x2 tiles"
+tmux_ send-keys -t mouse Enter
+wait_for shows 'block 0: 3×2 tiles → fix.s' || fail "mouse: the export is not on the status line"
+grep -q $'^_fix0_HSize:\tdc.w\t\$3$' fix.s && grep -q $'^_fix0_VSize:\tdc.w\t\$2$' fix.s ||
+  fail "the dragged block is not 3x2 tiles: $(cat fix.s)"
+# Map order, row by row: tiles (1,0) (2,0) (3,0), then (1,1) (2,1) (3,1).
+tiles=$(grep -o '\$[0-9A-F]\{8\}$' fix.s | uniq -c | awk '{print $1 ":" $2}' | tr '\n' ' ')
+[ "$tiles" = '8:$33333333 8:$44444444 8:$55555555 8:$77777777 8:$88888888 8:$99999999 ' ] ||
+  fail "the dragged block holds other pixels: $tiles"
+tmux_ send-keys -t mouse '?'
+wait_for shows 'append the tiles under the frame' || fail "? did not show the key table"
+tmux_ send-keys -t mouse H
+wait_for sh -c "! tmux -S '$socket' capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
+sgr '65;5;5M'    # wheel down: the view two tiles lower, past the picture
+expect_cell 0 0 "$H $D" "the wheel scrolled the view"
+tmux_ send-keys -t mouse t
+expect_cell 8 0 "$M $K" "a changed frame brought the view back"
+tmux_ send-keys -t mouse Enter
+wait_for grep -q '^_fix1:' fix.s || fail "mouse: the second Enter exported nothing"
+tmux_ send-keys -t mouse Escape
+wait_for test -s mouse.status || fail "mouse: Esc did not end the run"
+[ "$(cat mouse.status)" = 0 ] || fail "mouse: status $(cat mouse.status)"
+mkdir replay && cp fix.bmp replay/ && (cd replay && env -u VELTRIN_RECORD -u VELTRIN_DISPLAY "$veltrin" fix.bmp <../mouse.keys >out.txt 2>&1)
+cmp -s fix.s replay/fix.s || fail "the replayed recording wrote another file: $(od -c mouse.keys | head)"
 echo "terminal display: OK"
