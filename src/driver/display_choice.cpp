@@ -20,8 +20,9 @@ std::string_view environment(const char* name) {
 // Only where a desktop is announced is a window tried unasked: elsewhere SDL
 // could take over the console's graphics device.
 bool desktop_announced() {
+    const std::string_view sdl_driver = environment("SDL_VIDEODRIVER");
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
-           !environment("SDL_VIDEODRIVER").empty();
+           (!sdl_driver.empty() && shows_a_window(sdl_driver));
 }
 
 std::unique_ptr<Display> start(DisplayKind kind, std::string& error) {

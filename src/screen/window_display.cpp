@@ -13,6 +13,8 @@ int default_window_scale(int usable_width, int usable_height) {
     return std::max(2, std::min(by_width, by_height));
 }
 
+bool shows_a_window(std::string_view video_driver) { return video_driver != "dummy" && video_driver != "offscreen"; }
+
 WindowView window_view(int area_width, int area_height, int zoom, int bar_height) {
     zoom = std::max(1, zoom);
     return {static_cast<uint32_t>(std::max(1, area_width / zoom)),
@@ -74,6 +76,7 @@ namespace {
     X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
     X(SDL_FreeSurface) \
+    X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetModState) \
@@ -579,6 +582,14 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
+        return nullptr;
+    }
+    // SDL_VIDEODRIVER=dummy (which many CI runners set) or offscreen: a
+    // window there would wait for keys that nobody can type.
+    const std::string driver = sdl.SDL_GetCurrentVideoDriver() ? sdl.SDL_GetCurrentVideoDriver() : "";
+    if (!shows_a_window(driver)) {
+        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "veltrin: cannot open the window: SDL's video driver '" + driver + "' shows nothing";
         return nullptr;
     }
     auto display = std::make_unique<WindowDisplay>();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "screen/display.h"
 
@@ -26,6 +27,10 @@ struct WindowView {
     bool operator==(const WindowView&) const = default;
 };
 WindowView window_view(int area_width, int area_height, int zoom, int bar_height);
+
+// Whether an SDL video driver of that name shows anything: "dummy" and
+// "offscreen" do not.
+bool shows_a_window(std::string_view video_driver);
 
 // Opens the window display (its window stays hidden until graphics mode), or
 // returns nullptr with `error` naming the reason.

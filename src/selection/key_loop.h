@@ -2,6 +2,7 @@
 #pragma once
 
 #include "picture/base_name.h"
+#include "screen/display.h"
 
 namespace veltrin {
 
@@ -10,6 +11,9 @@ void run_key_loop(const BaseName& base_name);
 
 // Carries out one key code as the loop does; false once the loop should end.
 bool handle_key(int code, const BaseName& base_name);
+
+// The selection as the display is told it before each key.
+SelectionView selection_view(const BaseName& base_name);
 
 // The largest frame side the size keys reach: the limit rounded up to whole
 // tiles, at least one tile.

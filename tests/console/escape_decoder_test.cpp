@@ -70,4 +70,55 @@ TEST(EscapeDecoder, OverlongSequenceStaysBounded) {
     EXPECT_EQ(decode(bytes), std::vector<uint8_t>{'q'});
 }
 
+// SGR mouse reports go to their own list and never become key codes; the
+// keys around them come through.
+TEST(EscapeDecoder, MouseReportsApartFromTheKeys) {
+    using Kind = MouseReport::Kind;
+    struct Case {
+        std::string_view bytes;
+        std::vector<uint8_t> codes;
+        std::vector<Kind> kinds;
+        uint32_t column, row;  // of the last report
+    };
+    const Case cases[] = {
+        {"\x1b[<0;10;2M", {}, {Kind::kPress}, 10, 2},
+        {"\x1b[<0;10;2m", {}, {Kind::kRelease}, 10, 2},
+        {"\x1b[<32;26;7M", {}, {Kind::kDrag}, 26, 7},
+        {"\x1b[<64;5;5M", {}, {Kind::kWheelUp}, 5, 5},
+        {"\x1b[<65;5;5M", {}, {Kind::kWheelDown}, 5, 5},
+        {"\x1b[<69;1;1M", {}, {Kind::kWheelDown}, 1, 1},  // with Shift
+        {"\x1b[<0;320;101Mr", {'r'}, {Kind::kPress}, 320, 101},
+        {"M\x1b[<0;1;1M\x1b[<0;2;1m\r", {'M', 13}, {Kind::kPress, Kind::kRelease}, 2, 1},
+        {"\x1b[<0;1M", {}, {}, 0, 0},        // a field short: dropped
+        {"\x1b[<0;1;;1M", {}, {}, 0, 0},     // an empty field: dropped
+        {"\x1b[<64;1;1m", {}, {}, 0, 0},     // a wheel has no release
+        {"\x1b[<0;99999;99999M", {}, {Kind::kPress}, 99999, 99999},
+    };
+    for (const Case& c : cases) {
+        EscapeDecoder decoder;
+        std::vector<uint8_t> out;
+        for (char byte : c.bytes) decoder.feed(static_cast<uint8_t>(byte), out);
+        decoder.flush(out);
+        const std::string what = testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(out, c.codes) << what;
+        std::vector<Kind> kinds;
+        for (const MouseReport& r : decoder.mouse_reports()) kinds.push_back(r.kind);
+        EXPECT_EQ(kinds, c.kinds) << what;
+        if (!decoder.mouse_reports().empty()) {
+            EXPECT_EQ(decoder.mouse_reports().back().column, c.column) << what;
+            EXPECT_EQ(decoder.mouse_reports().back().row, c.row) << what;
+            const Kind kind = decoder.mouse_reports().back().kind;
+            if (kind == Kind::kPress || kind == Kind::kRelease || kind == Kind::kDrag) {
+                EXPECT_EQ(decoder.mouse_reports().back().button, 0) << what;
+            }
+        }
+    }
+    EscapeDecoder decoder;
+    std::vector<uint8_t> out;
+    for (char byte : std::string_view("\x1b[<4;3;3M")) decoder.feed(static_cast<uint8_t>(byte), out);
+    ASSERT_EQ(decoder.mouse_reports().size(), 1u);
+    EXPECT_TRUE(decoder.mouse_reports()[0].shift);
+    EXPECT_FALSE(decoder.mouse_reports()[0].ctrl);
+}
+
 }  // namespace

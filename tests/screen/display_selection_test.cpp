@@ -1,0 +1,174 @@
+// What the displays make of the selection they are told: the status line,
+// the key table's keys, the outline and the dimmed area, the mouse as keys.
+#include <gtest/gtest.h>
+
+#include "screen/mouse_steer.h"
+#include "screen/status_line.h"
+#include "screen/terminal_display.h"
+#include "screen/view.h"
+
+using namespace veltrin;
+
+namespace {
+
+SelectionView frame_at(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+    SelectionView v;
+    v.x = x;
+    v.y = y;
+    v.width = width;
+    v.height = height;
+    v.width_limit = 320;
+    v.height_limit = 200;
+    v.picture_width = 320;
+    v.picture_height = 200;
+    v.output_file = "art/sheet.s";
+    return v;
+}
+
+TEST(StatusLine, SaysWhereTheFrameIsWhatComesNextAndWhatWasWritten) {
+    SelectionView v = frame_at(512, 256, 32, 24);
+    v.next_block = 3;
+    EXPECT_EQ(status_line(v, true),
+              "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  ? keys");
+    v.sprite_mode = true;
+    EXPECT_EQ(status_line(v, false), "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  ? keys");
+    v.exported = true;
+    v.last_block = 2;
+    v.last_width_tiles = 4;
+    v.last_height_tiles = 4;
+    EXPECT_EQ(status_line(v, false).substr(0, 40), "block 2: 4x4 tiles -> art/sheet.s  |  at");
+    v.failure = "veltrin: cannot write 'art/sheet.s': No space left on device";
+    EXPECT_EQ(status_line(v, false).find(v.failure + "  |  at 512,256"), 0u);
+}
+
+TEST(StatusLine, QuestionMarkAndF1ShowTheKeyTableUntilTheNextKey) {
+    struct Case {
+        bool shown;
+        std::vector<uint8_t> codes;
+        bool after;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, {'?'}, true, "?"},
+        {false, {0, 59}, true, "F1"},
+        {false, {';'}, false, "the character of F1's scan code alone"},
+        {true, {'r'}, false, "any key closes it"},
+        {true, {0, 72}, false, "an arrow closes it"},
+        {true, {'?'}, true, "? again keeps it"},
+        {false, {'?', 'M'}, false, "opened and closed in one batch"},
+        {false, {'M', 'M', 'M', '?'}, true, "the mouse's codes, then ?"},
+        {true, {}, true, "no key: as it was"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_table_after(c.shown, c.codes, 0), c.after) << c.what;
+    EXPECT_FALSE(key_table_lines().empty());
+}
+
+TEST(Outline, MarksTheEdgeBetweenThePlanesDotsInAColourThatStandsOut) {
+    const SelectionView f = frame_at(8, 8, 16, 8);  // columns 8..23, rows 8..15
+    struct Case {
+        uint32_t x, y;
+        bool outline;
+        const char* what;
+    };
+    const Case cases[] = {
+        {8, 8, false, "top-left corner: a dot"},     {9, 8, true, "top edge between dots"},
+        {10, 8, false, "top edge: a dot"},           {23, 8, false, "top-right: the right edge's dot"},
+        {8, 9, true, "left edge between dots"},      {23, 9, true, "right edge between dots"},
+        {9, 15, true, "bottom edge between dots"},   {23, 15, true, "bottom-right: no dot there"},
+        {12, 12, false, "inside"},                   {7, 8, false, "left of the frame"},
+        {24, 8, false, "right of the frame"},        {8, 16, false, "below the frame"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outline_pixel(c.x, c.y, f), c.outline) << c.what;
+
+    const Rgb8 light{250, 250, 200}, dark{10, 0, 60};
+    EXPECT_TRUE(same(shown_colour(9, 8, light, f), Rgb8{0, 0, 0}));
+    EXPECT_TRUE(same(shown_colour(9, 8, dark, f), Rgb8{255, 255, 255}));
+    EXPECT_TRUE(same(shown_colour(8, 8, dark, f), dark)) << "the plane's own dot is shown as it is";
+    EXPECT_TRUE(same(shown_colour(12, 12, dark, f), dark));
+}
+
+TEST(Outline, ThePlanePastThePictureIsDimmedAndHatched) {
+    SelectionView f = frame_at(0, 0, 8, 8);
+    f.picture_width = 100;
+    f.picture_height = 50;
+    const Rgb8 magenta{255, 0, 255};
+    EXPECT_TRUE(same(shown_colour(99, 49, magenta, f), magenta)) << "the picture's last pixel";
+    EXPECT_TRUE(same(shown_colour(101, 10, magenta, f), Rgb8{85, 0, 85})) << "right of the picture";
+    EXPECT_TRUE(same(shown_colour(10, 51, magenta, f), Rgb8{85, 0, 85})) << "below the picture";
+    EXPECT_TRUE(same(shown_colour(104, 8, magenta, f), Rgb8{96, 96, 96})) << "on the hatch";
+    // A frame reaching past the picture keeps its outline there.
+    f = frame_at(96, 0, 16, 8);
+    f.picture_width = 100;
+    EXPECT_TRUE(same(shown_colour(111, 1, magenta, f), Rgb8{255, 255, 255}));
+}
+
+bool operator==(const SelectionView& a, const SelectionView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Plays codes on a copy of the frame by the key rules the codes stand for:
+// moves that stay inside the picture and size steps of one tile.
+SelectionView play(SelectionView v, const std::vector<uint8_t>& codes) {
+    for (uint8_t c : codes) {
+        switch (c) {
+            case 'M': if (v.x + 8u < v.picture_width) v.x += 8; break;
+            case 'K': if (v.x > 7) v.x -= 8; break;
+            case 'P': if (v.y + 8u < v.picture_height) v.y += 8; break;
+            case 'H': if (v.y > 7) v.y -= 8; break;
+            case 'r': v.width = v.width >= v.width_limit ? 8 : v.width + 8; break;
+            case 't': v.width = v.width <= 8 ? v.width_limit : v.width - 8; break;
+            case 'f': v.height = v.height >= v.height_limit ? 8 : v.height + 8; break;
+            case 'g': v.height = v.height <= 8 ? v.height_limit : v.height - 8; break;
+            default: ADD_FAILURE() << "not a move or size key: " << int(c);
+        }
+    }
+    return v;
+}
+
+TEST(MouseSteer, PressMovesTheCornerAndDragSpansBothTilesInWholeTiles) {
+    struct Case {
+        SelectionView start;
+        uint32_t press_x, press_y, release_x, release_y;
+        SelectionView expected;
+        const char* what;
+    };
+    SelectionView sprite = frame_at(0, 0, 8, 8);
+    sprite.width_limit = sprite.height_limit = 40;
+    SelectionView narrow = frame_at(0, 0, 8, 8);
+    narrow.picture_width = 100;
+    const Case cases[] = {
+        {frame_at(0, 0, 8, 8), 20, 12, 39, 23, frame_at(16, 8, 24, 16), "press (2,1), release (4,2): 3x2 at (16,8)"},
+        {frame_at(0, 0, 8, 8), 39, 23, 20, 12, frame_at(16, 8, 24, 16), "dragged up and left: the same span"},
+        {frame_at(40, 40, 32, 16), 17, 9, 17, 9, frame_at(16, 8, 32, 16), "a click: moved, the size kept"},
+        {frame_at(8, 8, 24, 24), 0, 0, 319, 199, frame_at(0, 0, 320, 200), "the whole screen"},
+        {sprite, 0, 0, 100, 100, frame_at(0, 0, 40, 40), "no larger than the limits"},
+        {narrow, 150, 0, 150, 0, frame_at(96, 0, 8, 8), "past the picture: its last tile"},
+        {frame_at(0, 0, 8, 8), 5, 5, 50, 5, frame_at(0, 0, 56, 8), "from the frame's own tile"},
+    };
+    for (const Case& c : cases) {
+        MouseSteer steer;
+        SelectionView told = c.start;
+        std::vector<uint8_t> codes = steer.press(told, c.press_x, c.press_y);
+        EXPECT_TRUE(steer.held());
+        const std::vector<uint8_t> more = steer.release(told, c.release_x, c.release_y);
+        codes.insert(codes.end(), more.begin(), more.end());
+        EXPECT_FALSE(steer.held());
+        const SelectionView after = play(c.start, codes);
+        EXPECT_TRUE(after == c.expected) << c.what << ": " << after.x << "," << after.y << " " << after.width << "x"
+                                         << after.height;
+        EXPECT_TRUE(told == c.expected) << c.what << ": what the display expects";
+    }
+}
+
+TEST(MouseSteer, ReleaseWithoutPressAndMovesOneTileAKey) {
+    MouseSteer steer;
+    SelectionView v = frame_at(0, 0, 8, 8);
+    EXPECT_TRUE(steer.release(v, 100, 100).empty());
+    EXPECT_EQ(move_codes(3, 1, 1, 2), (std::vector<uint8_t>{'K', 'K', 'P'}));
+    EXPECT_EQ(last_reachable_tile(320), 39u);
+    EXPECT_EQ(last_reachable_tile(100), 12u);
+    EXPECT_EQ(last_reachable_tile(8), 0u);
+    EXPECT_EQ(last_reachable_tile(0), 0u);
+}
+
+}  // namespace
