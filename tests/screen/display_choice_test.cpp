@@ -65,6 +65,9 @@ TEST_F(ForcedDisplay, ThatCannotStartIsAnErrorBeforeAnythingIsShown) {
     const Case cases[] = {
         {{"VELTRIN_DISPLAY=terminal"}, "terminal"},
         {{"VELTRIN_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY="}, "window"},
+        // The driver that many CI runners set shows nothing: no window there either.
+        {{"VELTRIN_DISPLAY=window", "SDL_VIDEODRIVER=dummy"}, "window"},
+        {{"VELTRIN_DISPLAY=window", "SDL_VIDEODRIVER=offscreen"}, "window"},
         {{"VELTRIN_DISPLAY=tty"}, "VELTRIN_DISPLAY='tty'"},
     };
     for (const Case& c : cases) {
