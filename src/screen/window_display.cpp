@@ -40,6 +40,9 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
 
 #include <SDL.h>
 #include <dlfcn.h>
+#ifdef VELTRIN_HAVE_SDL_TTF
+#include <SDL_ttf.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -130,41 +133,45 @@ bool load_sdl(std::string& error) {
     return true;
 }
 
-// SDL2_ttf, opened the same way, for the status bar and the key table. It is
-// declared here rather than included: only these few calls are used, and a
-// build without its headers still has a window, with its text in the title.
-struct TtfFont;
+// SDL2_ttf, opened the same way, for the status bar and the key table.
+// Without it (in the build or on the machine) the text is in the title alone.
+#ifdef VELTRIN_HAVE_SDL_TTF
+#define VELTRIN_TTF_FUNCTIONS(X) \
+    X(TTF_Init) \
+    X(TTF_OpenFont) \
+    X(TTF_CloseFont) \
+    X(TTF_FontLineSkip) \
+    X(TTF_RenderUTF8_Blended) \
+
 struct TtfApi {
-    int (*TTF_Init)() = nullptr;
-    TtfFont* (*TTF_OpenFont)(const char*, int) = nullptr;
-    void (*TTF_CloseFont)(TtfFont*) = nullptr;
-    int (*TTF_FontLineSkip)(const TtfFont*) = nullptr;
-    SDL_Surface* (*TTF_RenderUTF8_Blended)(TtfFont*, const char*, SDL_Color) = nullptr;
+#define VELTRIN_TTF_POINTER(name) decltype(&::name) name = nullptr;
+    VELTRIN_TTF_FUNCTIONS(VELTRIN_TTF_POINTER)
+#undef VELTRIN_TTF_POINTER
 };
 
 TtfApi ttf;
 
-// A monospaced font of Debian's fonts-dejavu-core, or a font named by
-// VELTRIN_FONT; nullptr when there is none (the text then is only in the title).
-TtfFont* open_font(int size) {
-    static bool tried = false, loaded = false;
-    if (!tried) {
-        tried = true;
+bool load_ttf() {
+    static const bool loaded = [] {
         void* library = dlopen("libSDL2_ttf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) {
-            ttf.TTF_Init = reinterpret_cast<decltype(ttf.TTF_Init)>(dlsym(library, "TTF_Init"));
-            ttf.TTF_OpenFont = reinterpret_cast<decltype(ttf.TTF_OpenFont)>(dlsym(library, "TTF_OpenFont"));
-            ttf.TTF_CloseFont = reinterpret_cast<decltype(ttf.TTF_CloseFont)>(dlsym(library, "TTF_CloseFont"));
-            ttf.TTF_FontLineSkip = reinterpret_cast<decltype(ttf.TTF_FontLineSkip)>(dlsym(library, "TTF_FontLineSkip"));
-            ttf.TTF_RenderUTF8_Blended =
-                reinterpret_cast<decltype(ttf.TTF_RenderUTF8_Blended)>(dlsym(library, "TTF_RenderUTF8_Blended"));
-            loaded = ttf.TTF_Init && ttf.TTF_OpenFont && ttf.TTF_CloseFont && ttf.TTF_FontLineSkip &&
-                     ttf.TTF_RenderUTF8_Blended && ttf.TTF_Init() == 0;
-        }
-    }
-    if (!loaded) return nullptr;
-    const char* chosen = std::getenv("VELTRIN_FONT");
-    const char* candidates[] = {chosen, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        if (library == nullptr) return false;
+#define VELTRIN_TTF_LOAD(name)                                                 \
+    ttf.name = reinterpret_cast<decltype(ttf.name)>(dlsym(library, #name));   \
+    if (ttf.name == nullptr) return false;
+        VELTRIN_TTF_FUNCTIONS(VELTRIN_TTF_LOAD)
+#undef VELTRIN_TTF_LOAD
+        return ttf.TTF_Init() == 0;
+    }();
+    return loaded;
+}
+
+using TtfFont = TTF_Font;
+
+// A monospaced font of Debian's fonts-dejavu-core, or the font file named by
+// VELTRIN_FONT; nullptr when there is none.
+TtfFont* open_font(int size) {
+    if (!load_ttf()) return nullptr;
+    const char* candidates[] = {std::getenv("VELTRIN_FONT"), "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
                                 "/usr/share/fonts/TTF/DejaVuSansMono.ttf", "/usr/share/fonts/dejavu/DejaVuSansMono.ttf"};
     for (const char* path : candidates) {
         if (path == nullptr || *path == '\0') continue;
@@ -172,6 +179,18 @@ TtfFont* open_font(int size) {
     }
     return nullptr;
 }
+int line_skip(TtfFont* font) { return ttf.TTF_FontLineSkip(font); }
+void close_font(TtfFont* font) { ttf.TTF_CloseFont(font); }
+SDL_Surface* render_text(TtfFont* font, const char* text, SDL_Color colour) {
+    return ttf.TTF_RenderUTF8_Blended(font, text, colour);
+}
+#else
+struct TtfFont;
+TtfFont* open_font(int) { return nullptr; }
+int line_skip(TtfFont*) { return 0; }
+void close_font(TtfFont*) {}
+SDL_Surface* render_text(TtfFont*, const char*, SDL_Color) { return nullptr; }
+#endif
 
 bool same_rectangle(const SelectionView& a, const SelectionView& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -183,7 +202,7 @@ class WindowDisplay final : public Display, public KeySource {
 public:
     ~WindowDisplay() override {
         close();
-        if (font_ != nullptr) ttf.TTF_CloseFont(font_);
+        if (font_ != nullptr) close_font(font_);
         sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -193,7 +212,7 @@ public:
         sdl.SDL_GetDisplayUsableBounds(0, &usable);
         zoom_ = default_window_scale(usable.w, usable.h);
         font_ = open_font(std::clamp(zoom_ * 5, 10, 16));
-        bar_height_ = font_ != nullptr ? ttf.TTF_FontLineSkip(font_) + 6 : 8;
+        bar_height_ = font_ != nullptr ? line_skip(font_) + 6 : 8;
         window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * zoom_,
                                        kScreenHeight * zoom_ + bar_height_,
                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -432,7 +451,7 @@ private:
     SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height) {
         width = height = 0;
         if (font_ == nullptr || text.empty()) return nullptr;
-        SDL_Surface* surface = ttf.TTF_RenderUTF8_Blended(font_, text.c_str(), colour);
+        SDL_Surface* surface = render_text(font_, text.c_str(), colour);
         if (surface == nullptr) return nullptr;
         SDL_Texture* texture = sdl.SDL_CreateTextureFromSurface(renderer_, surface);
         width = surface->w;
