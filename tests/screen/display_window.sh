@@ -18,6 +18,7 @@ xvfb_pid="" veltrin_pid=""
 cleanup() {
   exec 2>/dev/null 4>&-
   [ -n "$veltrin_pid" ] && kill "$veltrin_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${tmux_socket:-}" ] && tmux -S "$tmux_socket" kill-server 2>/dev/null
   wait 2>/dev/null
@@ -35,6 +36,14 @@ export DISPLAY=:$(head -n1 display.number)
 # locale, so that the title is ASCII ("x", "->").
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER VELTRIN_RECORD VELTRIN_DISPLAY LANGUAGE
 export LC_ALL=C
+
+# VELTRIN_TEST_WM=COMMAND runs the test under that window manager.
+wm_pid=""
+if [ -n "${VELTRIN_TEST_WM:-}" ]; then
+  $VELTRIN_TEST_WM >wm.log 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+fi
 
 "$probe" fixture fix.bmp || fail "no fixture"
 
@@ -90,6 +99,7 @@ block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}
 start fix.bmp
 [ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
+managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 if ! managed; then
