@@ -11,10 +11,10 @@
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
 #include "driver/key_record.h"
-#include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
 #include "screen/video.h"
+#include "selection/key_loop.h"
 #include "selection/selection_state.h"
 
 namespace veltrin {
@@ -102,7 +102,6 @@ void reset_run_state() {
     file_header = {};
     info_header = {};
     reset_selection_state();
-    export_failures.clear();
     reset_keyboard();
 }
 
@@ -183,8 +182,8 @@ int run(int argc, char** argv, std::string& picture) {
         return kExitFailed;
     }
     print_lines(load.warnings, false);
-    if (!export_failures.empty()) {
-        for (const std::string& failure : export_failures) std::fprintf(stderr, "%s\n", failure.c_str());
+    if (!export_failures().empty()) {
+        for (const std::string& failure : export_failures()) std::fprintf(stderr, "%s\n", failure.c_str());
         return kExitFailed;
     }
     console_write("All done...\n");

@@ -5,41 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/asm_source.h"
-#include "output/whole_write.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
+#include "sys/signal_hold.h"
+#include "sys/whole_write.h"
 
 namespace veltrin {
 
-std::vector<std::string> export_failures;
-
 namespace {
-
-// Keeps Ctrl+C, SIGTERM and SIGHUP waiting while a block goes into the file,
-// so a signal never leaves half a block behind.
-class SignalHold {
-public:
-    SignalHold() {
-        sigset_t hold;
-        sigemptyset(&hold);
-        sigaddset(&hold, SIGINT);
-        sigaddset(&hold, SIGTERM);
-        sigaddset(&hold, SIGHUP);
-        sigprocmask(SIG_BLOCK, &hold, &previous_);
-    }
-    ~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
 
 std::string reason(int error_number) { return std::strerror(error_number); }
 
@@ -60,9 +39,8 @@ public:
         started_ = true;
         return {};
     }
-    bool is_open() const { return fd_ >= 0; }
     // Whole or not at all, even when the process is killed meanwhile.
-    std::string write(std::string_view data) { return write_whole(fd_, data, start_); }
+    std::string write(BlockSource& source) { return write_whole(fd_, source, start_); }
     std::string close() {
         int fd = fd_;
         fd_ = -1;
@@ -71,9 +49,10 @@ public:
     }
     // The failure already reported stands, whatever the truncation meets.
     void undo() {
+        if (!started_) return;
         if (fd_ >= 0) {
             if (ftruncate(fd_, start_) != 0) return;
-        } else if (started_) {
+        } else {
             if (truncate(path_.c_str(), start_) != 0) return;
         }
     }
@@ -112,85 +91,80 @@ char* put_tile(char* p, uint32_t tx, uint32_t ty) {
     return put_tile_text(p, tile_rows(tx, ty));
 }
 
-// Calls emit(tx, ty) for every tile under the frame in the run's order.
-template <typename Emit>
-void for_each_tile(Emit&& emit) {
-    const SelectionFrame& f = selection_frame;
-    const uint32_t columns = (uint32_t{f.width} + 7) / 8;
-    const uint32_t rows = (uint32_t{f.height} + 7) / 8;
-    if (run_options.sprite_mode) {
-        for (uint32_t c = 0; c < columns; ++c)
-            for (uint32_t r = 0; r < rows; ++r) emit(f.x + 8 * c, f.y + 8 * r);
-    } else {
-        for (uint32_t r = 0; r < rows; ++r)
-            for (uint32_t c = 0; c < columns; ++c) emit(f.x + 8 * c, f.y + 8 * r);
+// The next export's text, made a piece at a time into the caller's buffer:
+// the empty-tile block (with "-f") and the block header, then the tiles in
+// the run's order. Everything it needs is taken when it is made; making the
+// pieces allocates nothing, as the write helper requires.
+class TileBlockSource final : public BlockSource {
+public:
+    explicit TileBlockSource(const BaseName& base_name) {
+        const SelectionFrame& f = selection_frame;
+        if (run_options.empty_first_tile) append_empty_tile_block(head_);
+        append_block_header(head_, base_name.name, block_number, static_cast<uint16_t>(f.width / 8),
+                            static_cast<uint16_t>(f.height / 8));
+        x_ = f.x;
+        y_ = f.y;
+        const uint32_t columns = (uint32_t{f.width} + 7) / 8;
+        const uint32_t rows = (uint32_t{f.height} + 7) / 8;
+        sprite_ = run_options.sprite_mode;
+        outer_count_ = sprite_ ? columns : rows;
+        inner_count_ = sprite_ ? rows : columns;
     }
-}
 
-void append_block_start(std::string& text, const BaseName& base_name) {
-    if (run_options.empty_first_tile) append_empty_tile_block(text);
-    append_block_header(text, base_name.name, block_number, static_cast<uint16_t>(selection_frame.width / 8),
-                        static_cast<uint16_t>(selection_frame.height / 8));
-}
+    std::string_view next_piece(char* buffer, std::size_t room) override {
+        char* p = buffer;
+        char* const end = buffer + room;
+        if (head_sent_ < head_.size()) {
+            const std::size_t n = std::min(room, head_.size() - head_sent_);
+            p = std::copy_n(head_.data() + head_sent_, n, p);
+            head_sent_ += n;
+        }
+        while (outer_ < outer_count_ && static_cast<std::size_t>(end - p) >= kTileTextBytes) {
+            const uint32_t column = sprite_ ? outer_ : inner_;
+            const uint32_t row = sprite_ ? inner_ : outer_;
+            p = put_tile(p, x_ + 8 * column, y_ + 8 * row);
+            if (++inner_ == inner_count_) {
+                inner_ = 0;
+                ++outer_;
+            }
+        }
+        return {buffer, static_cast<std::size_t>(p - buffer)};
+    }
 
-std::size_t tile_count() {
-    return std::size_t{(selection_frame.width + 7u) / 8} * ((selection_frame.height + 7u) / 8);
-}
+private:
+    std::string head_;
+    std::size_t head_sent_ = 0;
+    uint32_t x_ = 0, y_ = 0;
+    bool sprite_ = false;
+    uint32_t outer_count_ = 0, inner_count_ = 0;  // tile columns and rows, in the run's order
+    uint32_t outer_ = 0, inner_ = 0;              // the next tile
+};
 
 }  // namespace
 
 std::string tile_block_text(const BaseName& base_name) {
+    TileBlockSource source(base_name);
     std::string text;
-    append_block_start(text, base_name);
-    const std::size_t at = text.size();
-    text.resize(at + tile_count() * kTileTextBytes);
-    char* p = text.data() + at;
-    for_each_tile([&](uint32_t tx, uint32_t ty) { p = put_tile(p, tx, ty); });
+    std::string buffer(kPieceBytes, '\0');
+    for (std::string_view piece; !(piece = source.next_piece(buffer.data(), buffer.size())).empty();) text += piece;
     return text;
 }
 
-bool export_tile_block(const BaseName& base_name) {
+std::string export_tile_block(const BaseName& base_name) {
     const std::string path = base_name.output_file();
     SignalHold hold;
     UndoableAppend file;
-    std::string error;
-
-    std::string head;
-    append_block_start(head, base_name);
-    // A block that fits the buffer is written once; a larger one buffer by
-    // buffer. The buffer is fresh memory, filled once and never cleared.
-    const std::size_t capacity = std::min(head.size() + tile_count() * kTileTextBytes, kExportBufferBytes);
-    ZeroedBytes buffer;
-    try {
-        buffer = ZeroedBytes(capacity);
-    } catch (const std::bad_alloc&) {
-        error = reason(ENOMEM);
-    }
-    char* const begin = reinterpret_cast<char*>(buffer.data());
-    char* const end = begin + buffer.size();
-    char* p = begin;
-    if (error.empty()) p = std::copy(head.begin(), head.end(), begin);
-    auto flush = [&] {
-        if (!error.empty()) return;
-        if (!file.is_open()) error = file.open(path);
-        if (error.empty()) error = file.write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
-        p = begin;
-    };
-    for_each_tile([&](uint32_t tx, uint32_t ty) {
-        if (!error.empty()) return;
-        if (static_cast<std::size_t>(end - p) < kTileTextBytes) flush();
-        p = put_tile(p, tx, ty);
-    });
-    flush();
+    TileBlockSource source(base_name);
+    std::string error = file.open(path);
+    if (error.empty()) error = file.write(source);
     if (error.empty()) error = file.close();
     if (!error.empty()) {
         file.undo();
-        export_failures.push_back("veltrin: cannot write '" + path + "': " + error);
-        return false;
+        return "veltrin: cannot write '" + path + "': " + error;
     }
     run_options.empty_first_tile = false;
     ++block_number;
-    return true;
+    return {};
 }
 
 }  // namespace veltrin

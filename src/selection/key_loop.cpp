@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "output/tile_export.h"
@@ -48,15 +50,19 @@ struct LastExport {
     std::string failure;
 };
 LastExport last_export;
+// The failed exports of this run, kept for the driver's closing report.
+std::vector<std::string> failures;
 
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
-    if (export_tile_block(base_name)) {
+    std::string failure = export_tile_block(base_name);
+    if (failure.empty()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
     } else {
-        last_export = {true, true, 0, 0, 0, export_failures.back()};
+        last_export = {true, true, 0, 0, 0, failure};
+        failures.push_back(std::move(failure));
     }
     draw_frame();
 }
@@ -160,6 +166,7 @@ void run_key_loop(const BaseName& base_name) {
     if (KeySource* own = active_display().key_source()) use_key_source(own);
     block_number = 0;
     last_export = {};
+    failures.clear();
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
     do {
@@ -168,5 +175,7 @@ void run_key_loop(const BaseName& base_name) {
     active_display().end_selection();
     use_key_source(previous == &console_key_source() ? nullptr : previous);
 }
+
+const std::vector<std::string>& export_failures() { return failures; }
 
 }  // namespace veltrin

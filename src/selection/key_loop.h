@@ -1,6 +1,10 @@
 // The key loop: move, resize, recolour and export the frame from the keyboard.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "picture/base_name.h"
 #include "screen/display.h"
 
@@ -8,6 +12,10 @@ namespace veltrin {
 
 // Runs until Esc (or the end of the keys, which counts as Esc).
 void run_key_loop(const BaseName& base_name);
+
+// The failed exports of the last key loop, one line each
+// ("veltrin: cannot write 'FILE': reason"), for the driver to report.
+const std::vector<std::string>& export_failures();
 
 // Carries out one key code as the loop does; false once the loop should end.
 bool handle_key(int code, const BaseName& base_name);
