@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veltrin {
 
 namespace {
@@ -124,6 +128,25 @@ char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
 }
 
 char* put_tile_text(char* p, const uint8_t* top_left, std::size_t stride) {
+#if defined(__SSE2__)
+    // A row's text is exactly 16 bytes: the row start, eight digits and the
+    // line feed, built in one register. The indices' low nibbles become "0"-"9"
+    // and "A"-"F"; the constants' upper halves are 0, so the digits leave
+    // bytes 8 to 15 clear for the shift that puts them after the row start.
+    static_assert(kRowStart.size() == 7);
+    const __m128i frame = _mm_setr_epi8('\t', 'd', 'c', '.', 'l', '\t', '$', 0, 0, 0, 0, 0, 0, 0, 0, '\n');
+    const __m128i nibble = _mm_set_epi64x(0, 0x0F0F0F0F0F0F0F0F);
+    const __m128i zero = _mm_set_epi64x(0, 0x3030303030303030);
+    const __m128i past_nine = _mm_set_epi64x(0, 0x0707070707070707);  // 'A' - '9' - 1
+    const __m128i nine = _mm_set1_epi8(9);
+    for (int r = 0; r < 8; ++r, top_left += stride) {
+        const __m128i pixels = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top_left)), nibble);
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), past_nine);
+        const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, zero), letters);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(digits, 7), frame));
+        p += 16;
+    }
+#else
     // Eight indices at a time, one per byte: the low nibbles become "0"-"9"
     // and "A"-"F" with byte-wise arithmetic that never carries into the next
     // byte (the largest sum is 0x46), so the digits keep the pixels' order.
@@ -139,6 +162,7 @@ char* put_tile_text(char* p, const uint8_t* top_left, std::size_t stride) {
         p[kRowStart.size() + 8] = '\n';
         p += kRowStart.size() + 9;
     }
+#endif
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
 }

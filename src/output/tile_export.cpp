@@ -111,9 +111,9 @@ public:
         inner_count_ = sprite_ ? rows : columns;
     }
 
-    std::string_view next_piece(char* buffer, std::size_t room) override {
-        char* p = buffer;
-        char* const end = buffer + room;
+    std::size_t fill(char* out, std::size_t room) override {
+        char* p = out;
+        char* const end = out + room;
         if (head_sent_ < head_.size()) {
             const std::size_t n = std::min(room, head_.size() - head_sent_);
             p = std::copy_n(head_.data() + head_sent_, n, p);
@@ -128,8 +128,11 @@ public:
                 ++outer_;
             }
         }
-        return {buffer, static_cast<std::size_t>(p - buffer)};
+        return static_cast<std::size_t>(p - out);
     }
+
+    // The length of the whole text.
+    std::size_t size() const { return head_.size() + std::size_t{outer_count_} * inner_count_ * kTileTextBytes; }
 
 private:
     std::string head_;
@@ -144,9 +147,10 @@ private:
 
 std::string tile_block_text(const BaseName& base_name) {
     TileBlockSource source(base_name);
-    std::string text;
-    std::string buffer(kPieceBytes, '\0');
-    for (std::string_view piece; !(piece = source.next_piece(buffer.data(), buffer.size())).empty();) text += piece;
+    std::string text(source.size(), '\0');
+    std::size_t at = 0;
+    while (std::size_t n = source.fill(text.data() + at, text.size() - at)) at += n;
+    text.resize(at);
     return text;
 }
 

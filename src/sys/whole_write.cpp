@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 
 namespace veltrin {
 
@@ -16,34 +15,63 @@ namespace {
 
 struct WriteJob {
     int fd;
-    BlockSource* source;
+    BlockSource* source;    // the block, or null for `data`
+    std::string_view data;  // a block already in memory
     off_t undo_to;
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
-    bool complete;  // every piece is in the file
+    bool complete;  // every byte is in the file
 };
 
 // The one piece buffer, reused by every block; its pages are touched once.
-alignas(4096) char piece_buffer[kPieceBytes];
+// A piece is cut from its front; what the source made past the piece's end
+// (less than kMinPieceRoom) moves to the front for the next one.
+alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
-// Runs in the helper (or here, when there is none). Raw system calls only:
-// the helper shares the parent's memory, stack aside, while the parent waits.
+// All of `size` bytes, or false with job->error set. Raw system calls only.
+__attribute__((no_sanitize("address"))) bool write_all(WriteJob* job, const char* data, std::size_t size) {
+    while (size > 0) {
+        long n = syscall(SYS_write, job->fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            job->error = n < 0 ? errno : -1;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+__attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
+    if (job->source == nullptr) return write_all(job, job->data.data(), job->data.size());
+    uint64_t at = static_cast<uint64_t>(job->undo_to);  // the file offset of the buffer's first byte
+    std::size_t held = 0;
+    bool ended = false;
+    for (;;) {
+        const std::size_t piece = kPieceBytes - at % kPieceBytes;
+        while (held < piece && !ended) {
+            const std::size_t n = job->source->fill(piece_buffer + held, sizeof piece_buffer - held);
+            ended = n == 0;
+            held += n;
+        }
+        const std::size_t out = held < piece ? held : piece;
+        if (out == 0) return true;
+        if (!write_all(job, piece_buffer, out)) return false;
+        at += out;
+        held -= out;
+        std::memmove(piece_buffer, piece_buffer + out, held);
+    }
+}
+
+// Runs in the helper (or here, when there is none): the helper shares the
+// parent's memory, stack aside, while the parent waits.
 __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     auto* job = static_cast<WriteJob*>(argument);
-    for (;;) {
-        std::string_view piece = job->source->next_piece(piece_buffer, sizeof piece_buffer);
-        if (piece.empty()) break;
-        while (!piece.empty()) {
-            long n = syscall(SYS_write, job->fd, piece.data(), piece.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                job->error = n < 0 ? errno : -1;
-                syscall(SYS_ftruncate, job->fd, job->undo_to);
-                return 0;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(n));
-        }
+    if (write_pieces(job)) {
+        job->complete = true;
+    } else {
+        syscall(SYS_ftruncate, job->fd, job->undo_to);
     }
-    job->complete = true;
     return 0;
 }
 
@@ -61,20 +89,7 @@ __attribute__((no_sanitize("address"))) int helper_main(void* argument) {
 // is enough. Roomy, as the pieces are made on it (sanitizers widen frames).
 alignas(64) char helper_stack[1 << 17];
 
-// A block that is already in memory: one piece, the whole of it.
-class WholeBytes final : public BlockSource {
-public:
-    explicit WholeBytes(std::string_view data) : data_(data) {}
-    std::string_view next_piece(char*, std::size_t) override { return std::exchange(data_, {}); }
-
-private:
-    std::string_view data_;
-};
-
-}  // namespace
-
-std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
-    WriteJob job{fd, &source, undo_to, 0, false};
+std::string run(WriteJob& job) {
     // CLONE_VFORK suspends us until the helper is done; CLONE_VM spares the copy.
     pid_t helper = clone(helper_main, helper_stack + sizeof helper_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
     if (helper < 0) {
@@ -85,7 +100,7 @@ std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
         }
         if (!WIFEXITED(status) && !job.complete && job.error == 0) {
             // The helper itself was killed: the undo is ours.
-            int ignored = ftruncate(fd, undo_to);
+            int ignored = ftruncate(job.fd, job.undo_to);
             (void)ignored;
             return "the writing process was killed";
         }
@@ -94,9 +109,16 @@ std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
     return job.error > 0 ? std::strerror(job.error) : "nothing was written";
 }
 
+}  // namespace
+
+std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
+    WriteJob job{fd, &source, {}, undo_to, 0, false};
+    return run(job);
+}
+
 std::string write_whole(int fd, std::string_view data, off_t undo_to) {
-    WholeBytes whole(data);
-    return write_whole(fd, whole, undo_to);
+    WriteJob job{fd, nullptr, data, undo_to, 0, false};
+    return run(job);
 }
 
 }  // namespace veltrin

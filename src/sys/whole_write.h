@@ -8,25 +8,27 @@
 
 namespace veltrin {
 
-// The bytes of one block, handed out piece by piece.
+// The bytes of one block, made a piece at a time.
 class BlockSource {
 public:
-    // The next bytes of the block, put into `buffer` (`room` bytes, never
-    // fewer than kPieceBytes) or held elsewhere until the next call; empty
-    // once the block is complete. It runs in the write helper (see below),
-    // so it must not allocate, print or take locks.
-    virtual std::string_view next_piece(char* buffer, std::size_t room) = 0;
+    // Puts the next bytes of the block at `out`, at most `room` of them
+    // (`room` is never less than kMinPieceRoom), and returns how many; 0 once
+    // the block is complete. It runs in the write helper (see below), so it
+    // must not allocate, print or take locks.
+    virtual std::size_t fill(char* out, std::size_t room) = 0;
 
 protected:
     ~BlockSource() = default;
 };
 
-// The size of the one reused buffer the pieces are made in: small enough to
-// stay in the core's cache between being filled and being copied into the
-// file, large enough that each write() is worth its system call.
+// The writes go out in pieces of this size that end on multiples of it in
+// the file (the kernel then takes the page cache in large pages): small
+// enough for the one reused buffer to stay in the core's cache between being
+// filled and being copied, large enough that each write() is worth its call.
 inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kMinPieceRoom = 4096;
 
-// Appends every piece of `source` to `fd` (opened for appending), or, when a
+// Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to
 // `undo_to` and returns the reason; an empty string on success.
 //
