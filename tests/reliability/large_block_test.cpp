@@ -1,0 +1,129 @@
+// SIGKILL in the middle of blocks many pieces long, one of them larger than
+// 64 MiB: a kill aimed at the run leaves the block whole, a kill aimed at the
+// process writing it leaves no trace of it, and the run goes on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+#include "reliability/child_process.h"
+#include "reliability/output_parse.h"
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+#include "sys/whole_write.h"
+
+using namespace veltrin;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPaletteBytes = 199 + 2;  // the palette block of "P"
+
+std::string picture_dir(int side) {
+    const std::string dir = make_temp_dir();
+    BmpSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.pixel = [](int x, int y) { return static_cast<uint8_t>((x * 5 + y * 11) % 16); };
+    write_file(dir + "/P.BMP", build_bmp(spec));
+    return dir;
+}
+
+long file_size(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+// Waits until the output holds more than the palette and at least `past`
+// bytes of the block: the block is being written. False if the block came
+// whole before that could be seen, or on time out.
+bool wait_mid_block(const std::string& path, long past, std::size_t tiles) {
+    const long whole = static_cast<long>(kPaletteBytes + tiles * 158);
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+        const long size = file_size(path);
+        if (size > static_cast<long>(kPaletteBytes) + past) return size < whole;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+struct LargeBlock {
+    const char* name;
+    int side;
+    int rounds;
+};
+
+// Blocks of about 20 pieces and of more than 64 MiB (once the limit of a
+// single write), each killed at several points of its writing.
+const LargeBlock kBlocks[] = {
+    {"5.2 MB", 1448, 6},
+    {"67 MB", 5216, 3},
+};
+
+TEST(LargeBlocks, SigkillInTheMiddleLeavesTheWholeBlock) {
+    adopt_orphans();  // the helper finishes after the kill; wait for it
+    for (const LargeBlock& b : kBlocks) {
+        const std::size_t tiles = std::size_t(b.side / 8) * (b.side / 8);
+        ASSERT_GT(tiles * 158, kPieceBytes);
+        const std::string dir = picture_dir(b.side);
+        int caught = 0;
+        for (int round = 0; round < b.rounds; ++round) {
+            SCOPED_TRACE(testing::Message() << b.name << " round " << round);
+            fs::remove(dir + "/P.s");
+            Child child({"P.BMP"}, {dir, -1, false, {}});
+            ASSERT_TRUE(child.send(" tg\r"));
+            // From the first piece to near the end of the block.
+            const long past = static_cast<long>(tiles * 158 * round / b.rounds);
+            const bool mid_block = wait_mid_block(dir + "/P.s", past, tiles);
+            child.signal(SIGKILL);
+            EXPECT_EQ(child.wait(), 128 + SIGKILL);
+            ASSERT_TRUE(wait_for_descendants(30));
+            caught += mid_block;
+            ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
+            ASSERT_TRUE(p.ok) << p.error;
+            ASSERT_EQ(p.blocks.size(), 1u);
+            EXPECT_EQ(p.blocks[0].tiles, tiles);
+        }
+        EXPECT_GT(caught, 0) << b.name << ": no kill came while the block was written; the test proves nothing";
+    }
+}
+
+// The process that writes the block, found as the run's child while it lives.
+pid_t writer_of(pid_t run) {
+    const std::string children = read_file("/proc/" + std::to_string(run) + "/task/" + std::to_string(run) + "/children");
+    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
+}
+
+TEST(LargeBlocks, KillingTheWriterUndoesTheBlockAndTheLoopGoesOn) {
+    if (!fs::exists("/proc/self/task/" + std::to_string(getpid()) + "/children")) {
+        GTEST_SKIP() << "this kernel does not list a process's children in /proc";
+    }
+    const int side = kBlocks[1].side;
+    const std::size_t tiles = std::size_t(side / 8) * (side / 8);
+    const std::string dir = picture_dir(side);
+    Child child({"P.BMP"}, {dir, -1, false, {}});
+    ASSERT_TRUE(child.send(" tg\r"));
+    ASSERT_TRUE(wait_mid_block(dir + "/P.s", 0, tiles)) << "the block was written before it could be caught";
+    pid_t writer = 0;
+    for (const auto deadline = Clock::now() + 10s; writer == 0 && Clock::now() < deadline;) writer = writer_of(child.pid());
+    ASSERT_GT(writer, 0);
+    kill(writer, SIGKILL);
+    // The next frame is one tile ("r" and "f" pass the limit); it becomes block 0.
+    ASSERT_TRUE(child.send("rf\r\033"));
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_EQ(child.err(), "veltrin: cannot write 'P.s': the writing process was killed\n");
+    ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.blocks.size(), 1u);
+    EXPECT_EQ(p.blocks[0].tiles, 1u);
+}
+
+}  // namespace
