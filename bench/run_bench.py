@@ -141,7 +141,7 @@ def machine():
     return f"{os.cpu_count()} CPUs (nproc), {model}, Linux {platform.release()}"
 
 
-def build_cases(binary, keys_runs):
+def build_cases(binary, keys_runs, baseline=None):
     cases = []
     for label, bmp, _, _, hostile in PICTURES:
         base = bmp.rsplit(".", 1)[0]
@@ -160,6 +160,11 @@ def build_cases(binary, keys_runs):
                        prepare=f"rm -f {base}.s", floor=cp)
             run.saved = saved
             cases += [run, cp]
+            if baseline and keys != "one":
+                before = Case(label, f"before: {name} {KEY_TEXT[keys]}", [baseline, bmp], f"{keys}.keys",
+                              prepare=f"rm -f {base}.s", floor=cp)
+                before.saved_by = run
+                cases.append(before)
     return cases
 
 
@@ -169,45 +174,65 @@ def mib(kib):
 
 def render(cases, idle, args, tool):
     lines = [BEGIN, ""]
+    def shown(path):
+        return os.path.relpath(path, args.repo) if path.startswith(args.repo) else path
+
     lines.append(f"Measured {datetime.date.today().isoformat()} on {machine()}; "
                  f"timer: {tool}, {args.runs} runs a case in {args.rounds} interleaved rounds; "
-                 f"binary `{os.path.relpath(args.binary, args.repo) if args.binary.startswith(args.repo) else args.binary}`.")
+                 f"binary `{shown(args.binary)}`" +
+                 (f", and as \"before\" in the same rounds `{shown(args.baseline)}`" if args.baseline else "") + ".")
     lines.append("")
     lines.append("| picture | run | median ms | min – max ms | × floor | peak RSS MiB | CPU ms |")
     lines.append("|---|---|---:|---:|---:|---:|---:|")
     for c in cases:
-        ratio = f"{c.median_ms() / c.floor.median_ms():.2f}" if c.floor else "floor"
+        over_floor = f"{c.median_ms() / c.floor.median_ms():.2f}" if c.floor else "floor"
         lines.append(f"| {c.picture} | {c.run} | {c.median_ms():.2f} | {min(c.times) * 1000:.2f} – "
-                     f"{max(c.times) * 1000:.2f} | {ratio} | {mib(c.peak_kib):.1f} | "
+                     f"{max(c.times) * 1000:.2f} | {over_floor} | {mib(c.peak_kib):.1f} | "
                      f"{statistics.median(c.cpu) * 1000:.1f} |")
     lines.append("")
 
     def find(picture, prefix):
-        return next(c for c in cases if c.picture == picture and c.run.startswith(prefix))
+        return next((c for c in cases if c.picture == picture and c.run.startswith(prefix)), None)
 
-    big = find("4096×4096", "export '")
-    small = find("320×200", "export '")
-    hostile = find("hostile: claims 65528×65528", "load only")
+    def ratio(case):
+        return case.median_ms() / case.floor.median_ms()
+
     small_load = find("320×200", "load only")
-    targets = [
-        ("4096×4096 export ÷ cp floor", f"{big.median_ms() / big.floor.median_ms():.2f}", "≤ 2.0",
-         big.median_ms() <= 2.0 * big.floor.median_ms()),
-        ("320×200 export ÷ cp floor", f"{small.median_ms() / small.floor.median_ms():.2f}", "≤ 2.0",
-         small.median_ms() <= 2.0 * small.floor.median_ms()),
-        ("4096×4096 export peak memory", f"{mib(big.peak_kib):.1f} MiB", "≤ 80 MiB", mib(big.peak_kib) <= 80),
-        (f"CPU over {args.idle:g} s of silence on an open pipe", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
-        ("hostile header, load: time ÷ 320×200 load", f"{hostile.median_ms() / small_load.median_ms():.2f}",
+    hostile = find("hostile: claims 65528×65528", "load only")
+    big = find("4096×4096", "export '")
+    # name, case measured against its cp floor, goal
+    ratio_targets = [
+        ("4096×4096 export ÷ cp floor", big, 1.5),
+        ("1024×1024 export ÷ cp floor", find("1024×1024", "export '"), 1.4),
+        ("320×200 export ÷ cp floor", find("320×200", "export '"), 1.3),
+        ("4096×4096, five exports in one run ÷ cp of that file", find("4096×4096", "export ×5"), 1.4),
+    ]
+    targets = []
+    for name, case, goal in ratio_targets:
+        if case is None:
+            continue
+        before = find(case.picture, "before: " + case.run)
+        targets.append((name, f"{ratio(before):.2f}" if before else "", f"{ratio(case):.2f}", f"≤ {goal:g}",
+                        ratio(case) <= goal))
+    big_before = find("4096×4096", "before: export '")
+    targets += [
+        ("4096×4096 export peak memory", f"{mib(big_before.peak_kib):.1f} MiB" if big_before else "",
+         f"{mib(big.peak_kib):.1f} MiB", "≤ 40 MiB", mib(big.peak_kib) <= 40),
+        (f"CPU over {args.idle:g} s of silence on an open pipe", "", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
+        ("hostile header, load: time ÷ 320×200 load", "", f"{hostile.median_ms() / small_load.median_ms():.2f}",
          "≤ 1.5", hostile.median_ms() <= 1.5 * small_load.median_ms()),
-        ("hostile header, load: peak memory − 320×200 load",
+        ("hostile header, load: peak memory − 320×200 load", "",
          f"{mib(hostile.peak_kib - small_load.peak_kib):+.1f} MiB", "≤ +1 MiB",
          hostile.peak_kib - small_load.peak_kib <= 1024),
     ]
-    lines.append("| target | measured | goal | met |")
-    lines.append("|---|---:|---:|:---:|")
-    for name, value, goal, met in targets:
-        lines.append(f"| {name} | {value} | {goal} | {'yes' if met else '**no**'} |")
+    with_before = any(before for _, before, *_ in targets)
+    lines.append("| target | " + ("before | " if with_before else "") + "measured | goal | met |")
+    lines.append("|---|" + ("---:|" if with_before else "") + "---:|---:|:---:|")
+    for name, before, value, goal, met in targets:
+        lines.append(f"| {name} | " + (f"{before} | " if with_before else "") +
+                     f"{value} | {goal} | {'yes' if met else '**no**'} |")
     lines += ["", END]
-    return "\n".join(lines), targets
+    return "\n".join(lines), [(name, value, goal, met) for name, _, value, goal, met in targets]
 
 
 TEMPLATE = """# Performance
@@ -228,14 +253,18 @@ def main():
     parser.add_argument("--work", default=None, help="directory for the pictures and outputs (default: a temporary one)")
     parser.add_argument("--out", default=os.path.join(repo, "docs", "performance.md"),
                         help="markdown file to update ('-' prints only)")
+    parser.add_argument("--baseline", default=None,
+                        help="another veltrin executable (an older build) timed in the same rounds, as \"before\"")
     parser.add_argument("--runs", type=int, default=30, help="timed runs per case (default 30)")
-    parser.add_argument("--rounds", type=int, default=3, help="interleaved rounds the runs are split into")
+    parser.add_argument("--rounds", type=int, default=10, help="interleaved rounds the runs are split into (default 10)")
     parser.add_argument("--idle", type=float, default=3.0, help="seconds of silence for the idle test")
     parser.add_argument("--no-hyperfine", action="store_true", help="time with the built-in loop")
     parser.add_argument("--quick", action="store_true", help="few runs, only the single-Enter exports")
     parser.add_argument("--check", action="store_true", help="exit with status 1 when a target is missed")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     args.repo = repo
     if args.quick:
         args.runs, args.rounds = 6, 2
@@ -252,12 +281,20 @@ def main():
         with open(os.path.join(work, f"{name}.keys"), "wb") as f:
             f.write(keys)
 
-    cases = build_cases(args.binary, ["load", "full"] if args.quick else ["load", "full", "five"])
+    cases = build_cases(args.binary, ["load", "full"] if args.quick else ["load", "full", "five"], args.baseline)
     # The .s files the cp floors copy: one run of each export, kept aside.
     for c in cases:
         if hasattr(c, "saved"):
             run_once(c, work)
             shutil.move(os.path.join(work, c.argv[1].rsplit(".", 1)[0] + ".s"), os.path.join(work, c.saved))
+    # The older build must write the same bytes, or the comparison means nothing.
+    for c in cases:
+        if hasattr(c, "saved_by"):
+            run_once(c, work)
+            with open(os.path.join(work, c.argv[1].rsplit(".", 1)[0] + ".s"), "rb") as a, \
+                    open(os.path.join(work, c.saved_by.saved), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit(f"{c.argv[0]} writes other bytes than {args.binary} for {c.picture}, {c.run}")
 
     tool = "hyperfine " + subprocess.run(["hyperfine", "--version"], capture_output=True, text=True).stdout.split()[-1] \
         if shutil.which("hyperfine") and not args.no_hyperfine else "built-in loop (subprocess + wait4)"
