@@ -1,9 +1,11 @@
 // Microbenchmarks of the inner loops: pixel access over a 4096 x 4096 picture,
-// the loader's row unpacking, the tile text and the frame's outline.
+// the loader's row unpacking, the tile text, the whole export and the
+// frame's outline.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +132,28 @@ void BM_TileBlockText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * tiles * static_cast<int64_t>(kTileTextBytes));
 }
 BENCHMARK(BM_TileBlockText)->Unit(benchmark::kMillisecond);
+
+// The whole export of a 4096 x 4096 frame into a file, as Enter does it:
+// made and written in pieces by the write helper; the file is emptied
+// between iterations, outside the timing.
+void BM_ExportWholePicture(benchmark::State& state) {
+    load_random_picture();
+    selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 0};
+    run_options = {};
+    const BaseName base{std::filesystem::temp_directory_path().string() + "/", "veltrin_bench"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(base.output_file());
+        state.ResumeTiming();
+        const std::string failure = export_tile_block(base);
+        if (!failure.empty()) state.SkipWithError(failure.c_str());
+    }
+    std::filesystem::remove(base.output_file());
+    const int64_t tiles = (kSide / 8) * (kSide / 8);
+    state.SetItemsProcessed(state.iterations() * tiles);
+    state.SetBytesProcessed(state.iterations() * tiles * static_cast<int64_t>(kTileTextBytes));
+}
+BENCHMARK(BM_ExportWholePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawEraseFrame(benchmark::State& state) {
     load_random_picture();
