@@ -24,7 +24,8 @@ struct WriteJob {
 
 // The one piece buffer, reused by every block; its pages are touched once.
 // A piece is cut from its front; what the source made past the piece's end
-// (less than kMinPieceRoom) moves to the front for the next one.
+// (at most kMinPieceRoom: it is never offered more room than that beyond
+// the piece) moves to the front for the next one.
 alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
 // All of `size` bytes, or false with job->error set. Raw system calls only.
@@ -50,7 +51,7 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
     for (;;) {
         const std::size_t piece = kPieceBytes - at % kPieceBytes;
         while (held < piece && !ended) {
-            const std::size_t n = job->source->fill(piece_buffer + held, sizeof piece_buffer - held);
+            const std::size_t n = job->source->fill(piece_buffer + held, piece + kMinPieceRoom - held);
             ended = n == 0;
             held += n;
         }

@@ -1,0 +1,113 @@
+// The piecewise write: every byte the source makes lands once and in order,
+// whatever the file's length before, the block's length and the source's
+// grain; a write that fails leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/bmp_builder.h"
+#include "support/run_binary.h"
+#include "sys/whole_write.h"
+
+using namespace veltrin;
+
+namespace {
+
+// Bytes that tell their place: byte i of the block is (i * 7 + i / 251) & 255.
+char block_byte(std::size_t i) { return static_cast<char>((i * 7 + i / 251) & 255); }
+
+// Makes `size` bytes in grains of `grain` (or as many as the room holds when
+// the grain is 0), never more than the room.
+class CountingSource final : public BlockSource {
+public:
+    CountingSource(std::size_t size, std::size_t grain) : size_(size), grain_(grain) {}
+    std::size_t fill(char* out, std::size_t room) override {
+        smallest_room = std::min(smallest_room, room);
+        std::size_t n = std::min(room, size_ - made_);
+        if (grain_ != 0) n = n < grain_ ? (made_ + n == size_ ? n : 0) : n / grain_ * grain_;
+        for (std::size_t i = 0; i < n; ++i) out[i] = block_byte(made_ + i);
+        made_ += n;
+        return n;
+    }
+    std::size_t smallest_room = ~std::size_t{0};
+
+private:
+    std::size_t size_, grain_, made_ = 0;
+};
+
+std::string expected_block(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = block_byte(i);
+    return text;
+}
+
+TEST(WholeWrite, EveryByteOnceInOrder) {
+    struct Case {
+        std::size_t before;  // bytes in the file before the block
+        std::size_t size;    // the block
+        std::size_t grain;   // the source's unit (0: fills all the room)
+    };
+    const std::size_t piece = kPieceBytes;
+    const Case cases[] = {
+        {0, 0, 0},                   // nothing to write
+        {209, 1, 0},                 // one byte after a palette
+        {209, piece - 209, 158},     // exactly to the first piece's end
+        {209, piece - 208, 158},     // one byte past it
+        {0, 3 * piece + 77, 0},      // from an aligned start, several pieces
+        {209, 5 * piece + 3, 158},   // tiles across every piece's end
+        {piece - 1, 2 * piece, 1000},  // a start one byte before a piece's end
+        {piece + 5, piece, 4096},    // grains as large as the least room
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "before " << c.before << ", size " << c.size << ", grain " << c.grain);
+        const std::string path = dir + "/out.s";
+        const std::string head(c.before, 'p');
+        write_file(path, std::vector<uint8_t>(head.begin(), head.end()));
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        CountingSource source(c.size, c.grain);
+        EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before)), "");
+        close(fd);
+        EXPECT_GE(source.smallest_room, kMinPieceRoom);
+        const std::string text = read_file(path);
+        ASSERT_EQ(text.size(), c.before + c.size);
+        EXPECT_EQ(text.substr(0, c.before), head);
+        EXPECT_TRUE(text.substr(c.before) == expected_block(c.size)) << "the block's bytes differ";
+    }
+}
+
+// Under a file size limit that the block passes halfway (in a child, as the
+// limit is the process's): the write fails with EFBIG and the file is cut
+// back to its length before the block.
+TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/out.s";
+    const std::size_t before = 209;
+    for (std::size_t limit : {before + 100, before + kPieceBytes + 1000, before + 4 * kPieceBytes}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        write_file(path, std::vector<uint8_t>(before, 'p'));
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit cap{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(3);
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            CountingSource source(6 * kPieceBytes, 158);
+            const std::string error = fd < 0 ? "open" : write_whole(fd, source, static_cast<off_t>(before));
+            _exit(error == std::strerror(EFBIG) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail with \"File too large\"";
+        EXPECT_EQ(read_file(path), std::string(before, 'p'));
+    }
+}
+
+}  // namespace
