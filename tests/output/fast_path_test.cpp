@@ -1,9 +1,13 @@
 // The row-at-a-time paths give exactly what the pixel-at-a-time ones give:
-// row unpacking into the screen, tile text from the store, tiles on the edge.
+// row unpacking into the screen, tile text from the store, tiles on the edge,
+// and an export written in many pieces the text made in one.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +17,8 @@
 #include "output/tile_export.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
+#include "support/run_binary.h"
+#include "sys/whole_write.h"
 
 using namespace veltrin;
 
@@ -112,6 +118,41 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
         const std::string text = tile_block_text(BaseName{"", "EDGE"});
         ASSERT_GE(text.size(), expected.size());
         EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << (sprite ? "sprite" : "map");
+    }
+}
+
+TEST_F(FastPathScreen, AnExportOfManyPiecesWritesTheTextOfOne) {
+    // 4096 tiles, about 2.5 pieces, after a palette that leaves the first
+    // piece short; tiles, header and the empty tile cross the pieces' ends.
+    screen.reserve_area(512, 512);
+    std::mt19937 random(11);
+    std::vector<uint8_t> row(256);
+    for (uint16_t y = 0; y < 512; ++y) {
+        for (uint8_t& b : row) b = static_cast<uint8_t>(random());
+        screen.put_nibble_row(y, row.data(), row.size());
+    }
+    const std::string dir = make_temp_dir() + "/";
+    for (bool sprite : {false, true}) {
+        SCOPED_TRACE(sprite ? "sprite" : "map");
+        run_options = {sprite, true};
+        block_number = 0;
+        selection_frame = {0, 0, 512, 512, 0};
+        const BaseName base{dir, "PIECES"};
+        const std::string palette(201, 'p');
+        {
+            std::ofstream out(base.output_file(), std::ios::binary | std::ios::trunc);
+            out << palette;
+        }
+        const std::string expected = palette + tile_block_text(base);
+        ASSERT_GT(expected.size(), 2 * kPieceBytes);
+        EXPECT_EQ(export_tile_block(base), "");
+        std::ifstream in(base.output_file(), std::ios::binary);
+        const std::string written{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the file differs from the text made in one piece";
+        EXPECT_EQ(block_number, 1);
+        EXPECT_FALSE(run_options.empty_first_tile);
+        std::remove(base.output_file().c_str());
     }
 }
 
