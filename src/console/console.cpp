@@ -1,4 +1,7 @@
-// Console output through stdio; the only writer of standard output.
+// Console output through stdio: every message and display frame goes to
+// standard output here. The one other writer is the terminal's signal
+// handling, which puts its restore sequences there with write(2), since stdio
+// is not safe inside a handler.
 #include "console/console.h"
 
 #include <clocale>

@@ -6,7 +6,9 @@
 
 namespace veltrin {
 
-// Text to standard output, as it comes; flushed before every key wait.
+// Text to standard output, as it comes; flushed before every key wait. All
+// of the program's text goes through here (the terminal's signal handlers
+// alone write there directly).
 void console_write(std::string_view text);
 void console_flush();
 
