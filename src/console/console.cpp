@@ -1,7 +1,5 @@
-// Console output through stdio: every message and display frame goes to
-// standard output here. The one other writer is the terminal's signal
-// handling, which puts its restore sequences there with write(2), since stdio
-// is not safe inside a handler.
+// Console output through stdio. Standard output's only other writer is the
+// terminal's signal handling, with write(2): stdio is unsafe in a handler.
 #include "console/console.h"
 
 #include <clocale>
