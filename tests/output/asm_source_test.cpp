@@ -57,30 +57,65 @@ TEST(AsmSource, ReproducesTheWorkedExample) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
-TEST(AsmSource, BlockLengths) {
-    for (std::string name : {"", "A", "LOGO", "a_much_longer_name"}) {
+TEST(AsmSource, PaletteAndFixedBlockLengths) {
+    struct Name {
+        const char* base_name;
+        std::size_t bytes;  // 199 and the name twice
+    };
+    for (Name n : {Name{"", 199}, Name{"A", 201}, Name{"LOGO", 207}, Name{"a_much_longer_name", 235}}) {
         std::string palette;
-        append_palette_block(palette, name, kExamplePalette);
-        EXPECT_EQ(palette.size(), 199 + 2 * name.size()) << name;
+        append_palette_block(palette, n.base_name, kExamplePalette);
+        EXPECT_EQ(palette.size(), n.bytes) << n.base_name;
+        EXPECT_TRUE(palette.starts_with("\t.globl _pal_" + std::string(n.base_name) + "\n\n")) << n.base_name;
+        EXPECT_TRUE(palette.ends_with("\tdc.w\t$fff\n\n")) << n.base_name;
     }
     std::string empty;
     append_empty_tile_block(empty);
-    EXPECT_EQ(empty.size(), kEmptyTileBlockBytes);
+    EXPECT_EQ(empty.size(), 193u);
     std::string tile;
     append_tile_text(tile, diagonal_tile(3, 5));
-    EXPECT_EQ(tile.size(), kTileTextBytes);
+    EXPECT_EQ(tile.size(), 158u);
+}
 
+TEST(AsmSource, BlockHeaders) {
     struct Case {
+        const char* base_name;
         uint16_t block, width, height;
-        std::size_t digits;  // block number text + width word + height word
+        const char* text;
     };
-    for (Case c : {Case{0, 1, 1, 1}, Case{12, 0x28, 5, 2}, Case{1000, 0x1FFF, 0x10, 4}}) {
+    const Case cases[] = {
+        {"LOGO", 0, 1, 1,
+         "\n\t.globl _LOGO0_HSize\n\n_LOGO0_HSize:\tdc.w\t$1\n"
+         "\n\t.globl _LOGO0_VSize\n\n_LOGO0_VSize:\tdc.w\t$1\n"
+         "\n\t.globl _LOGO0\n\n_LOGO0:\n"},
+        // The eleventh block; a lowercase name stays lowercase.
+        {"logo", 10, 1, 1,
+         "\n\t.globl _logo10_HSize\n\n_logo10_HSize:\tdc.w\t$1\n"
+         "\n\t.globl _logo10_VSize\n\n_logo10_VSize:\tdc.w\t$1\n"
+         "\n\t.globl _logo10\n\n_logo10:\n"},
+        // Size words in uppercase hexadecimal without leading zeros.
+        {"LOGO", 12, 0x28, 5,
+         "\n\t.globl _LOGO12_HSize\n\n_LOGO12_HSize:\tdc.w\t$28\n"
+         "\n\t.globl _LOGO12_VSize\n\n_LOGO12_VSize:\tdc.w\t$5\n"
+         "\n\t.globl _LOGO12\n\n_LOGO12:\n"},
+        {"P", 1000, 0x1FFF, 0x10,
+         "\n\t.globl _P1000_HSize\n\n_P1000_HSize:\tdc.w\t$1FFF\n"
+         "\n\t.globl _P1000_VSize\n\n_P1000_VSize:\tdc.w\t$10\n"
+         "\n\t.globl _P1000\n\n_P1000:\n"},
+        // The block number is a signed 16-bit decimal; a zero size is one digit.
+        {"P", 32768, 0xFFFF, 0,
+         "\n\t.globl _P-32768_HSize\n\n_P-32768_HSize:\tdc.w\t$FFFF\n"
+         "\n\t.globl _P-32768_VSize\n\n_P-32768_VSize:\tdc.w\t$0\n"
+         "\n\t.globl _P-32768\n\n_P-32768:\n"},
+        {"", 65535, 0xABC, 0xD,
+         "\n\t.globl _-1_HSize\n\n_-1_HSize:\tdc.w\t$ABC\n"
+         "\n\t.globl _-1_VSize\n\n_-1_VSize:\tdc.w\t$D\n"
+         "\n\t.globl _-1\n\n_-1:\n"},
+    };
+    for (const Case& c : cases) {
         std::string header;
-        append_block_header(header, "LOGO", c.block, c.width, c.height);
-        std::string number = std::to_string(c.block);
-        std::size_t width_digits = c.width >= 0x1000 ? 4 : c.width >= 0x10 ? 2 : 1;
-        std::size_t height_digits = c.height >= 0x10 ? 2 : 1;
-        EXPECT_EQ(header.size(), 83 + 6 * (4 + number.size()) + width_digits + height_digits) << c.block;
+        append_block_header(header, c.base_name, c.block, c.width, c.height);
+        EXPECT_EQ(header, c.text) << c.base_name << " block " << c.block;
     }
 }
 
@@ -98,13 +133,6 @@ TEST(AsmSource, DigitsAndLabels) {
         append_block_header(header, "LOGO", 0, s.pixels / 8, 1);
         EXPECT_NE(header.find(std::string("_LOGO0_HSize:\tdc.w\t") + s.word + "\n"), std::string::npos) << s.pixels;
     }
-
-    std::string tenth;
-    append_block_header(tenth, "logo", 10, 1, 1);
-    EXPECT_EQ(tenth,
-              "\n\t.globl _logo10_HSize\n\n_logo10_HSize:\tdc.w\t$1\n"
-              "\n\t.globl _logo10_VSize\n\n_logo10_VSize:\tdc.w\t$1\n"
-              "\n\t.globl _logo10\n\n_logo10:\n");
 
     std::string tile;
     append_tile_text(tile, {0xFEDCBA98, 0, 0xAAAAAAAA, 0x0000000F, 0, 0, 0, 0x10000000});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 #include "output/asm_source.h"
 #include "support/bmp_builder.h"
@@ -98,71 +100,69 @@ TEST_F(Conversion, EmptyTileComesOnceBeforeBlockZero) {
     EXPECT_EQ(output("P.s").find("_Empty_Tile"), std::string::npos);
 }
 
-TEST_F(Conversion, TileOrderOfSpritesAndMaps) {
-    BmpSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.pixel = tile_mark;
-    picture("T.BMP", spec);
-    // A 24 x 16 frame at (8, 0).
-    const std::vector<std::string> sprite = {tile_id(1, 0), tile_id(1, 1), tile_id(2, 0),
-                                             tile_id(2, 1), tile_id(3, 0), tile_id(3, 1)};
-    const std::vector<std::string> map = {tile_id(1, 0), tile_id(2, 0), tile_id(3, 0),
-                                          tile_id(1, 1), tile_id(2, 1), tile_id(3, 1)};
-    ASSERT_EQ(run({"-s", "T.BMP"}, " Mrrf\r\033").status, 0);
-    EXPECT_EQ(tile_ids(output("T.s")), sprite);
-    EXPECT_NE(output("T.s").find("_T0_HSize:\tdc.w\t$3\n"), std::string::npos);
-    EXPECT_NE(output("T.s").find("_T0_VSize:\tdc.w\t$2\n"), std::string::npos);
-    ASSERT_EQ(run({"T.BMP"}, " Mrrf\r\033").status, 0);
-    EXPECT_EQ(tile_ids(output("T.s")), map);
+uint8_t all_sevens(int, int) { return 7; }
+
+// Any key at the prompt, `moves` in the loop, one export and Esc.
+std::string export_after(std::initializer_list<std::pair<char, int>> moves) {
+    std::string keys = " ";
+    for (auto [key, times] : moves) keys.append(static_cast<std::size_t>(times), key);
+    keys += "\r\033";
+    return keys;
 }
 
-TEST_F(Conversion, ExtendedKeysAtThePromptAndInTheLoop) {
-    BmpSpec spec;
-    spec.width = 32;
-    spec.height = 16;
-    spec.pixel = tile_mark;
-    picture("K.BMP", spec);
-    // Down arrow at the prompt: its scan code is the loop's first key.
-    ASSERT_EQ(run({"K.BMP"}, "\0P\r\033"s).status, 0);
-    EXPECT_EQ(tile_ids(output("K.s")), std::vector<std::string>{tile_id(0, 1)});
-    // Right arrow inside the loop, then Ctrl+Right (0, 116) acts as "t".
-    ASSERT_EQ(run({"K.BMP"}, " \0M\r\0t\r\033"s).status, 0);
-    const std::string text = output("K.s");
-    EXPECT_NE(text.find("_K0:\n" + tile_id(1, 0)), std::string::npos);
-    EXPECT_NE(text.find("_K1_HSize:\tdc.w\t$4\n"), std::string::npos);  // the map limit, 32 pixels
-    // F1 (0, 59), digits, lowercase "h" and capital "R" do nothing.
-    ASSERT_EQ(run({"K.BMP"}, " \0;1h R\b\r\033"s).status, 0);
-    EXPECT_EQ(tile_ids(output("K.s")), std::vector<std::string>{tile_id(0, 0)});
-}
+// A picture, the switches and the keys of one run, and the tiles it exports.
+struct KeysCase {
+    const char* what;
+    const char* base_name;  // the picture is BASE.BMP, the output BASE.s
+    int32_t width, height;  // a negative height is stored top row first
+    uint8_t (*pixel)(int x, int y);
+    std::vector<std::string> switches;
+    std::string keys;
+    std::vector<std::string> tiles;  // the first row of every exported tile, in file order
+    std::vector<std::string> lines;  // and text the output must hold besides
+};
 
-TEST_F(Conversion, TilesBeyondTheVisibleScreenAndTheTopDownPicture) {
-    BmpSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    spec.pixel = tile_mark;
-    picture("BIG.BMP", spec);
-    spec.height = -300;
-    picture("DOWN.BMP", spec);
-    const std::string keys = " " + std::string(49, 'M') + std::string(36, 'P') + "\r\033";
-    ASSERT_EQ(run({"BIG.BMP"}, keys).status, 0);
-    EXPECT_EQ(tile_ids(output("BIG.s")), std::vector<std::string>{tile_id(49, 36)});
-    ASSERT_EQ(run({"DOWN.BMP"}, keys).status, 0);
-    EXPECT_EQ(tile_ids(output("DOWN.s")), std::vector<std::string>{tile_id(49, 36)});
-    // The frame stops at x 392 (400 - 8) and overhangs nothing.
-    ASSERT_EQ(run({"BIG.BMP"}, " " + std::string(60, 'M') + "\r\033").status, 0);
-    EXPECT_EQ(tile_ids(output("BIG.s")), std::vector<std::string>{tile_id(49, 0)});
-}
-
-TEST_F(Conversion, FrameOverhangingThePictureReadsZero) {
-    BmpSpec spec;
-    spec.width = 100;
-    spec.height = 8;
-    spec.pixel = [](int, int) { return uint8_t{7}; };
-    picture("W.BMP", spec);
-    ASSERT_EQ(run({"W.BMP"}, " " + std::string(20, 'M') + "\r\033").status, 0);
-    // x stops at 96: columns 96 to 99 are the picture, 100 to 103 are 0.
-    EXPECT_NE(output("W.s").find("_W0:\n\tdc.l\t$77770000\n"), std::string::npos);
+TEST_F(Conversion, KeysChooseTheTiles) {
+    const std::string far_corner = export_after({{'M', 49}, {'P', 36}});
+    const KeysCase cases[] = {
+        {"sprite order: a 24 x 16 frame at (8, 0), column by column", "T", 32, 16, tile_mark, {"-s"}, " Mrrf\r\033",
+         {tile_id(1, 0), tile_id(1, 1), tile_id(2, 0), tile_id(2, 1), tile_id(3, 0), tile_id(3, 1)},
+         {"_T0_HSize:\tdc.w\t$3\n", "_T0_VSize:\tdc.w\t$2\n"}},
+        {"map order: the same frame, row by row", "T", 32, 16, tile_mark, {}, " Mrrf\r\033",
+         {tile_id(1, 0), tile_id(2, 0), tile_id(3, 0), tile_id(1, 1), tile_id(2, 1), tile_id(3, 1)}, {}},
+        {"Down arrow at the prompt: its scan code is the loop's first key", "K", 32, 16, tile_mark, {}, "\0P\r\033"s,
+         {tile_id(0, 1)}, {}},
+        // Ctrl+Right (0, 116) acts as "t": from one tile to the map limit, 32
+        // pixels, so the block's last tile lies past the picture and reads 0.
+        {"Right arrow in the loop, then Ctrl+Right", "K", 32, 16, tile_mark, {}, " \0M\r\0t\r\033"s,
+         {tile_id(1, 0), tile_id(1, 0), tile_id(2, 0), tile_id(3, 0), tile_id(0, 0)},
+         {"_K0:\n" + tile_id(1, 0), "_K1_HSize:\tdc.w\t$4\n"}},
+        {"F1 (0, 59), digits, lowercase h and capital R do nothing", "K", 32, 16, tile_mark, {}, " \0;1h R\b\r\033"s,
+         {tile_id(0, 0)}, {}},
+        {"a tile beyond the visible screen", "BIG", 400, 300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
+        {"the same tile of a top-down picture", "DOWN", 400, -300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
+        {"the frame stops at x 392 (400 - 8)", "BIG", 400, 300, tile_mark, {}, export_after({{'M', 60}}),
+         {tile_id(49, 0)}, {}},
+        // x stops at 96: columns 96 to 99 are the picture, 100 to 103 are 0.
+        {"a frame overhanging the picture reads 0", "W", 100, 8, all_sevens, {}, export_after({{'M', 20}}),
+         {"\tdc.l\t$77770000\n"}, {}},
+    };
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.pixel = c.pixel;
+        const std::string name = std::string(c.base_name) + ".BMP";
+        picture(name, spec);
+        std::vector<std::string> args = c.switches;
+        args.push_back(name);
+        RunResult r = run(args, c.keys);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = output(std::string(c.base_name) + ".s");
+        EXPECT_EQ(tile_ids(text), c.tiles);
+        for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(Conversion, DirectoriesAndDottedNames) {

@@ -11,12 +11,18 @@ using namespace veltrin;
 
 namespace {
 
-HeaderStatus judge(const std::vector<uint8_t>& bytes) {
+// The two records decoded from `bytes`, over zeroed records.
+struct Decoded {
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
-    decode_picture_header(bytes, file, info);
-    return judge_picture_header(info);
+};
+Decoded decode(const std::vector<uint8_t>& bytes) {
+    Decoded d;
+    decode_picture_header(bytes, d.file, d.info);
+    return d;
 }
+
+HeaderStatus judge(const std::vector<uint8_t>& bytes) { return judge_picture_header(decode(bytes).info); }
 
 std::vector<uint8_t> picture(uint16_t bits, uint32_t compression) {
     BmpSpec spec;
@@ -58,29 +64,33 @@ TEST(PictureHeader, OnlyBitCountAndCompressionAreJudged) {
 }
 
 TEST(PictureHeader, ShortFilesFillFromTheLowByteUp) {
-    const auto full = picture(4, 0);
+    auto full = picture(4, 0);
+    poke32(full, 2, 0x44332211);  // bfSize at 2 to 5
+    poke32(full, 18, 0x0201);     // biWidth at 18 to 21
     struct Case {
         std::size_t length;
+        uint16_t type;
+        uint32_t size, width;
+        uint16_t bit_count;  // biBitCount at 28 and 29
         HeaderStatus status;
-        uint16_t bit_count;
     };
-    // Cut before, inside and after biBitCount (offsets 28 and 29).
-    const Case cases[] = {{0, 2, 0}, {1, 2, 0}, {28, 2, 0}, {29, -1, 4}, {30, -1, 4}, {33, -1, 4}, {53, -1, 4}};
+    // Cut before, inside and after each of the fields.
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 2},                    {1, 0x42, 0, 0, 0, 2},
+        {2, 0x4D42, 0, 0, 0, 2},               {3, 0x4D42, 0x11, 0, 0, 2},
+        {5, 0x4D42, 0x332211, 0, 0, 2},        {6, 0x4D42, 0x44332211, 0, 0, 2},
+        {19, 0x4D42, 0x44332211, 0x01, 0, 2},  {28, 0x4D42, 0x44332211, 0x0201, 0, 2},
+        {29, 0x4D42, 0x44332211, 0x0201, 4, -1}, {30, 0x4D42, 0x44332211, 0x0201, 4, -1},
+        {33, 0x4D42, 0x44332211, 0x0201, 4, -1}, {53, 0x4D42, 0x44332211, 0x0201, 4, -1},
+    };
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes(full.begin(), full.begin() + c.length);
-        BITMAPFILEHEADER file{};
-        BITMAPINFOHEADER info{};
-        decode_picture_header(bytes, file, info);
-        EXPECT_EQ(info.biBitCount, c.bit_count) << c.length;
-        EXPECT_EQ(judge_picture_header(info), c.status) << c.length;
+        const Decoded d = decode({full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.length)});
+        EXPECT_EQ(d.file.bfType, c.type) << c.length;
+        EXPECT_EQ(d.file.bfSize, c.size) << c.length;
+        EXPECT_EQ(d.info.biWidth, c.width) << c.length;
+        EXPECT_EQ(d.info.biBitCount, c.bit_count) << c.length;
+        EXPECT_EQ(judge_picture_header(d.info), c.status) << c.length;
     }
-    // Four bytes of bfSize, the first three present: the top byte stays zero.
-    std::vector<uint8_t> bytes{'B', 'M', 0x11, 0x22, 0x33};
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    decode_picture_header(bytes, file, info);
-    EXPECT_EQ(file.bfType, 0x4D42);
-    EXPECT_EQ(file.bfSize, 0x332211u);
 }
 
 TEST(PictureHeader, FieldsAreLittleEndianAndWhole) {
@@ -91,9 +101,7 @@ TEST(PictureHeader, FieldsAreLittleEndianAndWhole) {
     poke32(bytes, 2, 153718);
     poke32(bytes, 10, 118);
     poke32(bytes, 46, 0xDEADBEEF);
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    decode_picture_header(bytes, file, info);
+    const auto [file, info] = decode(bytes);
     EXPECT_EQ(file.bfSize - file.bfOffBits, 153600u);
     EXPECT_EQ(info.biWidth, 640u);
     EXPECT_EQ(info.biHeight, 4294966816u);

@@ -78,10 +78,38 @@ TEST_F(ScreenModelTest, ColourTable) {
     EXPECT_EQ(screen.colour(1).red, 0);
 }
 
-TEST_F(ScreenModelTest, GenerationTellsFrontEndsOfChanges) {
-    uint64_t before = screen.generation();
-    write_pixel(0, 1, 3, 3);
-    EXPECT_NE(screen.generation(), before);
+// Two and 200 bytes of packed pixels; the longer row reaches past the
+// 320-column area.
+const uint8_t kShortRow[2] = {0x12, 0x34};
+const uint8_t kLongRow[200] = {0x56};
+
+// A display redraws only when the generation moved, so every operation that
+// changes what is shown must move it, and reading must not (a display's own
+// reads would otherwise make it redraw for ever).
+TEST_F(ScreenModelTest, GenerationMovesWithEveryVisibleChange) {
+    struct Case {
+        const char* operation;
+        void (*run)();
+        bool moves;
+    };
+    const Case cases[] = {
+        {"write_pixel on the screen", [] { write_pixel(0, 1, 3, 3); }, true},
+        {"write_pixel far out", [] { write_pixel(0, 1, 40000, 50000); }, true},
+        {"nibble row inside the area", [] { screen.put_nibble_row(5, kShortRow, 2); }, true},
+        {"nibble row past the area", [] { screen.put_nibble_row(6, kLongRow, 200); }, true},
+        {"nibble row below the area", [] { screen.put_nibble_row(900, kShortRow, 2); }, true},
+        {"set_dac_colour", [] { set_dac_colour(4, 10, 20, 30); }, true},
+        {"set_video_mode to text", [] { set_video_mode(kTextMode); }, true},
+        {"set_video_mode to graphics", [] { set_video_mode(kGraphicsMode); }, true},
+        {"read_pixel", [] { (void)read_pixel(0, 3, 3); }, false},
+        {"read_pixel far out", [] { (void)read_pixel(0, 40000, 50000); }, false},
+        {"colour and mode", [] { (void)screen.colour(4); (void)screen.mode(); }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = screen.generation();
+        c.run();
+        EXPECT_EQ(screen.generation() != before, c.moves) << c.operation;
+    }
 }
 
 }  // namespace

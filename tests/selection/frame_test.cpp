@@ -108,15 +108,26 @@ TEST_F(FrameTest, LargeFramesFitTheSaveArea) {
 }
 
 TEST_F(FrameTest, NearTheEndOfThePlaneNothingWrapsForever) {
-    selection_frame = {65528, 65528, 8, 8, 3};  // x + width wraps to 0 in 16 bits
+    // x + width and y + height are 16-bit sums: at 65528 they wrap to 0, the
+    // edges are empty, and the frame paints nothing, at the far corner or at
+    // the origin.
+    selection_frame = {65528, 65528, 8, 8, 3};
     draw_frame();
+    EXPECT_EQ(read_pixel(0, 65528, 65528), 0);
+    EXPECT_EQ(screen.sparse_bytes(), 0u);
+    EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
     erase_frame();
+    // One pixel short of the end the edges stop at 65534, the last painted
+    // column and row, and 65535 stays untouched.
     selection_frame = {65520, 65520, 15, 15, 3};
     draw_frame();
     EXPECT_EQ(read_pixel(0, 65534, 65520), 3);
+    EXPECT_EQ(read_pixel(0, 65520, 65534), 3);
+    EXPECT_EQ(read_pixel(0, 65535, 65520), 0);
+    EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
     erase_frame();
     EXPECT_EQ(read_pixel(0, 65534, 65520), 0);
-    EXPECT_EQ(screen.generation() > 0, true);
+    EXPECT_EQ(screen.sparse_bytes(), 0u);  // nothing left behind far out
 }
 
 TEST_F(FrameTest, SameGeometryRepaintsInTheCurrentColour) {

@@ -33,25 +33,31 @@ protected:
 };
 
 TEST_F(KeyLoopTest, MovesStopAtThePicturesLastTile) {
+    // "M" and "K" walk the width, "P" and "H" the height; a height stored
+    // top-down (negative) counts by its magnitude.
     struct Case {
-        uint32_t width;
-        uint16_t last_x;
+        uint32_t width, height;
+        uint16_t last_x, last_y;
     };
-    for (Case c : {Case{8, 0}, Case{16, 8}, Case{100, 96}, Case{320, 312}, Case{5, 0}, Case{0, 0}, Case{9, 8}, Case{17, 16}}) {
-        start(c.width, 8);
+    const Case cases[] = {
+        {8, 8, 0, 0},     {16, 8, 8, 0},    {100, 8, 96, 0},   {320, 8, 312, 0},
+        {5, 8, 0, 0},     {0, 8, 0, 0},     {9, 8, 8, 0},      {17, 8, 16, 0},
+        {8, 100, 0, 96},  {8, 9, 0, 8},     {8, 0, 0, 0},      {8, 5, 0, 0},
+        {8, static_cast<uint32_t>(-100), 0, 96},               {8, static_cast<uint32_t>(-17), 0, 16},
+        {8, static_cast<uint32_t>(-8), 0, 0},                  {40, 24, 32, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << static_cast<int32_t>(c.height));
+        start(c.width, c.height);
         keys(std::string(50, 'M'));
-        EXPECT_EQ(selection_frame.x, c.last_x) << c.width;
+        keys(std::string(50, 'P'));
+        EXPECT_EQ(selection_frame.x, c.last_x);
+        EXPECT_EQ(selection_frame.y, c.last_y);
         keys(std::string(60, 'K'));
-        EXPECT_EQ(selection_frame.x, 0) << c.width;
+        keys(std::string(60, 'H'));
+        EXPECT_EQ(selection_frame.x, 0);
+        EXPECT_EQ(selection_frame.y, 0);
     }
-    start(8, 100);
-    keys("PPPPPPPPPPPPPPPPPPPPPPPPPPPPPP");
-    EXPECT_EQ(selection_frame.y, 96);
-    start(8, static_cast<uint32_t>(-100));  // stored top-down: the magnitude is the height
-    keys("PPPPPPPPPPPPPPPPPPPPPPPPPPPPPP");
-    EXPECT_EQ(selection_frame.y, 96);
-    keys("HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH");
-    EXPECT_EQ(selection_frame.y, 0);
 }
 
 TEST_F(KeyLoopTest, SizeKeysStepAndWrapThroughWholeTiles) {
