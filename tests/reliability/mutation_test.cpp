@@ -70,8 +70,8 @@ std::vector<Mutant> mutants() {
         all.push_back(std::move(m));
     }
     for (std::size_t length = 0; length <= kHeader; ++length) {
-        all.push_back({"cut at " + std::to_string(length), {base.begin(), base.begin() + static_cast<std::ptrdiff_t>(length)},
-                       true});
+        const auto end = base.begin() + static_cast<std::ptrdiff_t>(length);
+        all.push_back({"cut at " + std::to_string(length), {base.begin(), end}, true});
     }
     return all;
 }
