@@ -1,7 +1,7 @@
 // The header records and the verdict, from bytes built in memory.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <vector>
 
 #include "picture/picture_header.h"
 #include "support/bmp_builder.h"
@@ -133,23 +133,25 @@ TEST(PictureHeader, SidesAbove65528AreTooBig) {
     EXPECT_EQ(judge(bytes), 2);
 }
 
-TEST(PictureHeader, ReadsTheFileOnceAndReportsOneThatCannotBeOpened) {
+// What comes back for a file that cannot be opened or read is in
+// header_report_test.cpp.
+TEST(PictureHeader, ReadsTheFileIntoTheRunsRecords) {
     const std::string dir = make_temp_dir();
     BmpSpec spec;
     spec.width = 100;
+    spec.height = -3;
     write_file(dir + "/pic.bmp", build_bmp(spec));
-    EXPECT_EQ(read_picture_header(dir + "/pic.bmp"), -1);
+    EXPECT_EQ(read_picture_header(dir + "/pic.bmp"), kConvertible);
+    EXPECT_EQ(file_header.bfType, 0x4D42);
     EXPECT_EQ(info_header.biWidth, 100u);
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_picture_header(dir + "/missing.bmp"), kCannotOpen);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "veltrin: cannot open '" + dir + "/missing.bmp': No such file or directory\n");
-    EXPECT_EQ(info_header.biWidth, 0u);  // the records are zero again
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_picture_header(dir), kCannotOpen);  // a directory cannot be read
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Is a directory"), std::string::npos);
+    EXPECT_EQ(info_header.biHeight, 0u - 3u);
+    EXPECT_EQ(info_header.biBitCount, 4);
+    // A second picture replaces every field of the first.
+    write_file(dir + "/small.bmp", std::vector<uint8_t>{'B', 'M', 7});
+    EXPECT_EQ(read_picture_header(dir + "/small.bmp"), kNot16Colours);
+    EXPECT_EQ(file_header.bfSize, 7u);
+    EXPECT_EQ(info_header.biWidth, 0u);
+    EXPECT_EQ(info_header.biHeight, 0u);
 }
 
 }  // namespace
