@@ -72,4 +72,17 @@ std::vector<uint8_t> MouseSteer::release(SelectionView& now, uint32_t x, uint32_
     return codes;
 }
 
+SelectionView MouseSteer::outlined(const SelectionView& told, uint32_t x, uint32_t y) const {
+    SelectionView view = told;
+    if (held_) {
+        uint32_t left, top, width, height;
+        span_to(x, y, left, top, width, height);
+        view.x = static_cast<uint16_t>(left);
+        view.y = static_cast<uint16_t>(top);
+        view.width = static_cast<uint16_t>(width);
+        view.height = static_cast<uint16_t>(height);
+    }
+    return view;
+}
+
 }  // namespace veltrin

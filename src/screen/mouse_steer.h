@@ -29,6 +29,9 @@ public:
     uint32_t pressed_tile_y() const { return press_tile_y_; }
     // The span a drag to (x, y) would give, in pixels, for drawing it.
     void span_to(uint32_t x, uint32_t y, uint32_t& left, uint32_t& top, uint32_t& width, uint32_t& height) const;
+    // What the outline marks: `told`, or while the button is held the span
+    // a release over (x, y) would give.
+    SelectionView outlined(const SelectionView& told, uint32_t x, uint32_t y) const;
 
 private:
     SelectionView after_press_;

@@ -282,16 +282,7 @@ private:
     // What the outline marks: the frame, or while the button is held the
     // span a release would give.
     SelectionView outlined() const {
-        SelectionView view = told_;
-        if (steer_.held()) {
-            uint32_t left, top, width, height;
-            steer_.span_to(drag_x_, drag_y_, left, top, width, height);
-            view.x = static_cast<uint16_t>(left);
-            view.y = static_cast<uint16_t>(top);
-            view.width = static_cast<uint16_t>(width);
-            view.height = static_cast<uint16_t>(height);
-        }
-        return view;
+        return steer_.outlined(told_, drag_x_, drag_y_);
     }
 
     // Draws what changed since the last call; nothing when nothing did.

@@ -436,16 +436,7 @@ private:
     }
 
     SelectionView outlined() const {
-        SelectionView view = told_;
-        if (steer_.held()) {
-            uint32_t left, top, width, height;
-            steer_.span_to(drag_x_, drag_y_, left, top, width, height);
-            view.x = static_cast<uint16_t>(left);
-            view.y = static_cast<uint16_t>(top);
-            view.width = static_cast<uint16_t>(width);
-            view.height = static_cast<uint16_t>(height);
-        }
-        return view;
+        return steer_.outlined(told_, drag_x_, drag_y_);
     }
 
     SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height) {
