@@ -13,6 +13,7 @@
 #include "driver/key_record.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
+#include "screen/status_line.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
@@ -27,7 +28,8 @@ void print_usage() {
     console_write("\t-s  create tiles for Sprite use.\n\n");
 }
 
-// The longer help for -h, -? and --help, on standard error: the switches and the keys.
+// The longer help for -h, -? and --help, on standard error: the switches,
+// then the keys as the displays' key table gives them.
 constexpr const char* kHelp =
     "Usage: veltrin [-f] [-s] PICTURE.BMP\n"
     "  -f  put one empty tile (_Empty_Tile) before the first exported block\n"
@@ -36,13 +38,12 @@ constexpr const char* kHelp =
     "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
     "\n"
-    "Keys on the picture:\n"
-    "  Enter              append the tiles under the frame to NAME.s\n"
-    "  Esc                leave\n"
-    "  arrows, H K M P    move the frame by one tile (up, left, right, down)\n"
-    "  r / t              frame one tile wider / narrower\n"
-    "  f / g              frame one tile higher / lower\n"
-    "  + / -              next / previous frame colour\n";
+    "Keys on the picture:\n";
+
+void print_help() {
+    std::fputs(kHelp, stderr);
+    for (const std::string& line : key_table_lines()) std::fprintf(stderr, "  %s\n", line.c_str());
+}
 
 bool asks_for_help(std::string_view argument) {
     return argument == "-h" || argument == "-?" || argument == "--help";
@@ -127,7 +128,7 @@ int run(int argc, char** argv, std::string& picture) {
             console_write(std::string_view(&letter, 1));
             console_write("'\n");
             console_flush();
-            if (asks_for_help(argv[at])) std::fputs(kHelp, stderr);
+            if (asks_for_help(argv[at])) print_help();
             return kExitUnknownSwitch;
         }
     }

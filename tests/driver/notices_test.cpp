@@ -162,8 +162,8 @@ TEST_F(Notices, HelpSwitchesAddTheUsageAndTheKeysOnStandardError) {
             continue;
         }
         EXPECT_EQ(r.err.rfind("Usage: veltrin [-f] [-s] PICTURE.BMP\n", 0), 0u) << c.argument;
-        for (const char* key : {"\n  Enter ", "\n  Esc ", "\n  arrows, H K M P ", "\n  r / t ", "\n  f / g ",
-                                "\n  + / - "}) {
+        for (const char* key : {"\n  Enter ", "\n  Esc ", "\n  arrows ", "H K M P", "\n  r / t ", "\n  f / g ",
+                                "\n  + / - ", "\n  mouse ", "\n  ? or F1 "}) {
             EXPECT_NE(r.err.find(key), std::string::npos) << c.argument << " lacks" << key;
         }
     }
