@@ -1,15 +1,12 @@
-// Fork, exec and feed the binary under test.
+// Feeds, watches and signals the binary under test.
 #include "reliability/child_process.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,32 +21,17 @@ Child::Child(const std::vector<std::string>& args, const ChildOptions& options) 
     err_path_ = capture + "stderr" + std::to_string(counter++);
     int in_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return;
-    std::signal(SIGPIPE, SIG_IGN);
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(in_pipe[0], 0);
-        int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(125);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-        if (options.file_size_limit >= 0) {
-            rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.unprivileged && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(124);
-        }
-        std::signal(SIGPIPE, SIG_DFL);
-        unsetenv("VELTRIN_DISPLAY");
-        for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> argv{const_cast<char*>(veltrin_binary())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(veltrin_binary(), argv.data());
-        _exit(127);
+    const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out >= 0 && err >= 0) {
+        SpawnSetup setup{args, options.directory, options.env, options.file_size_limit, options.unprivileged};
+        setup.in = in_pipe[0];
+        setup.out = out;
+        setup.err = err;
+        pid_ = spawn_veltrin(setup);
     }
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
     probe_ = in_pipe[0];
     input_ = in_pipe[1];
 }
@@ -57,7 +39,7 @@ Child::Child(const std::vector<std::string>& args, const ChildOptions& options) 
 Child::~Child() {
     close_input();
     if (probe_ >= 0) close(probe_);
-    if (pid_ > 0 && status_ < 0) {
+    if (pid_ > 0 && !waited_) {
         kill(pid_, SIGKILL);
         wait();
     }
@@ -71,7 +53,7 @@ bool Child::send(const std::string& bytes) {
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    return input_ >= 0;
+    return input_ >= 0 && pid_ > 0;
 }
 
 void Child::close_input() {
@@ -79,15 +61,37 @@ void Child::close_input() {
     input_ = -1;
 }
 
+namespace {
+
+// The process state letter from /proc/PID/stat: 'S' while it sleeps.
+char process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+}  // namespace
+
 bool Child::wait_idle(double seconds) {
+    if (pid_ <= 0) return false;
     const timespec pause{0, 1'000'000};
     const std::string syscall_path = "/proc/" + std::to_string(pid_) + "/syscall";
     // "<number> 0x0 ..." while blocked in read(0, ...).
     const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    int asleep = 0;
     for (double waited = 0; waited < seconds; waited += 0.001) {
         int unread = 0;
-        if (ioctl(probe_, FIONREAD, &unread) == 0 && unread == 0 && read_file(syscall_path).starts_with(reading)) {
-            return true;
+        const bool drained = ioctl(probe_, FIONREAD, &unread) == 0 && unread == 0;
+        // Reading another process's system call needs the right to trace it,
+        // which containers and Yama often withhold; then a child that has
+        // taken every byte and sleeps for a while stands in for it: the
+        // binary sleeps only in that read.
+        const std::string call = read_file(syscall_path);
+        if (!call.empty()) {
+            if (drained && call.starts_with(reading)) return true;
+        } else {
+            asleep = drained && process_state(pid_) == 'S' ? asleep + 1 : 0;
+            if (asleep >= 20) return true;
         }
         nanosleep(&pause, nullptr);
     }
@@ -95,20 +99,30 @@ bool Child::wait_idle(double seconds) {
 }
 
 void Child::signal(int signal_number) {
-    if (pid_ > 0 && status_ < 0) kill(pid_, signal_number);
+    if (pid_ > 0 && !waited_) kill(pid_, signal_number);
 }
 
-int Child::wait() {
-    if (status_ >= 0 || pid_ <= 0) return status_;
-    int raw = 0;
-    while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-    }
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+int Child::wait(double seconds) {
+    if (waited_ || pid_ <= 0) return status_;
+    status_ = wait_with_deadline(pid_, seconds);
+    waited_ = true;
     return status_;
 }
 
 std::string Child::out() const { return read_file(out_path_); }
 std::string Child::err() const { return read_file(err_path_); }
+
+std::string Child::describe() const {
+    std::string state = pid_ <= 0                    ? "never started"
+                        : waited_                    ? "ended with status " + std::to_string(status_)
+                        : process_state(pid_) == 'Z' ? "ended, not yet waited for"
+                                                     : "still running";
+    if (waited_ && status_ == kSpawnNoUser) state += " (could not become the unprivileged user)";
+    if (waited_ && status_ == kSpawnNoChdir) state += " (could not enter its folder)";
+    if (waited_ && status_ == kSpawnNoExec) state += " (could not start the binary)";
+    const std::string err_text = err();
+    return "child " + state + (err_text.empty() ? "" : "; its standard error: " + err_text);
+}
 
 void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 

@@ -28,16 +28,20 @@ public:
     // on its standard input for more: all keys so far are carried out.
     bool wait_idle(double seconds);
     void signal(int signal_number);
-    // Waits for the end; the exit status, or 128 + the signal that ended it.
-    int wait();
+    // Waits for the end, at most `seconds`, then kills it. The exit status,
+    // 128 + the signal that ended it, or -1 when it had to be killed.
+    int wait(double seconds = 60);
     std::string out() const;
     std::string err() const;
+    // The state of the child for a failure message: running or its status, and its standard error.
+    std::string describe() const;
 
 private:
     pid_t pid_ = -1;
     int input_ = -1;
     int probe_ = -1;  // our copy of the pipe's read end, to see what is unread
     int status_ = -1;
+    bool waited_ = false;
     std::string out_path_, err_path_;
 };
 

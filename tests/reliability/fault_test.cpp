@@ -3,9 +3,12 @@
 // each, the output holds whole blocks numbered without gaps.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +27,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// The output changes between two exports; each row says what the failing
+// export meets and how the output is put right again before the next one.
+struct BetweenExports {
+    const char* name;
+    void (*spoil)(const std::string& path);
+    void (*repair)(const std::string& path);
+    const char* reason;  // empty: the export does not fail
+};
+
 class Faults : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,14 +52,23 @@ protected:
     std::string output() const { return read_output(dir + "/P.s"); }
     ParsedOutput parsed() const { return parse_output(output(), "P"); }
     // Waits until the output parses with `count` blocks (the export is done).
-    bool wait_blocks(std::size_t count) const {
+    testing::AssertionResult wait_blocks(std::size_t count, const Child& child) const {
+        ParsedOutput p;
         for (int i = 0; i < 10000; ++i) {
-            ParsedOutput p = parsed();
-            if (p.ok && p.blocks.size() >= count) return p.blocks.size() == count;
+            p = parsed();
+            if (p.ok && p.blocks.size() >= count) break;
             std::this_thread::sleep_for(1ms);
         }
-        return false;
+        if (p.ok && p.blocks.size() == count) return testing::AssertionSuccess();
+        testing::AssertionResult failure = testing::AssertionFailure();
+        failure << "expected " << count << " whole blocks in P.s, ";
+        if (p.ok) failure << "found " << p.blocks.size();
+        else failure << "it does not read as whole blocks: " << p.error;
+        return failure << "; " << child.describe();
     }
+    // Changes the output between two exports as `c` says, and checks what the
+    // next export meets and what the output holds after it.
+    void change_between_exports(const BetweenExports& c, bool unprivileged);
     std::string dir;
 };
 
@@ -72,70 +93,91 @@ TEST_F(Faults, FullDiskUndoesTheBigExportAndTheLoopGoesOn) {
     EXPECT_EQ(p.blocks[1].tiles, 1u);
 }
 
-// The output changes between two exports; each row says what the failing
-// export meets and how the output is put right again before the next one.
-struct BetweenExports {
-    const char* name;
-    void (*spoil)(const std::string& path);
-    void (*repair)(const std::string& path);
-    const char* reason;  // empty: the export does not fail
-};
+void Faults::change_between_exports(const BetweenExports& c, bool unprivileged) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    picture(32);
+    const std::string path = dir + "/P.s";
+    Child child({"P.BMP"}, {dir, -1, unprivileged, {}});
+    ASSERT_TRUE(child.send(" \r")) << child.describe();
+    ASSERT_TRUE(wait_blocks(1, child));
+    c.spoil(path);
+    ASSERT_TRUE(child.send("rr\r")) << child.describe();  // a 24 x 8 block
+    ASSERT_TRUE(child.wait_idle(10)) << child.describe();
+    if (c.repair == nullptr) {
+        // A missing output is created again; it holds the new block alone.
+        ParsedOutput fresh = parse_blocks(output(), "P", 1);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        ASSERT_EQ(fresh.blocks.size(), 1u);
+        EXPECT_EQ(fresh.blocks[0].tiles, 3u);
+        child.close_input();
+        EXPECT_EQ(child.wait(), 0) << child.describe();
+        return;
+    }
+    c.repair(path);
+    ASSERT_TRUE(wait_blocks(1, child)) << "the failed export left something behind";
+    ASSERT_TRUE(child.send("\r")) << child.describe();  // the same frame again: block 1, not 2
+    ASSERT_TRUE(wait_blocks(2, child));
+    child.close_input();
+    EXPECT_EQ(child.wait(), 2) << child.describe();
+    EXPECT_EQ(child.err(), std::string("veltrin: cannot write 'P.s': ") + c.reason + "\n");
+    EXPECT_EQ(parsed().blocks[1].tiles, 3u);
+}
 
 TEST_F(Faults, OutputChangedBetweenExports) {
     const BetweenExports cases[] = {
-        {"read-only", [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
-         [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
-         "Permission denied"},
         {"directory", [](const std::string& p) { fs::rename(p, p + ".kept"); fs::create_directory(p); },
          [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "Is a directory"},
         {"removed", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, ""},
     };
-    for (const BetweenExports& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        picture(32);
-        const std::string path = dir + "/P.s";
-        Child child({"P.BMP"}, {dir, -1, true, {}});
-        ASSERT_TRUE(child.send(" \r"));
-        ASSERT_TRUE(wait_blocks(1));
-        c.spoil(path);
-        ASSERT_TRUE(child.send("rr\r"));  // a 24 x 8 block
-        ASSERT_TRUE(child.wait_idle(10));
-        if (c.repair == nullptr) {
-            // A missing output is created again; it holds the new block alone.
-            ParsedOutput fresh = parse_blocks(output(), "P", 1);
-            ASSERT_TRUE(fresh.ok) << fresh.error;
-            ASSERT_EQ(fresh.blocks.size(), 1u);
-            EXPECT_EQ(fresh.blocks[0].tiles, 3u);
-            child.close_input();
-            EXPECT_EQ(child.wait(), 0);
-            continue;
-        }
-        c.repair(path);
-        ASSERT_TRUE(wait_blocks(1)) << "the failed export left something behind";
-        ASSERT_TRUE(child.send("\r"));  // the same frame again: block 1, not 2
-        ASSERT_TRUE(wait_blocks(2));
-        child.close_input();
-        EXPECT_EQ(child.wait(), 2);
-        EXPECT_EQ(child.err(), std::string("veltrin: cannot write 'P.s': ") + c.reason + "\n");
-        EXPECT_EQ(parsed().blocks[1].tiles, 3u);
-    }
+    for (const BetweenExports& c : cases) change_between_exports(c, false);
+}
+
+// Root writes to a read-only file anyway, so as root the child runs as an
+// ordinary user.
+TEST_F(Faults, OutputMadeReadOnlyBetweenExports) {
+    if (!unprivileged_unavailable().empty()) GTEST_SKIP() << unprivileged_unavailable();
+    const BetweenExports read_only{
+        "read-only", [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
+        [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
+        "Permission denied"};
+    change_between_exports(read_only, true);
 }
 
 // Keys for a long run: the whole picture exported again and again.
 std::string many_big_exports(int count) { return " tg" + repeat("\r", count); }
 
+// Ignores signals for as long as it lives, as nohup and a shell's `&` do.
+class IgnoredSignals {
+public:
+    explicit IgnoredSignals(std::initializer_list<int> numbers) {
+        for (int number : numbers) saved_.emplace_back(number, std::signal(number, SIG_IGN));
+    }
+    ~IgnoredSignals() {
+        for (auto [number, handler] : saved_) std::signal(number, handler);
+    }
+
+private:
+    std::vector<std::pair<int, void (*)(int)>> saved_;
+};
+
+// The test itself ignores the signals while it starts the children: a child
+// must not inherit that, or it would never stop.
 TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
     picture(1024);  // 16384 tiles, 2.6 MB a block
     std::mt19937 random(12345);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(testing::Message() << "signal " << signal_number << " round " << round);
-            Child child({"P.BMP"}, {dir, -1, false, {}});
-            ASSERT_TRUE(child.send(many_big_exports(200)));
+            std::optional<Child> child;
+            {
+                const IgnoredSignals as_under_nohup{SIGINT, SIGHUP};
+                child.emplace(std::vector<std::string>{"P.BMP"}, ChildOptions{dir, -1, false, {}});
+            }
+            ASSERT_TRUE(child->send(many_big_exports(200))) << child->describe();
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 100));
-            child.signal(signal_number);
-            EXPECT_EQ(child.wait(), 128 + signal_number);
+            child->signal(signal_number);
+            EXPECT_EQ(child->wait(30), 128 + signal_number) << child->describe();
             ParsedOutput p = parsed();
             EXPECT_TRUE(p.ok) << p.error;
         }
@@ -154,8 +196,8 @@ TEST_F(Faults, SigkillNeverLeavesATornBlock) {
         ASSERT_TRUE(child.send(many_big_exports(100)));
         std::this_thread::sleep_for(std::chrono::microseconds(20'000 + random() % 170'000));
         child.signal(SIGKILL);
-        child.wait();
-        ASSERT_TRUE(wait_for_descendants(30));
+        child.wait(30);
+        ASSERT_TRUE(wait_for_descendants(30)) << "a descendant of the killed child did not end within 30 s";
         // Killed while loading, before the palette went in: nothing to lose yet.
         if (output().empty()) continue;
         ParsedOutput p = parsed();
@@ -181,34 +223,36 @@ TEST(TerminalRestore, SignalsLeaveTheTerminalAsItWas) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         fs::remove(dir + "/P.s");
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave, 0);
+        int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0) GTEST_SKIP() << "no pseudo-terminal to read keys from: posix_openpt: " << std::strerror(errno);
+        if (grantpt(master) != 0 || unlockpt(master) != 0) {
+            const int error = errno;
+            close(master);
+            GTEST_SKIP() << "no pseudo-terminal to read keys from: grantpt/unlockpt: " << std::strerror(error);
+        }
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << ptsname(master) << ": " << std::strerror(errno);
         termios before{};
         ASSERT_EQ(tcgetattr(slave, &before), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(slave, 0);
-            int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            unsetenv("VELTRIN_DISPLAY");  // headless: nothing drawn, keys from the terminal
-            execl(veltrin_binary(), veltrin_binary(), "P.BMP", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        // Headless: nothing drawn, keys from the terminal.
+        SpawnSetup setup;
+        setup.args = {"P.BMP"};
+        setup.directory = dir;
+        setup.in = slave;
+        setup.out = out;
+        setup.err = out;
+        const pid_t child = spawn_veltrin(setup);
+        close(out);
+        ASSERT_GT(child, 0);
         const std::string keys = " tg" + repeat("\r", 200);
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         // Wait for the first block, so the signal comes while raw mode is on.
         for (int i = 0; i < 5000 && read_output(dir + "/P.s").find("_P0:") == std::string::npos; ++i)
             std::this_thread::sleep_for(1ms);
         kill(child, signal_number);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+        EXPECT_EQ(wait_with_deadline(child, 30), 128 + signal_number) << read_file(dir + "/out");
         termios after{};
         ASSERT_EQ(tcgetattr(slave, &after), 0);
         EXPECT_EQ(after.c_lflag, before.c_lflag);
