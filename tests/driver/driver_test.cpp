@@ -2,7 +2,9 @@
 // through the binary with piped keys.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
+#include <langinfo.h>
 
 #include "driver/driver.h"
 #include "support/bmp_builder.h"
@@ -83,8 +85,22 @@ TEST_F(DriverRun, CommandLines) {
     }
 }
 
+// The first UTF-8 locale this machine has, or an empty string.
+std::string utf8_locale() {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8", "en_GB.UTF-8", "de_DE.UTF-8"}) {
+        if (locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr)) {
+            const std::string codeset = nl_langinfo_l(CODESET, locale);
+            freelocale(locale);
+            if (codeset == "UTF-8") return name;
+        }
+    }
+    return "";
+}
+
 TEST_F(DriverRun, SeparatorFollowsTheLocale) {
-    RunResult utf8 = run({"deep.bmp"}, "", "C.UTF-8");
+    const std::string utf8_name = utf8_locale();
+    if (utf8_name.empty()) GTEST_SKIP() << "no UTF-8 locale installed (C.UTF-8 or en_US.UTF-8; Debian: locales)";
+    RunResult utf8 = run({"deep.bmp"}, "", utf8_name);
     RunResult legacy = run({"deep.bmp"}, "", "C");
     EXPECT_EQ(utf8.out, info_screen("deep.bmp", true, "256 Colors", 8) + "\n\tBMP must be in 16 colors.");
     EXPECT_EQ(legacy.out, info_screen("deep.bmp", false, "256 Colors", 8) + "\n\tBMP must be in 16 colors.");

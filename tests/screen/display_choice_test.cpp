@@ -64,7 +64,8 @@ TEST_F(ForcedDisplay, ThatCannotStartIsAnErrorBeforeAnythingIsShown) {
     };
     const Case cases[] = {
         {{"VELTRIN_DISPLAY=terminal"}, "terminal"},
-        {{"VELTRIN_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY="}, "window"},
+        // No desktop announced: the runs start without DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER.
+        {{"VELTRIN_DISPLAY=window"}, "window"},
         // The driver that many CI runners set shows nothing: no window there either.
         {{"VELTRIN_DISPLAY=window", "SDL_VIDEODRIVER=dummy"}, "window"},
         {{"VELTRIN_DISPLAY=window", "SDL_VIDEODRIVER=offscreen"}, "window"},
