@@ -171,7 +171,7 @@ TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
             SCOPED_TRACE(testing::Message() << "signal " << signal_number << " round " << round);
             std::optional<Child> child;
             {
-                const IgnoredSignals as_under_nohup{SIGINT, SIGHUP};
+                const IgnoredSignals as_under_nohup{SIGINT, SIGTERM, SIGHUP};
                 child.emplace(std::vector<std::string>{"P.BMP"}, ChildOptions{dir, -1, false, {}});
             }
             ASSERT_TRUE(child->send(many_big_exports(200))) << child->describe();
