@@ -141,6 +141,9 @@ pid_t spawn_veltrin(const SpawnSetup& setup) {
     std::vector<char*> argv = pointers(binary, setup.args);
     std::vector<char*> envp = pointers("", env);
     std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
+    // An ignored SIGCHLD, inherited from whoever started the tests, would
+    // reap the children before their status could be read.
+    std::signal(SIGCHLD, SIG_DFL);
 
     pid_t child = fork();
     if (child != 0) return child;
@@ -152,7 +155,7 @@ pid_t spawn_veltrin(const SpawnSetup& setup) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(signal_number, &default_action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaction(signal_number, &default_action, nullptr);
     if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(kSpawnNoChdir);
     if (setup.file_size_limit >= 0) {
         rlimit limit{static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
