@@ -3,14 +3,9 @@
 // memory that runs out. Standard output stays as it always was.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "support/bmp_builder.h"
@@ -268,36 +263,24 @@ constexpr bool kSanitized = false;
 int run_limited(const std::string& dir, const std::vector<std::string>& args, std::size_t address_space,
                 std::string& out, std::string& err) {
     write_file(dir + "/keys", {' ', 't', 'g', '\r', 0x1B});
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open("keys", O_RDONLY), o = open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                  e = open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        unsetenv("VELTRIN_DISPLAY");
-        rlimit limit{address_space, address_space};
-        setrlimit(RLIMIT_AS, &limit);
-        std::vector<char*> argv{const_cast<char*>(veltrin_binary())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(veltrin_binary(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int in = open((dir + "/keys").c_str(), O_RDONLY | O_CLOEXEC);
+    const int o = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int e = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    SpawnSetup setup;
+    setup.args = args;
+    setup.directory = dir;
+    setup.address_space_limit = static_cast<long>(address_space);
+    setup.in = in;
+    setup.out = o;
+    setup.err = e;
+    const pid_t child = spawn_veltrin(setup);
+    for (int fd : {in, o, e}) close(fd);
+    if (child < 0) return -1;
+    const int status = wait_with_deadline(child, 60);
+    if (status < 0) return -1;
     out = read_file(dir + "/out");
     err = read_file(dir + "/err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
 }
 
 TEST_F(Notices, MemoryThatRunsOutEndsTheRunWithOneLine) {

@@ -161,6 +161,10 @@ pid_t spawn_veltrin(const SpawnSetup& setup) {
         rlimit limit{static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (setup.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(setup.address_space_limit), static_cast<rlim_t>(setup.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     if (user != nullptr) {
         if (!user->unavailable.empty() || setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 ||
             setuid(user->uid) != 0)

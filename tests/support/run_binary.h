@@ -33,6 +33,7 @@ struct SpawnSetup {
     std::vector<std::string> env;   // extra NAME=value entries, over the neutral environment
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
     bool unprivileged = false;      // as root: run as "nobody", so file permissions count
+    long address_space_limit = -1;  // RLIMIT_AS in bytes, -1 for none
     int in = -1, out = -1, err = -1;  // become descriptors 0, 1, 2; -1 keeps ours
 };
 
