@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -78,7 +79,7 @@ bool read_whole_file(const std::string& name, FileBytes& file, std::string& erro
     return true;
 }
 
-bool create_output(const std::string& path, const std::string& text, std::string& error) {
+bool write_new_output(const std::string& path, const std::string& text, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     std::string reason;
     if (fd < 0) {
@@ -96,6 +97,19 @@ bool create_output(const std::string& path, const std::string& text, std::string
     if (reason.empty()) return true;
     error = "veltrin: cannot create '" + path + "': " + reason;
     return false;
+}
+
+bool create_output(const std::string& path, const std::string& text, std::string& error) {
+    // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
+    // large earlier output takes long enough for one to land between the
+    // truncation and the palette and leave an empty file.
+    sigset_t termination, previous;
+    sigemptyset(&termination);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal_number);
+    sigprocmask(SIG_BLOCK, &termination, &previous);
+    const bool created = write_new_output(path, text, error);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return created;
 }
 
 }  // namespace

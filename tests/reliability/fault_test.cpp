@@ -179,7 +179,7 @@ TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
             child->signal(signal_number);
             EXPECT_EQ(child->wait(30), 128 + signal_number) << child->describe();
             ParsedOutput p = parsed();
-            EXPECT_TRUE(p.ok) << p.error;
+            EXPECT_TRUE(p.ok) << p.error << " (" << output().size() << " bytes; " << child->describe() << ")";
         }
     }
 }
