@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +15,7 @@
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
+#include "sys/signal_hold.h"
 
 namespace veltrin {
 
@@ -103,13 +103,8 @@ bool create_output(const std::string& path, const std::string& text, std::string
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
     // large earlier output takes long enough for one to land between the
     // truncation and the palette and leave an empty file.
-    sigset_t termination, previous;
-    sigemptyset(&termination);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal_number);
-    sigprocmask(SIG_BLOCK, &termination, &previous);
-    const bool created = write_new_output(path, text, error);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return created;
+    const SignalHold hold;
+    return write_new_output(path, text, error);
 }
 
 }  // namespace
