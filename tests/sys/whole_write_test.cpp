@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/bmp_builder.h"
@@ -102,10 +101,10 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
             const std::string error = fd < 0 ? "open" : write_whole(fd, source, static_cast<off_t>(before));
             _exit(error == std::strerror(EFBIG) ? 0 : 1);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail with \"File too large\"";
+        ASSERT_GT(child, 0);
+        const int status = wait_with_deadline(child, 30);
+        ASSERT_NE(status, -1) << "the write did not end within 30 s";
+        EXPECT_EQ(status, 0) << "the write did not fail with \"File too large\"";
         EXPECT_EQ(read_file(path), std::string(before, 'p'));
     }
 }
