@@ -21,7 +21,8 @@ read -r tmux_major tmux_minor <<<"${tmux_version:-0 0}"
 locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || skip "no C.UTF-8 locale for the terminal's text"
 
 work=$(mktemp -d)
-socket=$work/tmux.socket
+# Relative to the work folder, so that its path never enters a command line.
+socket=tmux.socket
 tmux_() { tmux -S "$socket" -f /dev/null "$@"; }
 cleanup() {
   tmux_ kill-server 2>/dev/null
@@ -29,6 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
+printf -v veltrin_quoted %q "$veltrin"
 "$probe" fixture fix.bmp || fail "no fixture"
 
 capture() { tmux_ capture-pane -p -e -N -t "$pane" >screen.txt; }
@@ -58,7 +60,7 @@ clean_env="-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY -
 # The pane stays open afterwards so that its text can be read.
 start() {  # session columns lines [VARIABLE=VALUE]
   tmux_ new-session -d -s "$1" -x "$2" -y "$3" \
-    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" fix.bmp' '$veltrin'; echo \$? >$1.status; stty -g >$1.after; sleep 600"
+    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" fix.bmp' $veltrin_quoted; echo \$? >$1.status; stty -g >$1.after; sleep 600"
   pane=$1
   wait_for shows 'Press any' || fail "$1: no prompt"
 }

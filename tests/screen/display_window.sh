@@ -209,9 +209,9 @@ cd ..
 # Keys typed on the terminal while the window has them are dropped when it
 # closes, not handed to the shell.
 if command -v tmux >/dev/null; then
-  tmux_socket=$work/tmux.socket
+  tmux_socket=tmux.socket  # relative: the work folder's path never enters a command line
   tmux -S "$tmux_socket" -f /dev/null new-session -d -s typed -x 80 -y 24 \
-    "'$veltrin' fix.bmp 2>typed.err; read -r -t 2 line; echo \"after:[\$line]\" >typed.txt; sleep 60"
+    "$(printf %q "$veltrin") fix.bmp 2>typed.err; read -r -t 2 line; echo \"after:[\$line]\" >typed.txt; sleep 60"
   wait_for sh -c "tmux -S '$tmux_socket' capture-pane -p -t typed | grep -q 'Press any'" || fail "typed: no prompt"
   tmux -S "$tmux_socket" send-keys -t typed ' '
   wait_for has_window || fail "typed: no window; $(cat typed.err)"
