@@ -182,7 +182,9 @@ int run(int argc, char** argv, std::string& picture) {
         std::fprintf(stderr, "%s\n", load.error.c_str());
         return kExitFailed;
     }
-    print_lines(load.warnings, false);
+    std::vector<std::string> after = load.warnings;
+    if (!key_record_failure().empty()) after.push_back(key_record_failure());
+    print_lines(after, false);
     if (!export_failures().empty()) {
         for (const std::string& failure : export_failures()) std::fprintf(stderr, "%s\n", failure.c_str());
         return kExitFailed;

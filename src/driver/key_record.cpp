@@ -16,12 +16,20 @@ namespace veltrin {
 namespace {
 
 int record_fd = -1;
+std::string record_path;
+std::string record_failure;
 
 void record(uint8_t code) {
+    if (!record_failure.empty()) return;
     for (;;) {
         const ssize_t n = write(record_fd, &code, 1);
-        // A recording that cannot be written is lost, not the run.
-        if (n == 1 || (n < 0 && errno != EINTR)) return;
+        if (n == 1) return;
+        if (n < 0 && errno == EINTR) continue;
+        // A recording that cannot be written is lost, not the run; the
+        // user hears of it once the run is over.
+        record_failure = "veltrin: the recording '" + record_path + "' is incomplete: " +
+                         (n < 0 ? std::strerror(errno) : "nothing was written") + " (VELTRIN_RECORD)";
+        return;
     }
 }
 
@@ -37,8 +45,12 @@ bool start_key_record(std::string& error) {
     }
     if (record_fd >= 0) close(record_fd);
     record_fd = fd;
+    record_path = path;
+    record_failure.clear();
     observe_keys(record);
     return true;
 }
+
+const std::string& key_record_failure() { return record_failure; }
 
 }  // namespace veltrin

@@ -12,4 +12,7 @@ namespace veltrin {
 // it cannot be created.
 bool start_key_record(std::string& error);
 
+// Empty, or the line that says the recording stopped short (a write failed).
+const std::string& key_record_failure();
+
 }  // namespace veltrin

@@ -69,4 +69,16 @@ TEST_F(KeyRecord, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsShown) {
     EXPECT_EQ(plain.status, 0);
 }
 
+// A recording that fills the disk is reported at the end; the run and its output go on.
+TEST_F(KeyRecord, AWriteThatFailsIsReportedAndTheRunGoesOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fail the writes";
+    const RunResult full = run(" rr\r\033", {"VELTRIN_RECORD=/dev/full"});
+    EXPECT_EQ(full.status, 0);
+    EXPECT_NE(full.out.find("Happy Dev!"), std::string::npos);
+    EXPECT_NE(full.err.find("veltrin: the recording '/dev/full' is incomplete: No space left on device"),
+              std::string::npos)
+        << full.err;
+    EXPECT_NE(slurp(dir_ + "/pic.s").find("_pic0:"), std::string::npos);
+}
+
 }  // namespace
