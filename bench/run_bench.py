@@ -128,6 +128,78 @@ def idle_cpu(binary, picture, cwd, seconds):
     return usage.ru_utime + usage.ru_stime
 
 
+def process_cpu(pid):
+    """User + system CPU seconds of a running process, from /proc."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_until(condition, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def idle_terminal_cpu(binary, picture, cwd, seconds):
+    """CPU time over `seconds` of a terminal-display run in tmux that waits on
+    the picture; None without tmux."""
+    if not shutil.which("tmux"):
+        return None
+    tmux = ["tmux", "-S", os.path.join(cwd, "idle.tmux"), "-f", "/dev/null"]
+    command = f"exec env VELTRIN_DISPLAY=terminal LC_ALL=C.UTF-8 {shlex.quote(binary)} {shlex.quote(picture)}"
+    try:
+        subprocess.run(tmux + ["new-session", "-d", "-x", "100", "-y", "40", "-c", cwd, command], check=True)
+        pid = int(subprocess.run(tmux + ["display-message", "-p", "#{pane_pid}"], check=True,
+                                 capture_output=True, text=True).stdout)
+        time.sleep(0.5)
+        subprocess.run(tmux + ["send-keys", " "], check=True)
+        time.sleep(0.5)  # the picture is drawn
+        before = process_cpu(pid)
+        time.sleep(seconds)
+        return process_cpu(pid) - before
+    except (OSError, ValueError, subprocess.CalledProcessError):
+        return None
+    finally:
+        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+
+
+def idle_window_cpu(binary, picture, cwd, seconds):
+    """CPU time over `seconds` of a window-display run under Xvfb that waits on
+    the picture; None without Xvfb or a window in the build."""
+    if not shutil.which("Xvfb"):
+        return None
+    server = subprocess.Popen(["Xvfb", ":97", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = None
+    try:
+        if not wait_until(lambda: os.path.exists("/tmp/.X11-unix/X97")):
+            return None
+        env = dict(os.environ, DISPLAY=":97", VELTRIN_DISPLAY="window")
+        env.pop("SDL_VIDEODRIVER", None)
+        child = subprocess.Popen([binary, picture], cwd=cwd, env=env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        child.stdin.write(b" ")
+        child.stdin.flush()
+        time.sleep(1.0)  # the window opens and is drawn
+        if child.poll() is not None:
+            return None
+        before = process_cpu(child.pid)
+        time.sleep(seconds)
+        return process_cpu(child.pid) - before
+    except OSError:
+        return None
+    finally:
+        if child is not None:
+            child.kill()
+            child.wait(timeout=10)
+        server.terminate()
+        server.wait(timeout=10)
+
+
 def machine():
     model = "unknown"
     try:
@@ -172,7 +244,7 @@ def mib(kib):
     return kib / 1024
 
 
-def render(cases, idle, args, tool):
+def render(cases, idle, idle_displays, args, tool):
     lines = [BEGIN, ""]
     def shown(path):
         return os.path.relpath(path, args.repo) if path.startswith(args.repo) else path
@@ -219,6 +291,12 @@ def render(cases, idle, args, tool):
         ("4096×4096 export peak memory", f"{mib(big_before.peak_kib):.1f} MiB" if big_before else "",
          f"{mib(big.peak_kib):.1f} MiB", "≤ 40 MiB", mib(big.peak_kib) <= 40),
         (f"CPU over {args.idle:g} s of silence on an open pipe", "", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
+    ]
+    for where, cpu in idle_displays:
+        if cpu is not None:
+            targets.append((f"CPU over {args.idle:g} s waiting on the picture, {where}", "", f"{cpu * 1000:.1f} ms",
+                            "≤ 30 ms", cpu <= 0.030))
+    targets += [
         ("hostile header, load: time ÷ 320×200 load", "", f"{hostile.median_ms() / small_load.median_ms():.2f}",
          "≤ 1.5", hostile.median_ms() <= 1.5 * small_load.median_ms()),
         ("hostile header, load: peak memory − 320×200 load", "",
@@ -314,8 +392,12 @@ def main():
             c.cpu.append(cpu)
     print(f"idle test: {args.idle:g} s of silence", file=sys.stderr)
     idle = idle_cpu(args.binary, "S320.BMP", work, args.idle)
+    idle_displays = [
+        ("terminal display (tmux)", idle_terminal_cpu(args.binary, "S320.BMP", work, args.idle)),
+        ("window display (Xvfb)", idle_window_cpu(args.binary, "S320.BMP", work, args.idle)),
+    ]
 
-    results, targets = render(cases, idle, args, tool)
+    results, targets = render(cases, idle, idle_displays, args, tool)
     print(results)
     if args.out != "-":
         text = TEMPLATE.format(results=results)
