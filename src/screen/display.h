@@ -29,6 +29,11 @@ struct SelectionView {
     std::string failure;
 };
 
+// Whether two views hold the same frame rectangle, whatever else differs.
+inline bool same_rectangle(const SelectionView& a, const SelectionView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 class Display {
 public:
     virtual ~Display() = default;

@@ -35,6 +35,8 @@ std::vector<uint8_t> MouseSteer::press(SelectionView& now, uint32_t x, uint32_t 
     press_tile_x_ = tile_of(x, now.picture_width);
     press_tile_y_ = tile_of(y, now.picture_height);
     held_ = true;
+    drag_x_ = x;
+    drag_y_ = y;
     std::vector<uint8_t> codes = move_codes(now.x / 8u, now.y / 8u, press_tile_x_, press_tile_y_);
     after_press_.x = static_cast<uint16_t>(press_tile_x_ * 8);
     after_press_.y = static_cast<uint16_t>(press_tile_y_ * 8);
@@ -42,16 +44,23 @@ std::vector<uint8_t> MouseSteer::press(SelectionView& now, uint32_t x, uint32_t 
     return codes;
 }
 
-void MouseSteer::span_to(uint32_t x, uint32_t y, uint32_t& left, uint32_t& top, uint32_t& width,
-                         uint32_t& height) const {
+SelectionView MouseSteer::spanned(SelectionView base, uint32_t x, uint32_t y) const {
     const uint32_t tx = tile_of(x, after_press_.picture_width), ty = tile_of(y, after_press_.picture_height);
-    left = std::min(tx, press_tile_x_) * 8;
-    top = std::min(ty, press_tile_y_) * 8;
+    base.x = static_cast<uint16_t>(std::min(tx, press_tile_x_) * 8);
+    base.y = static_cast<uint16_t>(std::min(ty, press_tile_y_) * 8);
     // Within the largest frame the size keys reach.
-    width = std::min<uint32_t>((std::max(tx, press_tile_x_) - std::min(tx, press_tile_x_) + 1) * 8,
-                               after_press_.width_limit);
-    height = std::min<uint32_t>((std::max(ty, press_tile_y_) - std::min(ty, press_tile_y_) + 1) * 8,
-                                after_press_.height_limit);
+    base.width = static_cast<uint16_t>(std::min<uint32_t>(
+        (std::max(tx, press_tile_x_) - std::min(tx, press_tile_x_) + 1) * 8, after_press_.width_limit));
+    base.height = static_cast<uint16_t>(std::min<uint32_t>(
+        (std::max(ty, press_tile_y_) - std::min(ty, press_tile_y_) + 1) * 8, after_press_.height_limit));
+    return base;
+}
+
+bool MouseSteer::drag_to(uint32_t x, uint32_t y) {
+    if (!held_ || (x / 8 == drag_x_ / 8 && y / 8 == drag_y_ / 8)) return false;
+    drag_x_ = x;
+    drag_y_ = y;
+    return true;
 }
 
 std::vector<uint8_t> MouseSteer::release(SelectionView& now, uint32_t x, uint32_t y) {
@@ -59,30 +68,16 @@ std::vector<uint8_t> MouseSteer::release(SelectionView& now, uint32_t x, uint32_
     held_ = false;
     const uint32_t tx = tile_of(x, after_press_.picture_width), ty = tile_of(y, after_press_.picture_height);
     if (tx == press_tile_x_ && ty == press_tile_y_) return {};
-    uint32_t left, top, width, height;
-    span_to(x, y, left, top, width, height);
-    std::vector<uint8_t> codes = move_codes(press_tile_x_, press_tile_y_, left / 8, top / 8);
-    size_codes(codes, after_press_.width, width, 'r', 't');
-    size_codes(codes, after_press_.height, height, 'f', 'g');
-    now = after_press_;
-    now.x = static_cast<uint16_t>(left);
-    now.y = static_cast<uint16_t>(top);
-    now.width = static_cast<uint16_t>(width);
-    now.height = static_cast<uint16_t>(height);
+    const SelectionView span = spanned(after_press_, x, y);
+    std::vector<uint8_t> codes = move_codes(press_tile_x_, press_tile_y_, span.x / 8u, span.y / 8u);
+    size_codes(codes, after_press_.width, span.width, 'r', 't');
+    size_codes(codes, after_press_.height, span.height, 'f', 'g');
+    now = span;
     return codes;
 }
 
-SelectionView MouseSteer::outlined(const SelectionView& told, uint32_t x, uint32_t y) const {
-    SelectionView view = told;
-    if (held_) {
-        uint32_t left, top, width, height;
-        span_to(x, y, left, top, width, height);
-        view.x = static_cast<uint16_t>(left);
-        view.y = static_cast<uint16_t>(top);
-        view.width = static_cast<uint16_t>(width);
-        view.height = static_cast<uint16_t>(height);
-    }
-    return view;
+SelectionView MouseSteer::outlined(const SelectionView& told) const {
+    return held_ ? spanned(told, drag_x_, drag_y_) : told;
 }
 
 }  // namespace veltrin

@@ -19,24 +19,33 @@ public:
     // loop has told it again).
     std::vector<uint8_t> press(SelectionView& now, uint32_t x, uint32_t y);
 
+    // The pointer moved to (x, y) with the button held: true when it reached
+    // another tile, so the outline of the drag has changed.
+    bool drag_to(uint32_t x, uint32_t y);
+
     // The button came up over (x, y): on another tile than the press, the
     // codes that make the frame span both tiles; nothing otherwise.
     std::vector<uint8_t> release(SelectionView& now, uint32_t x, uint32_t y);
+    // The same where the button came up off the picture: at the last place
+    // the drag reached.
+    std::vector<uint8_t> release(SelectionView& now) { return release(now, drag_x_, drag_y_); }
 
     bool held() const { return held_; }
     // The tile the press landed on (after keeping it inside the picture).
     uint32_t pressed_tile_x() const { return press_tile_x_; }
     uint32_t pressed_tile_y() const { return press_tile_y_; }
-    // The span a drag to (x, y) would give, in pixels, for drawing it.
-    void span_to(uint32_t x, uint32_t y, uint32_t& left, uint32_t& top, uint32_t& width, uint32_t& height) const;
     // What the outline marks: `told`, or while the button is held the span
-    // a release over (x, y) would give.
-    SelectionView outlined(const SelectionView& told, uint32_t x, uint32_t y) const;
+    // a release where the drag is would give.
+    SelectionView outlined(const SelectionView& told) const;
 
 private:
+    // `base` with the frame a drag to (x, y) spans, in pixels.
+    SelectionView spanned(SelectionView base, uint32_t x, uint32_t y) const;
+
     SelectionView after_press_;
     bool held_ = false;
     uint32_t press_tile_x_ = 0, press_tile_y_ = 0;
+    uint32_t drag_x_ = 0, drag_y_ = 0;  // where the pointer was last seen with the button held
 };
 
 // The codes that move a frame at tile (from_x, from_y) to tile (to_x, to_y).

@@ -148,10 +148,6 @@ constexpr char kLeaveSequence[] = "\030\033[0m\033[?7h\033[?25h\033[?1006l\033[?
 // drags and releases reported in SGR form, cleared.
 constexpr char kEnterSequence[] = "\033[?1049h\033[?25l\033[?7l\033[?1000h\033[?1002h\033[?1006h\033[0m\033[2J";
 
-bool same_rectangle(const SelectionView& a, const SelectionView& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 class TerminalDisplay final : public Display, public KeySource {
 public:
     TerminalDisplay() {
@@ -237,22 +233,15 @@ private:
             case Kind::kPress:
                 if (report.button == 0 && on_view) {
                     steered = steer_.press(steer_view_, x, y);
-                    drag_x_ = x;
-                    drag_y_ = y;
                     repaint_ = true;
                 }
                 break;
             case Kind::kDrag:
-                if (steer_.held() && on_view && (x / 8 != drag_x_ / 8 || y / 8 != drag_y_ / 8)) {
-                    drag_x_ = x;
-                    drag_y_ = y;
-                    repaint_ = true;
-                }
+                if (on_view && steer_.drag_to(x, y)) repaint_ = true;
                 break;
             case Kind::kRelease:
                 if (steer_.held()) {
-                    if (!on_view) x = drag_x_, y = drag_y_;
-                    steered = steer_.release(steer_view_, x, y);
+                    steered = on_view ? steer_.release(steer_view_, x, y) : steer_.release(steer_view_);
                     repaint_ = true;
                 }
                 break;
@@ -282,7 +271,7 @@ private:
     // What the outline marks: the frame, or while the button is held the
     // span a release would give.
     SelectionView outlined() const {
-        return steer_.outlined(told_, drag_x_, drag_y_);
+        return steer_.outlined(told_);
     }
 
     // Draws what changed since the last call; nothing when nothing did.
@@ -364,7 +353,6 @@ private:
     SelectionView told_;
     SelectionView steer_view_;
     MouseSteer steer_;
-    uint32_t drag_x_ = 0, drag_y_ = 0;
     std::string shown_status_;
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;

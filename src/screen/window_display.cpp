@@ -192,10 +192,6 @@ void close_font(TtfFont*) {}
 SDL_Surface* render_text(TtfFont*, const char*, SDL_Color) { return nullptr; }
 #endif
 
-bool same_rectangle(const SelectionView& a, const SelectionView& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 constexpr int kMaxZoom = 16;
 
 class WindowDisplay final : public Display, public KeySource {
@@ -367,8 +363,6 @@ private:
                     uint32_t x, y;
                     if (plane_pixel(event.button.x, event.button.y, x, y)) {
                         codes = steer_.press(steer_view_, x, y);
-                        drag_x_ = x;
-                        drag_y_ = y;
                         redraw_ = true;
                     }
                 }
@@ -376,18 +370,14 @@ private:
             case SDL_MOUSEMOTION:
                 if (steer_.held()) {
                     uint32_t x, y;
-                    if (plane_pixel(event.motion.x, event.motion.y, x, y) && (x / 8 != drag_x_ / 8 || y / 8 != drag_y_ / 8)) {
-                        drag_x_ = x;
-                        drag_y_ = y;
-                        redraw_ = true;
-                    }
+                    if (plane_pixel(event.motion.x, event.motion.y, x, y) && steer_.drag_to(x, y)) redraw_ = true;
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT && steer_.held()) {
-                    uint32_t x = drag_x_, y = drag_y_;
-                    plane_pixel(event.button.x, event.button.y, x, y);
-                    codes = steer_.release(steer_view_, x, y);
+                    uint32_t x, y;
+                    codes = plane_pixel(event.button.x, event.button.y, x, y) ? steer_.release(steer_view_, x, y)
+                                                                              : steer_.release(steer_view_);
                     redraw_ = true;
                 }
                 break;
@@ -436,7 +426,7 @@ private:
     }
 
     SelectionView outlined() const {
-        return steer_.outlined(told_, drag_x_, drag_y_);
+        return steer_.outlined(told_);
     }
 
     SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height) {
@@ -567,7 +557,6 @@ private:
     SelectionView steer_view_;
     SelectionView drawn_outline_;
     MouseSteer steer_;
-    uint32_t drag_x_ = 0, drag_y_ = 0;
     std::deque<uint8_t> pending_;
     WindowView view_size_{0, 0};
     ViewOrigin view_{};
