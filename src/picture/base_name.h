@@ -11,7 +11,9 @@ struct BaseName {
     std::string name;       // what the labels carry: the base name with every byte an assembler takes
     std::string file_name = {};  // the base name as the file has it, where it differs from `name`
 
-    std::string output_file() const { return directory + (file_name.empty() ? name : file_name) + ".s"; }
+    // The picture's path up to the cut: the output file's path without ".s".
+    std::string path_stem() const { return directory + (file_name.empty() ? name : file_name); }
+    std::string output_file() const { return path_stem() + ".s"; }
 };
 
 // The file name cut before its first '.' that follows another character,

@@ -31,8 +31,7 @@ std::string shell_word(const std::string& text) {
 // Where the suggested command writes: beside the picture, "-16.bmp" after its
 // base name when it already ends in ".bmp" (so the original is kept), else ".bmp".
 std::string converted_name(const std::string& name) {
-    const BaseName base = derive_base_name(name);
-    const std::string stem = base.directory + (base.file_name.empty() ? base.name : base.file_name);
+    const std::string stem = derive_base_name(name).path_stem();
     const bool bmp_suffix = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".bmp") == 0 ||
                                                  name.compare(name.size() - 4, 4, ".BMP") == 0);
     return stem + (bmp_suffix ? "-16.bmp" : ".bmp");
