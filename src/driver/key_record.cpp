@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "console/keyboard.h"
+#include "sys/fd_io.h"
 
 namespace veltrin {
 
@@ -21,16 +22,12 @@ std::string record_failure;
 
 void record(uint8_t code) {
     if (!record_failure.empty()) return;
-    for (;;) {
-        const ssize_t n = write(record_fd, &code, 1);
-        if (n == 1) return;
-        if (n < 0 && errno == EINTR) continue;
-        // A recording that cannot be written is lost, not the run; the
-        // user hears of it once the run is over.
-        record_failure = "veltrin: the recording '" + record_path + "' is incomplete: " +
-                         (n < 0 ? std::strerror(errno) : "nothing was written") + " (VELTRIN_RECORD)";
-        return;
-    }
+    const char byte = static_cast<char>(code);
+    if (write_fully(record_fd, &byte, 1)) return;
+    // A recording that cannot be written is lost, not the run; the user
+    // hears of it once the run is over.
+    record_failure = "veltrin: the recording '" + record_path + "' is incomplete: " + std::strerror(errno) +
+                     " (VELTRIN_RECORD)";
 }
 
 }  // namespace

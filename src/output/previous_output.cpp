@@ -9,38 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sys/fd_io.h"
+
 namespace veltrin {
 
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
-
-// Reads up to `size` bytes, fewer only at the end of the file; -1 on error.
-ssize_t read_fully(int fd, char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, data + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-bool write_fully(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // True when the file's bytes from the current position are exactly `text`
 // (its size is already known to match); false also on a read error, which

@@ -15,6 +15,7 @@
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
+#include "sys/fd_io.h"
 #include "sys/signal_hold.h"
 
 namespace veltrin {
@@ -85,13 +86,7 @@ bool write_new_output(const std::string& path, const std::string& text, std::str
     if (fd < 0) {
         reason = std::strerror(errno);
     } else {
-        std::string_view rest = text;
-        while (!rest.empty() && reason.empty()) {
-            ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) reason = n < 0 ? std::strerror(errno) : "nothing was written";
-            else rest.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (!write_fully(fd, text.data(), text.size())) reason = std::strerror(errno);
         if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
     }
     if (reason.empty()) return true;
