@@ -24,6 +24,11 @@ namespace {
 
 uint8_t byte_at(std::span<const uint8_t> bytes, uint64_t offset) { return offset < bytes.size() ? bytes[offset] : 0; }
 
+// The bytes of a row's pixels, two pixels a byte (an odd width's last byte
+// holds one), and the row's length in the file, padded to whole 4-byte words.
+uint64_t pixel_bytes_of(uint64_t width) { return (width + 1) / 2; }
+uint64_t row_bytes_of(uint64_t width) { return (width * 4 + 31) / 32 * 4; }
+
 // Sprite limits count at most four whole tiles, plus one more for a side that
 // ends in part of a tile: so 33 to 39 pixels, and any side over 40 that is
 // not a multiple of 8, give 40 (five tiles), while 40, 48, 64 ... give 32.
@@ -137,10 +142,11 @@ std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAP
 }
 
 uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
-    const uint64_t pixel_bytes = (uint64_t{info.biWidth} + 1) / 2;
-    const uint64_t row_bytes = (uint64_t{info.biWidth} * 4 + 31) / 32 * 4;
+    const uint64_t pixel_bytes = pixel_bytes_of(info.biWidth);
+    const uint64_t row_bytes = row_bytes_of(info.biWidth);
     const uint64_t height = picture_height_magnitude(info);
-    if (file.bfOffBits >= file_bytes.size() || row_bytes == 0) return 0;
+    if (row_bytes == 0) return height;  // rows of no pixels: every one is there
+    if (file.bfOffBits >= file_bytes.size()) return 0;
     const uint64_t available = file_bytes.size() - file.bfOffBits;
     // The last row's padding may be missing; its pixels may not.
     if (available < pixel_bytes) return 0;
@@ -157,8 +163,8 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     const uint64_t width = info.biWidth;
     const uint32_t height = picture_height_magnitude(info);
     const bool top_down = picture_is_top_down(info);
-    const uint64_t pixel_bytes = (width + 1) / 2;
-    const uint64_t row_bytes = (width * 4 + 31) / 32 * 4;
+    const uint64_t pixel_bytes = pixel_bytes_of(width);
+    const uint64_t row_bytes = row_bytes_of(width);
     const uint64_t start = file.bfOffBits;
     if (width == 0 || height == 0 || start >= file_bytes.size()) return;
 
@@ -197,7 +203,7 @@ PictureReport load_picture(const std::string& name) {
     if (!create_output(output, palette, report.error)) return report;
 
     const uint64_t height = picture_height_magnitude(info_header);
-    const uint64_t rows = info_header.biWidth == 0 ? height : rows_in_file(bytes, file_header, info_header);
+    const uint64_t rows = rows_in_file(bytes, file_header, info_header);
     if (rows < height) {
         report.warnings.push_back("veltrin: '" + name + "' ends after " + std::to_string(rows) + " of its " +
                                   std::to_string(height) + " rows; the missing rows show colour 0");

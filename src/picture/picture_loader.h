@@ -27,7 +27,8 @@ unsigned palette_entries(const BITMAPINFOHEADER& info);
 // The 16 entries; bytes past the end of the file count as 0.
 std::array<PaletteEntry, 16> read_palette(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info);
 
-// How many rows of pixels, counted from the first in the file, the file holds whole.
+// How many rows of pixels, counted from the first in the file, the file holds
+// whole (all of them for a width of 0).
 uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
 
 // Gives the screen the picture's 16 colours and plots its rows from the
