@@ -44,9 +44,4 @@ HeaderStatus read_picture_header(const std::string& name, PictureReport& report)
     return status;
 }
 
-HeaderStatus read_picture_header(const std::string& name) {
-    PictureReport ignored;
-    return read_picture_header(name, ignored);
-}
-
 }  // namespace veltrin

@@ -33,8 +33,6 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 // Windows BMP, gets a line in `report.warnings` that says what the file is
 // and how to make a picture veltrin takes.
 HeaderStatus read_picture_header(const std::string& name, PictureReport& report);
-// The same, for callers that want the verdict alone.
-HeaderStatus read_picture_header(const std::string& name);
 
 // That line, from the file's first bytes and the decoded records; empty when
 // there is nothing to say.

@@ -141,14 +141,15 @@ TEST(PictureHeader, ReadsTheFileIntoTheRunsRecords) {
     spec.width = 100;
     spec.height = -3;
     write_file(dir + "/pic.bmp", build_bmp(spec));
-    EXPECT_EQ(read_picture_header(dir + "/pic.bmp"), kConvertible);
+    PictureReport report;
+    EXPECT_EQ(read_picture_header(dir + "/pic.bmp", report), kConvertible);
     EXPECT_EQ(file_header.bfType, 0x4D42);
     EXPECT_EQ(info_header.biWidth, 100u);
     EXPECT_EQ(info_header.biHeight, 0u - 3u);
     EXPECT_EQ(info_header.biBitCount, 4);
     // A second picture replaces every field of the first.
     write_file(dir + "/small.bmp", std::vector<uint8_t>{'B', 'M', 7});
-    EXPECT_EQ(read_picture_header(dir + "/small.bmp"), kNot16Colours);
+    EXPECT_EQ(read_picture_header(dir + "/small.bmp", report), kNot16Colours);
     EXPECT_EQ(file_header.bfSize, 7u);
     EXPECT_EQ(info_header.biWidth, 0u);
     EXPECT_EQ(info_header.biHeight, 0u);
