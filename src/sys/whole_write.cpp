@@ -15,8 +15,7 @@ namespace {
 
 struct WriteJob {
     int fd;
-    BlockSource* source;    // the block, or null for `data`
-    std::string_view data;  // a block already in memory
+    BlockSource* source;  // the block
     off_t undo_to;
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
     bool complete;  // every byte is in the file
@@ -44,7 +43,6 @@ __attribute__((no_sanitize("address"))) bool write_all(WriteJob* job, const char
 }
 
 __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
-    if (job->source == nullptr) return write_all(job, job->data.data(), job->data.size());
     uint64_t at = static_cast<uint64_t>(job->undo_to);  // the file offset of the buffer's first byte
     std::size_t held = 0;
     bool ended = false;
@@ -113,12 +111,7 @@ std::string run(WriteJob& job) {
 }  // namespace
 
 std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
-    WriteJob job{fd, &source, {}, undo_to, 0, false};
-    return run(job);
-}
-
-std::string write_whole(int fd, std::string_view data, off_t undo_to) {
-    WriteJob job{fd, nullptr, data, undo_to, 0, false};
+    WriteJob job{fd, &source, undo_to, 0, false};
     return run(job);
 }
 

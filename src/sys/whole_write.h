@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 namespace veltrin {
@@ -40,8 +39,5 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 // helper finish the block (or the undo) before it exits. Without the helper
 // (clone refused) the same is done here. Not reentrant: one block at a time.
 std::string write_whole(int fd, BlockSource& source, off_t undo_to);
-
-// The same for bytes already in memory, written straight from there.
-std::string write_whole(int fd, std::string_view data, off_t undo_to);
 
 }  // namespace veltrin
