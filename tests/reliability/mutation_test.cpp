@@ -6,7 +6,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <time.h>
 #include <vector>
 
@@ -25,19 +24,6 @@ const std::string kKeys = " tg\r+MP\r\033";
 constexpr std::size_t kExports = 2;
 
 const std::string kClosing = "\tHappy Dev!";
-
-// True once `pid` has ended, within `seconds`; the child stays waitable.
-bool ends_within(pid_t pid, double seconds) {
-    const timespec pause{0, 1'000'000};
-    for (double waited = 0; waited < seconds; waited += 0.001) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-            return true;
-        }
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
 
 struct Mutant {
     std::string what;
@@ -94,8 +80,8 @@ TEST(HeaderMutations, EveryRunEndsNormallyWithWholeBlocks) {
         ASSERT_GT(child.pid(), 0);
         child.send(kKeys);
         child.close_input();
-        ASSERT_TRUE(ends_within(child.pid(), 20)) << "still running after 20 s";
-        const int status = child.wait();
+        const int status = child.wait(20);
+        ASSERT_NE(status, -1) << "still running after 20 s";
         if (status == 1) {
             // A verdict: nothing loaded, nothing created.
             ++refused;
