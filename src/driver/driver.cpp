@@ -129,6 +129,8 @@ int run(int argc, char** argv, std::string& picture) {
             console_write("'\n");
             console_flush();
             if (asks_for_help(argv[at])) print_help();
+            // The version's switch is unknown like any other; the version follows on standard error.
+            if (argv[at] == std::string_view("--version")) std::fputs("veltrin " VELTRIN_VERSION "\n", stderr);
             return kExitUnknownSwitch;
         }
     }
