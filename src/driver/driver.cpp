@@ -96,6 +96,7 @@ std::string verdict_text(HeaderStatus status) {
         case HeaderStatus::kCompressed: return "\n\tBMP Compressed.";
         case HeaderStatus::kCannotOpen: break;
     }
+    // A file that could not be read, or a status of no name: the catch-all line.
     return "\n\t* OOOPS *\n\t* ABORT *";
 }
 
