@@ -10,15 +10,14 @@
 
 namespace veltrin {
 
-// The verdict: -1 can be converted, 1 too big, 2 not 4 bits per pixel,
-// 3 compressed, 4 the file could not be opened.
-using HeaderStatus = int;
-
-inline constexpr HeaderStatus kConvertible = -1;
-inline constexpr HeaderStatus kTooBig = 1;
-inline constexpr HeaderStatus kNot16Colours = 2;
-inline constexpr HeaderStatus kCompressed = 3;
-inline constexpr HeaderStatus kCannotOpen = 4;
+// The verdict on a picture's headers.
+enum class HeaderStatus {
+    kConvertible = -1,
+    kTooBig = 1,
+    kNot16Colours = 2,  // not 4 bits per pixel
+    kCompressed = 3,
+    kCannotOpen = 4,  // the file could not be opened or read
+};
 
 // The largest side, in pixels, whose whole tiles 16-bit coordinates can hold.
 inline constexpr uint32_t kMaxPictureSide = 65528;
@@ -28,7 +27,7 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 
 // Opens `name`, fills the run's two records from its first 54 bytes and
 // judges them; prints nothing. A file that cannot be opened or read leaves
-// the records zero, gives kCannotOpen and the reason in `report.error`. A
+// the records zero, gives kCannotOpen and the reason in `report.outcome`. A
 // refused picture, or an accepted one whose first bytes say it is no
 // Windows BMP, gets a line in `report.warnings` that says what the file is
 // and how to make a picture veltrin takes.

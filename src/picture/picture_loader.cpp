@@ -2,9 +2,6 @@
 #include "picture/picture_loader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +14,7 @@
 #include "selection/selection_state.h"
 #include "sys/fd_io.h"
 #include "sys/signal_hold.h"
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -51,60 +49,46 @@ struct FileBytes {
 // A regular file is read with one call into a block one byte larger than
 // its size (the next call then finds the end); anything else, or a file that
 // grows meanwhile, goes on in doubling blocks.
-bool read_whole_file(const std::string& name, FileBytes& file, std::string& error) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
-        return false;
+Outcome read_whole_file(const std::string& name, FileBytes& file) {
+    UniqueFd fd;
+    if (Outcome opened = fd.open(name, O_RDONLY); opened.failed()) {
+        return opened.in_context("veltrin: cannot open '" + name + "': ");
     }
     struct stat status {};
     std::size_t capacity = std::size_t{1} << 16;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         capacity = static_cast<std::size_t>(status.st_size) + 1;
     }
     file.block = ZeroedBytes(capacity);
     file.size = 0;
-    int reason = 0;
     for (;;) {
         if (file.size == file.block.size()) {
             ZeroedBytes larger(file.block.size() * 2);
             std::copy_n(file.block.data(), file.size, larger.data());
             file.block = std::move(larger);
         }
-        ssize_t n = ::read(fd, file.block.data() + file.size, file.block.size() - file.size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) reason = errno;
-        if (n <= 0) break;
-        file.size += static_cast<std::size_t>(n);
+        const std::size_t room = file.block.size() - file.size;
+        const ReadCount got = read_fully(fd.get(), reinterpret_cast<char*>(file.block.data() + file.size), room);
+        if (got.outcome.failed()) return got.outcome.in_context("veltrin: cannot read '" + name + "': ");
+        file.size += got.bytes;
+        if (got.bytes < room) return {};
     }
-    ::close(fd);
-    if (reason != 0) {
-        error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
-        return false;
-    }
-    return true;
 }
 
-bool write_new_output(const std::string& path, const std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    std::string reason;
-    if (fd < 0) {
-        reason = std::strerror(errno);
-    } else {
-        if (!write_fully(fd, text.data(), text.size())) reason = std::strerror(errno);
-        if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
-    }
-    if (reason.empty()) return true;
-    error = "veltrin: cannot create '" + path + "': " + reason;
-    return false;
+Outcome write_new_output(const std::string& path, const std::string& text) {
+    UniqueFd fd;
+    Outcome result = fd.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (result.ok()) result = write_fully(fd.get(), text.data(), text.size());
+    if (Outcome closed = fd.close(); result.ok()) result = std::move(closed);
+    return result.in_context("veltrin: cannot create '" + path + "': ");
 }
 
-bool create_output(const std::string& path, const std::string& text, std::string& error) {
+Outcome create_output(const std::string& path, const std::string& text) {
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
     // large earlier output takes long enough for one to land between the
     // truncation and the palette and leave an empty file.
     const SignalHold hold;
-    return write_new_output(path, text, error);
+    return write_new_output(path, text);
 }
 
 }  // namespace
@@ -193,14 +177,16 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
     FileBytes file;
-    if (!read_whole_file(name, file, report.error)) return report;
+    report.outcome = read_whole_file(name, file);
+    if (report.failed()) return report;
     const std::span<const uint8_t> bytes = file.bytes();
     const BaseName base_name = derive_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
-    report.error = keep_previous_output(output, palette);
+    report.outcome = keep_previous_output(output, palette);
     if (report.failed()) return report;
-    if (!create_output(output, palette, report.error)) return report;
+    report.outcome = create_output(output, palette);
+    if (report.failed()) return report;
 
     const uint64_t height = picture_height_magnitude(info_header);
     const uint64_t rows = rows_in_file(bytes, file_header, info_header);

@@ -56,13 +56,13 @@ std::vector<std::string> failures;
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
-    std::string failure = export_tile_block(base_name);
-    if (failure.empty()) {
+    const Outcome exported = export_tile_block(base_name);
+    if (exported.ok()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
     } else {
-        last_export = {true, true, 0, 0, 0, failure};
-        failures.push_back(std::move(failure));
+        last_export = {true, true, 0, 0, 0, exported.message()};
+        failures.push_back(exported.message());
     }
     draw_frame();
 }
