@@ -1,6 +1,8 @@
 // Status line and key table texts.
 #include "screen/status_line.h"
 
+#include "console/key_codes.h"
+
 namespace veltrin {
 
 std::string status_line(const SelectionView& v, bool utf8) {
@@ -24,8 +26,8 @@ std::string status_line(const SelectionView& v, bool utf8) {
 
 bool key_table_after(bool shown, const std::vector<uint8_t>& codes, std::size_t from) {
     for (std::size_t i = from; i < codes.size(); ++i) {
-        bool asks = codes[i] == '?';
-        if (codes[i] == 0 && i + 1 < codes.size()) asks = codes[++i] == 59;  // an extended key: F1
+        bool asks = codes[i] == key::kKeyTable;
+        if (codes[i] == key::kExtended && i + 1 < codes.size()) asks = codes[++i] == scan::kF1;
         shown = asks;
     }
     return shown;

@@ -4,7 +4,7 @@
 
 #include "screen/mouse_steer.h"
 #include "screen/status_line.h"
-#include "screen/terminal_display.h"
+#include "screen/terminal_cells.h"
 #include "screen/view.h"
 
 using namespace veltrin;
