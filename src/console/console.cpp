@@ -2,7 +2,6 @@
 // terminal's signal handling, with write(2): stdio is unsafe in a handler.
 #include "console/console.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
@@ -16,7 +15,6 @@ void console_flush() { std::fflush(stdout); }
 
 bool console_is_utf8() {
     static const bool utf8 = [] {
-        std::setlocale(LC_CTYPE, "");
         const char* codeset = nl_langinfo(CODESET);
         return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     }();

@@ -12,7 +12,8 @@ namespace veltrin {
 void console_write(std::string_view text);
 void console_flush();
 
-// True when the locale (taken from the environment) uses UTF-8.
+// True when the character locale uses UTF-8. Reads the locale the program
+// set at its start (main takes LC_CTYPE from the environment); sets none.
 bool console_is_utf8();
 
 // A line feed and 51 double horizontal lines: U+2550 in UTF-8, else the
