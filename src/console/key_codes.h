@@ -18,6 +18,11 @@ inline constexpr uint8_t kWider = 'r', kNarrower = 't', kHigher = 'f', kLower = 
 inline constexpr uint8_t kNextColour = '+', kPreviousColour = '-';
 // Brings up the key table (as F1 does); the key loop ignores it.
 inline constexpr uint8_t kKeyTable = '?';
+// The displays' own keys, which the key loop's table ignores, so they never
+// change the frame or the output through it: undo the last export, show or
+// hide the exported blocks' outlines and the tile grid, bring the view back
+// to the frame, and preview the picture in the colours the Genesis shows.
+inline constexpr uint8_t kUndo = 'u', kOutlines = 'o', kGrid = '#', kRecentre = 'c', kGenesisColours = 'v';
 }  // namespace key
 
 namespace scan {
