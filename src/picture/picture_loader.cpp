@@ -12,6 +12,7 @@
 
 #include "output/asm_source.h"
 #include "output/previous_output.h"
+#include "picture/picture_header.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
@@ -39,50 +40,6 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     uint32_t tiles = std::min<uint32_t>(side / 8, 4);
     if (side % 8 != 0) ++tiles;
     return static_cast<uint16_t>(8 * tiles);
-}
-
-// The picture file's bytes, in memory that is not cleared before it is filled.
-struct FileBytes {
-    ZeroedBytes block;
-    std::size_t size = 0;
-    std::span<const uint8_t> bytes() const { return {block.data(), size}; }
-};
-
-// A regular file is read with one call into a block one byte larger than
-// its size (the next call then finds the end); anything else, or a file that
-// grows meanwhile, goes on in doubling blocks.
-bool read_whole_file(const std::string& name, FileBytes& file, std::string& error) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    std::size_t capacity = std::size_t{1} << 16;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        capacity = static_cast<std::size_t>(status.st_size) + 1;
-    }
-    file.block = ZeroedBytes(capacity);
-    file.size = 0;
-    int reason = 0;
-    for (;;) {
-        if (file.size == file.block.size()) {
-            ZeroedBytes larger(file.block.size() * 2);
-            std::copy_n(file.block.data(), file.size, larger.data());
-            file.block = std::move(larger);
-        }
-        ssize_t n = ::read(fd, file.block.data() + file.size, file.block.size() - file.size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) reason = errno;
-        if (n <= 0) break;
-        file.size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (reason != 0) {
-        error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
-        return false;
-    }
-    return true;
 }
 
 bool write_new_output(const std::string& path, const std::string& text, std::string& error) {
@@ -192,9 +149,12 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
-    FileBytes file;
-    if (!read_whole_file(name, file, report.error)) return report;
-    const std::span<const uint8_t> bytes = file.bytes();
+    if (!picture_bytes.error.empty()) {
+        report.error = picture_bytes.error;
+        picture_bytes = {};
+        return report;
+    }
+    const std::span<const uint8_t> bytes = picture_bytes.bytes();
     const BaseName base_name = derive_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
@@ -212,7 +172,7 @@ PictureReport load_picture(const std::string& name) {
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
     plot_picture(bytes, file_header, info_header);
-    file = {};  // from here the screen is the only copy of the picture
+    picture_bytes = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name);
     set_video_mode(kTextMode);
