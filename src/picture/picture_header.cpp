@@ -10,7 +10,7 @@
 
 namespace veltrin {
 
-PictureBytes picture_bytes;
+PictureFile picture_file;
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // plus one byte from the start (the next read then finds the end); anything
 // else, or a file that grows meanwhile, goes on in doubling blocks. So only
 // what the file holds is taken, whatever its header claims.
-int read_until(int fd, PictureBytes& file, std::size_t wanted) {
+int read_until(int fd, PictureFile& file, std::size_t wanted) {
     while (file.size < wanted) {
         if (file.size == file.block.size()) {
             ZeroedBytes larger(std::max<std::size_t>(file.block.size() * 2, std::size_t{1} << 16));
@@ -52,7 +52,7 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
 HeaderStatus read_picture_header(const std::string& name, PictureReport& report) {
     file_header = {};
     info_header = {};
-    picture_bytes = {};
+    picture_file = {};
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         report.error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
@@ -60,26 +60,26 @@ HeaderStatus read_picture_header(const std::string& name, PictureReport& report)
     }
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        picture_bytes.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 1);
+        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 1);
     }
     // A directory opens on Linux but cannot be read.
-    if (const int reason = read_until(fd, picture_bytes, kHeaderBytes); reason != 0) {
+    if (const int reason = read_until(fd, picture_file, kHeaderBytes); reason != 0) {
         ::close(fd);
-        picture_bytes = {};
+        picture_file = {};
         report.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
         return kCannotOpen;
     }
-    const std::span<const uint8_t> first(picture_bytes.block.data(), picture_bytes.size);
+    const std::span<const uint8_t> first(picture_file.block.data(), picture_file.size);
     decode_picture_header(first, file_header, info_header);
     const HeaderStatus verdict = judge_picture_header(info_header);
     std::string explanation = explain_picture(name, first, info_header, verdict);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
     if (verdict == kConvertible) {
-        if (const int reason = read_until(fd, picture_bytes, SIZE_MAX); reason != 0) {
-            picture_bytes.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
+        if (const int reason = read_until(fd, picture_file, SIZE_MAX); reason != 0) {
+            picture_file.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
         }
     } else {
-        picture_bytes = {};
+        picture_file = {};
     }
     ::close(fd);
     return verdict;

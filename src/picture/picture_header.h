@@ -27,7 +27,7 @@ inline constexpr uint32_t kMaxPictureSide = 65528;
 // The picture file's bytes, read once by read_picture_header for the
 // loader: the header and the pixels come from the same reading, so a pipe
 // or a file changed meanwhile cannot mix two.
-struct PictureBytes {
+struct PictureFile {
     ZeroedBytes block;
     std::size_t size = 0;
     // The read failed part way: the loader's error line. The verdict came
@@ -35,15 +35,16 @@ struct PictureBytes {
     std::string error;
     std::span<const uint8_t> bytes() const { return {block.data(), size}; }
 };
-extern PictureBytes picture_bytes;
+extern PictureFile picture_file;
 
 // The verdict on already decoded records.
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 
 // Opens `name`, fills the run's two records from its first 54 bytes and
 // judges them; prints nothing. For a convertible picture it goes on to read
-// the whole file into picture_bytes (a refused one is read no further). A file that cannot be opened or read leaves
-// the records zero, gives kCannotOpen and the reason in `report.error`. A
+// the whole file into picture_file (a refused one is read no further). A
+// file that cannot be opened or read leaves the records zero, gives
+// kCannotOpen and the reason in `report.error`. A
 // refused picture, or an accepted one whose first bytes say it is no
 // Windows BMP, gets a line in `report.warnings` that says what the file is
 // and how to make a picture veltrin takes.

@@ -149,12 +149,12 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
-    if (!picture_bytes.error.empty()) {
-        report.error = picture_bytes.error;
-        picture_bytes = {};
+    if (!picture_file.error.empty()) {
+        report.error = picture_file.error;
+        picture_file = {};
         return report;
     }
-    const std::span<const uint8_t> bytes = picture_bytes.bytes();
+    const std::span<const uint8_t> bytes = picture_file.bytes();
     const BaseName base_name = derive_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
@@ -172,7 +172,7 @@ PictureReport load_picture(const std::string& name) {
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
     plot_picture(bytes, file_header, info_header);
-    picture_bytes = {};  // from here the screen is the only copy of the picture
+    picture_file = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name);
     set_video_mode(kTextMode);

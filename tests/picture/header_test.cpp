@@ -166,18 +166,18 @@ TEST(PictureHeader, AConvertiblePictureIsReadWholeInTheSameReading) {
     write_file(dir + "/pic.bmp", bytes);
     PictureReport report;
     ASSERT_EQ(read_picture_header(dir + "/pic.bmp", report), kConvertible);
-    EXPECT_EQ(std::vector<uint8_t>(picture_bytes.bytes().begin(), picture_bytes.bytes().end()), bytes);
+    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
 
     ASSERT_EQ(mkfifo((dir + "/pipe.bmp").c_str(), 0600), 0);
     std::thread writer([&] { write_file(dir + "/pipe.bmp", bytes); });
     ASSERT_EQ(read_picture_header(dir + "/pipe.bmp", report), kConvertible);
     writer.join();
-    EXPECT_EQ(std::vector<uint8_t>(picture_bytes.bytes().begin(), picture_bytes.bytes().end()), bytes);
-    EXPECT_EQ(picture_bytes.error, "");
+    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
+    EXPECT_EQ(picture_file.error, "");
 
     write_file(dir + "/deep.bmp", picture(8, 0));
     EXPECT_EQ(read_picture_header(dir + "/deep.bmp", report), kNot16Colours);
-    EXPECT_EQ(picture_bytes.size, 0u);
+    EXPECT_EQ(picture_file.size, 0u);
 }
 
 // What a refusal says the file is, for the kinds the BMP Suite holds.
