@@ -2,9 +2,9 @@
 # Every signal that ends a run in the terminal display, and memory running
 # out there, give the terminal back: normal screen, cursor shown, mouse
 # reports off, the shell's own settings, and Enter works in the shell after.
-#   terminal_signals.sh VELTRIN PICTURE.BMP
+#   terminal_signals.sh VELTRIN PICTURE.BMP [SANITIZED]
 set -uo pipefail
-veltrin=$1 picture=$2
+veltrin=$1 picture=$2 sanitized=${3:-0}
 source "$(dirname "$0")/../screen/script_helpers.sh"
 
 fail() {
@@ -72,6 +72,10 @@ for name in QUIT USR1 USR2 ALRM PIPE VTALRM PROF XCPU ABRT SEGV BUS FPE ILL; do
 done
 
 # Out of memory in the key loop: the line is on the normal screen, status 2.
+if [ "$sanitized" = 1 ]; then
+  echo "PASS (signals); out of memory not tried: AddressSanitizer cannot start under a small ulimit -v"
+  exit 0
+fi
 grow_until_out() { tmux_ send-keys -t sig -l '+tg'; }
 check_run "out of memory" big.bmp grow_until_out 2 18000
 # Printed after the alternate screen was left, so it is still there.
