@@ -145,8 +145,8 @@ void BM_ExportWholePicture(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(base.output_file());
         state.ResumeTiming();
-        const std::string failure = export_tile_block(base);
-        if (!failure.empty()) state.SkipWithError(failure.c_str());
+        const Outcome exported = export_tile_block(base);
+        if (exported.failed()) state.SkipWithError(exported.message().c_str());
     }
     std::filesystem::remove(base.output_file());
     const int64_t tiles = (kSide / 8) * (kSide / 8);

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     reset_run_state();
     decode_picture_header(bytes.first(std::min(size, kHeaderBytes)), file_header, info_header);
     const HeaderStatus status = judge_picture_header(info_header);
-    FUZZ_CHECK(status == kConvertible || status == kTooBig || status == kNot16Colours || status == kCompressed);
-    if (status != kConvertible) return 0;
+    FUZZ_CHECK(status == HeaderStatus::kConvertible || status == HeaderStatus::kTooBig ||
+               status == HeaderStatus::kNot16Colours || status == HeaderStatus::kCompressed);
+    if (status != HeaderStatus::kConvertible) return 0;
 
     // bfReserved1, which the program never reads, picks the switches.
     run_options.sprite_mode = (file_header.bfReserved1 & 1) != 0;

@@ -56,29 +56,26 @@ DisplayCandidates display_candidates(std::string_view wanted, bool stdin_termina
     return result;
 }
 
-bool choose_display(std::string& error) {
+Outcome choose_display() {
     const std::string_view wanted = environment("VELTRIN_DISPLAY");
     const bool window_possible = window_display_built() && desktop_announced();
     const bool dumb = environment("TERM") == "dumb";
     const DisplayCandidates candidates =
         display_candidates(wanted, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0 && !dumb, window_possible);
     if (candidates.unknown) {
-        error = "veltrin: VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)";
-        return false;
+        return Outcome::failure("veltrin: VELTRIN_DISPLAY='" + std::string(wanted) +
+                                "' names no display (window, terminal or none)");
     }
     for (DisplayKind kind : candidates.kinds) {
         std::string reason;
         if (std::unique_ptr<Display> display = start(kind, reason)) {
             install_display(std::move(display));
-            return true;
+            return {};
         }
-        if (candidates.forced) {
-            error = reason + " (VELTRIN_DISPLAY=" + std::string(wanted) + ")";
-            return false;
-        }
+        if (candidates.forced) return Outcome::failure(reason + " (VELTRIN_DISPLAY=" + std::string(wanted) + ")");
     }
     install_display(std::make_unique<HeadlessDisplay>());
-    return true;
+    return {};
 }
 
 }  // namespace veltrin

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/outcome.h"
+
 namespace veltrin {
 
 enum class DisplayKind { kNone, kWindow, kTerminal };
@@ -21,8 +23,8 @@ struct DisplayCandidates {
 DisplayCandidates display_candidates(std::string_view wanted, bool stdin_terminal, bool stdout_terminal,
                                      bool window_possible);
 
-// Installs the display for this run. False (with `error` set) when a forced
-// display cannot start or VELTRIN_DISPLAY names no display.
-bool choose_display(std::string& error);
+// Installs the display for this run. Fails when a forced display cannot
+// start or VELTRIN_DISPLAY names no display.
+[[nodiscard]] Outcome choose_display();
 
 }  // namespace veltrin

@@ -91,12 +91,14 @@ std::string information_screen(const std::string& name, const BITMAPFILEHEADER& 
 
 std::string verdict_text(HeaderStatus status) {
     switch (status) {
-        case kConvertible: return "\n\tProceeding to Convert";
-        case kTooBig: return "\n\tBMP too big...";
-        case kNot16Colours: return "\n\tBMP must be in 16 colors.";
-        case kCompressed: return "\n\tBMP Compressed.";
-        default: return "\n\t* OOOPS *\n\t* ABORT *";
+        case HeaderStatus::kConvertible: return "\n\tProceeding to Convert";
+        case HeaderStatus::kTooBig: return "\n\tBMP too big...";
+        case HeaderStatus::kNot16Colours: return "\n\tBMP must be in 16 colors.";
+        case HeaderStatus::kCompressed: return "\n\tBMP Compressed.";
+        case HeaderStatus::kCannotOpen: break;
     }
+    // A file that could not be read, or a status of no name: the catch-all line.
+    return "\n\t* OOOPS *\n\t* ABORT *";
 }
 
 void reset_run_state() {
@@ -130,6 +132,8 @@ int run(int argc, char** argv, std::string& picture) {
             console_write("'\n");
             console_flush();
             if (asks_for_help(argv[at])) print_help();
+            // The version's switch is unknown like any other; the version follows on standard error.
+            if (argv[at] == std::string_view("--version")) std::fputs("veltrin " VELTRIN_VERSION "\n", stderr);
             return kExitUnknownSwitch;
         }
     }
@@ -152,12 +156,13 @@ int run(int argc, char** argv, std::string& picture) {
 
     PictureReport header;
     const HeaderStatus status = read_picture_header(name, header);
-    if (header.failed()) notes.insert(notes.begin(), header.error);
+    if (header.failed()) notes.insert(notes.begin(), header.outcome.message());
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
-    if (status == kConvertible) {
-        std::string error;
-        if (!choose_display(error) || !start_key_record(error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+    if (status == HeaderStatus::kConvertible) {
+        Outcome started = choose_display();
+        if (started.ok()) started = start_key_record();
+        if (started.failed()) {
+            std::fprintf(stderr, "%s\n", started.message().c_str());
             return kExitFailed;
         }
         active_display().set_picture_name(name);
@@ -165,7 +170,7 @@ int run(int argc, char** argv, std::string& picture) {
     clear_text_screen();
     console_write(information_screen(name, file_header, info_header, console_is_utf8()));
     console_write(verdict_text(status));
-    if (status != kConvertible) {
+    if (status != HeaderStatus::kConvertible) {
         print_lines(notes, true);
         console_flush();
         return kExitRefused;
@@ -182,11 +187,11 @@ int run(int argc, char** argv, std::string& picture) {
 
     const PictureReport load = load_picture(name);
     if (load.failed()) {
-        std::fprintf(stderr, "%s\n", load.error.c_str());
+        std::fprintf(stderr, "%s\n", load.outcome.message().c_str());
         return kExitFailed;
     }
     std::vector<std::string> after = load.warnings;
-    if (!key_record_failure().empty()) after.push_back(key_record_failure());
+    if (key_record_outcome().failed()) after.push_back(key_record_outcome().message());
     print_lines(after, false);
     if (!export_failures().empty()) {
         for (const std::string& failure : export_failures()) std::fprintf(stderr, "%s\n", failure.c_str());

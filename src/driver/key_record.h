@@ -3,16 +3,16 @@
 // standard input replays the run.
 #pragma once
 
-#include <string>
+#include "sys/outcome.h"
 
 namespace veltrin {
 
 // Creates the file named by VELTRIN_RECORD (nothing when it is not set) and
-// starts recording. False with `error` naming the file and the reason when
-// it cannot be created.
-bool start_key_record(std::string& error);
+// starts recording. Fails with a line naming the file and the reason when it
+// cannot be created.
+[[nodiscard]] Outcome start_key_record();
 
-// Empty, or the line that says the recording stopped short (a write failed).
-const std::string& key_record_failure();
+// Success, or the line that says the recording stopped short (a write failed).
+const Outcome& key_record_outcome();
 
 }  // namespace veltrin

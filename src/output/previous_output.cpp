@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sys/fd_io.h"
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -24,89 +25,88 @@ bool same_bytes(int fd, std::string_view text) {
     std::vector<char> buffer(kChunk);
     while (!text.empty()) {
         const std::size_t want = std::min(text.size(), kChunk);
-        const ssize_t got = read_fully(fd, buffer.data(), want);
-        if (got != static_cast<ssize_t>(want) || std::memcmp(buffer.data(), text.data(), want) != 0) return false;
+        const ReadCount got = read_fully(fd, buffer.data(), want);
+        if (got.outcome.failed() || got.bytes != want || std::memcmp(buffer.data(), text.data(), want) != 0) {
+            return false;
+        }
         text.remove_prefix(want);
     }
     char extra;
-    return read_fully(fd, &extra, 1) == 0;
+    const ReadCount after = read_fully(fd, &extra, 1);
+    return after.outcome.ok() && after.bytes == 0;
 }
 
-// Copies `from` (read from its start) into the new file `to`; an errno value,
-// 0 on success. The kernel copies (or shares the blocks, where the file
-// system can) without the bytes passing through here; where it cannot, the
-// bytes go through a buffer.
-int copy_bytes(int from, int to) {
+// Copies `from` (read from its start) into the new file `to`. The kernel
+// copies (or shares the blocks, where the file system can) without the bytes
+// passing through here; where it cannot, the bytes go through a buffer.
+Outcome copy_bytes(int from, int to) {
     for (;;) {
         const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
-        if (n == 0) return 0;
+        if (n == 0) return {};
         if (n > 0) continue;
         if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return Outcome::from_errno();
         break;  // nothing was copied by the call that failed; the rest goes by hand
     }
     std::vector<char> buffer(kChunk);
     for (;;) {
-        const ssize_t got = read_fully(from, buffer.data(), kChunk);
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        if (!write_fully(to, buffer.data(), static_cast<std::size_t>(got))) return errno;
+        const ReadCount got = read_fully(from, buffer.data(), kChunk);
+        if (got.outcome.failed()) return got.outcome;
+        if (got.bytes == 0) return {};
+        if (Outcome written = write_fully(to, buffer.data(), got.bytes); written.failed()) return written;
     }
+}
+
+// Gives the copy the file's mode and, where allowed, its owner, and puts it on the disk.
+Outcome finish_copy(int target, const struct stat& status) {
+    if (::fchmod(target, status.st_mode & 07777) != 0) return Outcome::from_errno();
+    // Only a privileged run can give the copy another owner; otherwise it stays the user's.
+    [[maybe_unused]] const int owned = ::fchown(target, status.st_uid, status.st_gid);
+    if (::fsync(target) != 0) return Outcome::from_errno();
+    return {};
 }
 
 }  // namespace
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-std::string keep_previous_output(const std::string& path, std::string_view new_text) {
+Outcome keep_previous_output(const std::string& path, std::string_view new_text) {
     const std::string copy = previous_output_name(path);
-    auto failure = [&](int reason) {
-        return "veltrin: cannot copy '" + path + "' to '" + copy + "': " + std::strerror(reason) + "; '" + path +
-               "' is left as it was";
+    auto failure = [&](const Outcome& reason) {
+        return reason.in_context("veltrin: cannot copy '" + path + "' to '" + copy + "': ",
+                                 "; '" + path + "' is left as it was");
     };
-    const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (source < 0) {
+    UniqueFd source;
+    if (Outcome opened = source.open(path, O_RDONLY | O_NONBLOCK); opened.failed()) {
         // Nothing there to keep; any other trouble with the name shows when the file is created.
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EISDIR) return "";
-        return failure(errno);
+        const int e = opened.error_number();
+        if (e == ENOENT || e == ENOTDIR || e == ELOOP || e == EISDIR) return {};
+        return failure(opened);
     }
     struct stat status {};
-    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(source);
-        return "";  // a directory, a device or a pipe is not an export to keep
+    if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};  // a directory, a device or a pipe is not an export to keep
     }
     if (static_cast<uint64_t>(status.st_size) == new_text.size()) {
-        if (same_bytes(source, new_text)) {
-            ::close(source);
-            return "";
-        }
-        ::lseek(source, 0, SEEK_SET);
+        if (same_bytes(source.get(), new_text)) return {};
+        ::lseek(source.get(), 0, SEEK_SET);
     }
 
     // The copy goes to a temporary name first, so an older copy is replaced
     // only by a whole one.
     std::string temporary = copy + ".XXXXXX";
-    const int target = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (target < 0) {
-        const int reason = errno;
-        ::close(source);
-        return failure(reason);
-    }
-    int reason = copy_bytes(source, target);
-    ::close(source);
-    if (reason == 0 && ::fchmod(target, status.st_mode & 07777) != 0) reason = errno;
-    if (reason == 0) {
-        // Only a privileged run can give the copy another owner; otherwise it stays the user's.
-        [[maybe_unused]] const int owned = ::fchown(target, status.st_uid, status.st_gid);
-        if (::fsync(target) != 0) reason = errno;
-    }
-    if (::close(target) != 0 && reason == 0) reason = errno;
-    if (reason == 0 && ::rename(temporary.c_str(), copy.c_str()) != 0) reason = errno;
-    if (reason != 0) {
+    UniqueFd target(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!target) return failure(Outcome::from_errno());
+    Outcome copied = copy_bytes(source.get(), target.get());
+    source.reset();
+    if (copied.ok()) copied = finish_copy(target.get(), status);
+    if (Outcome closed = target.close(); copied.ok()) copied = std::move(closed);
+    if (copied.ok() && ::rename(temporary.c_str(), copy.c_str()) != 0) copied = Outcome::from_errno();
+    if (copied.failed()) {
         ::unlink(temporary.c_str());
-        return failure(reason);
+        return failure(copied);
     }
-    return "";
+    return {};
 }
 
 }  // namespace veltrin

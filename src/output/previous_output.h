@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/outcome.h"
+
 namespace veltrin {
 
 // The name of the copy: the output file's name followed by '~'.
@@ -13,9 +15,9 @@ std::string previous_output_name(const std::string& path);
 // regular file (a symbolic link is followed) whose bytes differ from
 // `new_text`, copies it to previous_output_name(path), replacing an older
 // copy only once the new one is whole; the copy gets the file's mode and, as
-// far as allowed, its owner. Returns one line naming the files and the
-// reason when the copy cannot be made, else empty (also when there is
-// nothing to keep). `path` itself is never changed here.
-std::string keep_previous_output(const std::string& path, std::string_view new_text);
+// far as allowed, its owner. Fails with one line naming the files and the
+// reason when the copy cannot be made; succeeds also when there is nothing
+// to keep. `path` itself is never changed here.
+[[nodiscard]] Outcome keep_previous_output(const std::string& path, std::string_view new_text);
 
 }  // namespace veltrin

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,44 +12,34 @@
 #include "screen/video.h"
 #include "selection/selection_state.h"
 #include "sys/signal_hold.h"
+#include "sys/unique_fd.h"
 #include "sys/whole_write.h"
 
 namespace veltrin {
 
 namespace {
 
-std::string reason(int error_number) { return std::strerror(error_number); }
-
 // An append that can be taken back: it remembers the length it started from.
 class UndoableAppend {
 public:
-    ~UndoableAppend() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::string open(const std::string& path) {
+    Outcome open(const std::string& path) {
         path_ = path;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) return reason(errno);
+        if (Outcome opened = fd_.open(path, O_WRONLY | O_APPEND | O_CREAT, 0666); opened.failed()) return opened;
         struct stat status {};
-        if (fstat(fd_, &status) != 0) return reason(errno);
-        if (!S_ISREG(status.st_mode)) return "not a regular file";
+        if (fstat(fd_.get(), &status) != 0) return Outcome::from_errno();
+        if (!S_ISREG(status.st_mode)) return Outcome::failure("not a regular file");
         start_ = status.st_size;
         started_ = true;
         return {};
     }
     // Whole or not at all, even when the process is killed meanwhile.
-    std::string write(BlockSource& source) { return write_whole(fd_, source, start_); }
-    std::string close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return reason(errno);
-        return {};
-    }
+    Outcome write(BlockSource& source) { return write_whole(fd_.get(), source, start_); }
+    Outcome close() { return fd_.close(); }
     // The failure already reported stands, whatever the truncation meets.
     void undo() {
         if (!started_) return;
-        if (fd_ >= 0) {
-            if (ftruncate(fd_, start_) != 0) return;
+        if (fd_) {
+            if (ftruncate(fd_.get(), start_) != 0) return;
         } else {
             if (truncate(path_.c_str(), start_) != 0) return;
         }
@@ -60,7 +48,7 @@ public:
 private:
     std::string path_;
     bool started_ = false;
-    int fd_ = -1;
+    UniqueFd fd_;
     off_t start_ = 0;
 };
 
@@ -154,17 +142,17 @@ std::string tile_block_text(const BaseName& base_name) {
     return text;
 }
 
-std::string export_tile_block(const BaseName& base_name) {
+Outcome export_tile_block(const BaseName& base_name) {
     const std::string path = base_name.output_file();
     SignalHold hold;
     UndoableAppend file;
     TileBlockSource source(base_name);
-    std::string error = file.open(path);
-    if (error.empty()) error = file.write(source);
-    if (error.empty()) error = file.close();
-    if (!error.empty()) {
+    Outcome result = file.open(path);
+    if (result.ok()) result = file.write(source);
+    if (result.ok()) result = file.close();
+    if (result.failed()) {
         file.undo();
-        return "veltrin: cannot write '" + path + "': " + error;
+        return result.in_context("veltrin: cannot write '" + path + "': ");
     }
     run_options.empty_first_tile = false;
     ++block_number;

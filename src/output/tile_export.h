@@ -4,15 +4,16 @@
 #include <string>
 
 #include "picture/base_name.h"
+#include "sys/outcome.h"
 
 namespace veltrin {
 
 // Appends the empty-tile block (once, with "-f") and one tile block to the
-// output file, whole or not at all. Returns what went wrong, as the line for
-// the run's closing report ("veltrin: cannot write 'FILE': reason"), or an
-// empty string. On failure the file is cut back to its length before this
-// export, and BlockNumber and the "-f" switch stay as they were.
-[[nodiscard]] std::string export_tile_block(const BaseName& base_name);
+// output file, whole or not at all. A failure's line is the one for the
+// run's closing report ("veltrin: cannot write 'FILE': reason"); the file is
+// then cut back to its length before this export, and BlockNumber and the
+// "-f" switch stay as they were.
+[[nodiscard]] Outcome export_tile_block(const BaseName& base_name);
 
 // The text of the next export as it would be written (tests and benchmarks).
 std::string tile_block_text(const BaseName& base_name);

@@ -64,15 +64,15 @@ std::string explain_picture(const std::string& name, std::span<const uint8_t> fi
     const std::string lead = "veltrin: '" + name + "' is ";
     const std::string kind = foreign_kind(first_bytes, info);
     const std::string fix = remedy(name, kind.empty() ? info.biBitCount : 0);
-    if (status == kConvertible) {
+    if (status == HeaderStatus::kConvertible) {
         if (kind.empty()) return "";
         // Bytes 28 to 33 happened to read 4 and 0: converted as asked, but the user is told.
         return lead + kind + "; converting it as a 16-colour BMP all the same (to make one: " + fix + ")";
     }
-    if (status == kCannotOpen) return "";
+    if (status == HeaderStatus::kCannotOpen) return "";
     std::string what = kind;
     if (what.empty()) {
-        if (status == kTooBig) {
+        if (status == HeaderStatus::kTooBig) {
             return lead + std::to_string(info.biWidth) + " x " + std::to_string(picture_height_magnitude(info)) +
                    " pixels; veltrin takes at most " + std::to_string(kMaxPictureSide) +
                    " a side: cut it into smaller pictures";

@@ -1,12 +1,14 @@
-// The header reader: the first 54 bytes of the picture and the verdict on them.
+// The header reader: the first 54 bytes of the picture and the verdict on
+// them, and for a convertible picture the rest of its bytes in the same reading.
 #include "picture/picture_header.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "sys/fd_io.h"
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -15,11 +17,11 @@ PictureFile picture_file;
 namespace {
 
 // Reads from `fd` into `file` until it holds `wanted` bytes or the file
-// ends; 0, or the errno of a failed read. A regular file's block is its size
-// plus one byte from the start (the next read then finds the end); anything
-// else, or a file that grows meanwhile, goes on in doubling blocks. So only
-// what the file holds is taken, whatever its header claims.
-int read_until(int fd, PictureFile& file, std::size_t wanted) {
+// ends. A regular file's block is its size plus one byte from the start (the
+// next read then finds the end); anything else, or a file that grows
+// meanwhile, goes on in doubling blocks. So only what the file holds is
+// taken, whatever its header claims.
+Outcome read_until(int fd, PictureFile& file, std::size_t wanted) {
     while (file.size < wanted) {
         if (file.size == file.block.size()) {
             ZeroedBytes larger(std::max<std::size_t>(file.block.size() * 2, std::size_t{1} << 16));
@@ -27,24 +29,23 @@ int read_until(int fd, PictureFile& file, std::size_t wanted) {
             file.block = std::move(larger);
         }
         const std::size_t room = std::min(file.block.size(), wanted) - file.size;
-        const ssize_t n = ::read(fd, file.block.data() + file.size, room);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        file.size += static_cast<std::size_t>(n);
+        const ReadCount got = read_fully(fd, reinterpret_cast<char*>(file.block.data() + file.size), room);
+        file.size += got.bytes;
+        if (got.outcome.failed()) return got.outcome;
+        if (got.bytes < room) break;
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
-    HeaderStatus status = kConvertible;
-    if (info.biBitCount != 4) status = kNot16Colours;
-    if (info.biCompression != 0) status = kCompressed;
-    if (status == kConvertible &&
+    HeaderStatus status = HeaderStatus::kConvertible;
+    if (info.biBitCount != 4) status = HeaderStatus::kNot16Colours;
+    if (info.biCompression != 0) status = HeaderStatus::kCompressed;
+    if (status == HeaderStatus::kConvertible &&
         (info.biWidth > kMaxPictureSide || picture_height_magnitude(info) > kMaxPictureSide)) {
-        status = kTooBig;
+        status = HeaderStatus::kTooBig;
     }
     return status;
 }
@@ -53,35 +54,32 @@ HeaderStatus read_picture_header(const std::string& name, PictureReport& report)
     file_header = {};
     info_header = {};
     picture_file = {};
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        report.error = "veltrin: cannot open '" + name + "': " + std::strerror(errno);
-        return kCannotOpen;
+    UniqueFd file;
+    if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
+        report.outcome = opened.in_context("veltrin: cannot open '" + name + "': ");
+        return HeaderStatus::kCannotOpen;
     }
     struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 1);
     }
     // A directory opens on Linux but cannot be read.
-    if (const int reason = read_until(fd, picture_file, kHeaderBytes); reason != 0) {
-        ::close(fd);
+    if (Outcome got = read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
         picture_file = {};
-        report.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
-        return kCannotOpen;
+        report.outcome = got.in_context("veltrin: cannot read '" + name + "': ");
+        return HeaderStatus::kCannotOpen;
     }
     const std::span<const uint8_t> first(picture_file.block.data(), picture_file.size);
     decode_picture_header(first, file_header, info_header);
     const HeaderStatus verdict = judge_picture_header(info_header);
     std::string explanation = explain_picture(name, first, info_header, verdict);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    if (verdict == kConvertible) {
-        if (const int reason = read_until(fd, picture_file, SIZE_MAX); reason != 0) {
-            picture_file.error = "veltrin: cannot read '" + name + "': " + std::strerror(reason);
-        }
+    if (verdict == HeaderStatus::kConvertible) {
+        picture_file.outcome =
+            read_until(file.get(), picture_file, SIZE_MAX).in_context("veltrin: cannot read '" + name + "': ");
     } else {
         picture_file = {};
     }
-    ::close(fd);
     return verdict;
 }
 

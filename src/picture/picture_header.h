@@ -11,15 +11,14 @@
 
 namespace veltrin {
 
-// The verdict: -1 can be converted, 1 too big, 2 not 4 bits per pixel,
-// 3 compressed, 4 the file could not be opened.
-using HeaderStatus = int;
-
-inline constexpr HeaderStatus kConvertible = -1;
-inline constexpr HeaderStatus kTooBig = 1;
-inline constexpr HeaderStatus kNot16Colours = 2;
-inline constexpr HeaderStatus kCompressed = 3;
-inline constexpr HeaderStatus kCannotOpen = 4;
+// The verdict on a picture's headers.
+enum class HeaderStatus {
+    kConvertible = -1,
+    kTooBig = 1,
+    kNot16Colours = 2,  // not 4 bits per pixel
+    kCompressed = 3,
+    kCannotOpen = 4,  // the file could not be opened or read
+};
 
 // The largest side, in pixels, whose whole tiles 16-bit coordinates can hold.
 inline constexpr uint32_t kMaxPictureSide = 65528;
@@ -30,9 +29,9 @@ inline constexpr uint32_t kMaxPictureSide = 65528;
 struct PictureFile {
     ZeroedBytes block;
     std::size_t size = 0;
-    // The read failed part way: the loader's error line. The verdict came
-    // from the bytes before it.
-    std::string error;
+    // The read failed part way: the loader's error. The verdict came from
+    // the bytes before it.
+    Outcome outcome;
     std::span<const uint8_t> bytes() const { return {block.data(), size}; }
 };
 extern PictureFile picture_file;
@@ -44,7 +43,7 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 // judges them; prints nothing. For a convertible picture it goes on to read
 // the whole file into picture_file (a refused one is read no further). A
 // file that cannot be opened or read leaves the records zero, gives
-// kCannotOpen and the reason in `report.error`. A
+// kCannotOpen and the reason in `report.outcome`. A
 // refused picture, or an accepted one whose first bytes say it is no
 // Windows BMP, gets a line in `report.warnings` that says what the file is
 // and how to make a picture veltrin takes.

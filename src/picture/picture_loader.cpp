@@ -2,9 +2,6 @@
 #include "picture/picture_loader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 #include "selection/selection_state.h"
 #include "sys/fd_io.h"
 #include "sys/signal_hold.h"
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -42,26 +40,20 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     return static_cast<uint16_t>(8 * tiles);
 }
 
-bool write_new_output(const std::string& path, const std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    std::string reason;
-    if (fd < 0) {
-        reason = std::strerror(errno);
-    } else {
-        if (!write_fully(fd, text.data(), text.size())) reason = std::strerror(errno);
-        if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
-    }
-    if (reason.empty()) return true;
-    error = "veltrin: cannot create '" + path + "': " + reason;
-    return false;
+Outcome write_new_output(const std::string& path, const std::string& text) {
+    UniqueFd fd;
+    Outcome result = fd.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (result.ok()) result = write_fully(fd.get(), text.data(), text.size());
+    if (Outcome closed = fd.close(); result.ok()) result = std::move(closed);
+    return result.in_context("veltrin: cannot create '" + path + "': ");
 }
 
-bool create_output(const std::string& path, const std::string& text, std::string& error) {
+Outcome create_output(const std::string& path, const std::string& text) {
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
     // large earlier output takes long enough for one to land between the
     // truncation and the palette and leave an empty file.
     const SignalHold hold;
-    return write_new_output(path, text, error);
+    return write_new_output(path, text);
 }
 
 }  // namespace
@@ -149,8 +141,8 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
-    if (!picture_file.error.empty()) {
-        report.error = picture_file.error;
+    if (picture_file.outcome.failed()) {
+        report.outcome = std::move(picture_file.outcome);
         picture_file = {};
         return report;
     }
@@ -158,9 +150,10 @@ PictureReport load_picture(const std::string& name) {
     const BaseName base_name = derive_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
-    report.error = keep_previous_output(output, palette);
+    report.outcome = keep_previous_output(output, palette);
     if (report.failed()) return report;
-    if (!create_output(output, palette, report.error)) return report;
+    report.outcome = create_output(output, palette);
+    if (report.failed()) return report;
 
     const uint64_t height = picture_height_magnitude(info_header);
     const uint64_t rows = rows_in_file(bytes, file_header, info_header);

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "sys/outcome.h"
+
 namespace veltrin {
 
 struct PictureReport {
-    // The step failed: one line that names the file and the reason. Empty when it did not.
-    std::string error;
+    // Whether the step failed; a failure's line names the file and the reason.
+    Outcome outcome;
     // The step went on, but the user should know: one line each.
     std::vector<std::string> warnings;
 
-    bool failed() const { return !error.empty(); }
+    bool failed() const { return outcome.failed(); }
 };
 
 }  // namespace veltrin

@@ -6,10 +6,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrin {
 
 class KeySource;
+
+// One exported block: its rectangle on the picture, in pixels, and its
+// number in the labels.
+struct BlockOutline {
+    uint16_t x = 0, y = 0, width = 0, height = 0;
+    uint16_t number = 0;
+    bool operator==(const BlockOutline&) const = default;
+};
 
 // What the key loop tells the display before each key: the rectangle to keep
 // in view and everything the status line shows. Plain values, so the
@@ -27,6 +36,14 @@ struct SelectionView {
     bool exported = false;
     uint16_t last_block = 0, last_width_tiles = 0, last_height_tiles = 0;
     std::string failure;
+    // The blocks this run has exported and not undone, oldest first, for
+    // the outlines drawn on the picture.
+    std::vector<BlockOutline> blocks;
+    // Tiles written to the output by this run, the empty tile included.
+    uint32_t tiles_written = 0;
+    // A one-off message for the status line (what an undo did or why it
+    // could not); empty when there is none.
+    std::string notice;
 };
 
 // Whether two views hold the same frame rectangle, whatever else differs.

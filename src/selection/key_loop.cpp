@@ -60,16 +60,17 @@ bool numbers_used_up = false;
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
-    std::string failure = numbers_used_up ? "veltrin: cannot write '" + base_name.output_file() +
-                                                "': it holds 65536 blocks, the most whose labels differ"
-                                          : export_tile_block(base_name);
-    if (failure.empty() && block == 0xFFFF) numbers_used_up = true;
-    if (failure.empty()) {
+    const Outcome exported =
+        numbers_used_up ? Outcome::failure("veltrin: cannot write '" + base_name.output_file() +
+                                           "': it holds 65536 blocks, the most whose labels differ")
+                        : export_tile_block(base_name);
+    if (exported.ok() && block == 0xFFFF) numbers_used_up = true;
+    if (exported.ok()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
     } else {
-        last_export = {true, true, 0, 0, 0, failure};
-        failures.push_back(std::move(failure));
+        last_export = {true, true, 0, 0, 0, exported.message()};
+        failures.push_back(exported.message());
     }
     draw_frame();
 }

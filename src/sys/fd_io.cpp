@@ -6,30 +6,31 @@
 
 namespace veltrin {
 
-ssize_t read_fully(int fd, char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
+ReadCount read_fully(int fd, char* data, std::size_t size) {
+    ReadCount result;
+    while (result.bytes < size) {
+        const ssize_t n = ::read(fd, data + result.bytes, size - result.bytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
+        if (n < 0) {
+            result.outcome = Outcome::from_errno();
+            break;
+        }
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        result.bytes += static_cast<std::size_t>(n);
     }
-    return static_cast<ssize_t>(got);
+    return result;
 }
 
-bool write_fully(int fd, const char* data, std::size_t size) {
+Outcome write_fully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
+        if (n < 0) return Outcome::from_errno();
+        if (n == 0) return Outcome::from_errno(EIO);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
 }  // namespace veltrin

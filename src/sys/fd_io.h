@@ -2,16 +2,22 @@
 #pragma once
 
 #include <cstddef>
-#include <sys/types.h>
+
+#include "sys/outcome.h"
 
 namespace veltrin {
 
-// Reads up to `size` bytes, fewer only at the end of the file; -1 with errno
-// set on an error.
-ssize_t read_fully(int fd, char* data, std::size_t size);
+// How many bytes a read brought, and how it went.
+struct ReadCount {
+    std::size_t bytes = 0;
+    Outcome outcome;
+};
 
-// Writes all of `size` bytes; false with errno set on an error (EIO when a
-// write took nothing).
-bool write_fully(int fd, const char* data, std::size_t size);
+// Reads up to `size` bytes, fewer only at the end of the file. On an error
+// the outcome has the reason and `bytes` what came before it.
+[[nodiscard]] ReadCount read_fully(int fd, char* data, std::size_t size);
+
+// Writes all of `size` bytes, or gives the reason (EIO when a write took nothing).
+[[nodiscard]] Outcome write_fully(int fd, const char* data, std::size_t size);
 
 }  // namespace veltrin

@@ -88,7 +88,7 @@ __attribute__((no_sanitize("address"))) int helper_main(void* argument) {
 // is enough. Roomy, as the pieces are made on it (sanitizers widen frames).
 alignas(64) char helper_stack[1 << 17];
 
-std::string run(WriteJob& job) {
+Outcome run(WriteJob& job) {
     // CLONE_VFORK suspends us until the helper is done; CLONE_VM spares the copy.
     pid_t helper = clone(helper_main, helper_stack + sizeof helper_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
     if (helper < 0) {
@@ -101,16 +101,16 @@ std::string run(WriteJob& job) {
             // The helper itself was killed: the undo is ours.
             int ignored = ftruncate(job.fd, job.undo_to);
             (void)ignored;
-            return "the writing process was killed";
+            return Outcome::failure("the writing process was killed");
         }
     }
     if (job.complete) return {};
-    return job.error > 0 ? std::strerror(job.error) : "nothing was written";
+    return job.error > 0 ? Outcome::from_errno(job.error) : Outcome::failure("nothing was written");
 }
 
 }  // namespace
 
-std::string write_whole(int fd, BlockSource& source, off_t undo_to) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to) {
     WriteJob job{fd, &source, undo_to, 0, false};
     return run(job);
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <sys/types.h>
+
+#include "sys/outcome.h"
 
 namespace veltrin {
 
@@ -29,7 +30,7 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 
 // Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to
-// `undo_to` and returns the reason; an empty string on success.
+// `undo_to` and gives the reason (the file is the caller's to name).
 //
 // A write() to a regular file stops between pages when SIGKILL arrives, and
 // a block of many pieces is many writes, so a kill could leave half a block
@@ -38,6 +39,6 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 // its process group: a kill aimed at this process, or at its group, lets the
 // helper finish the block (or the undo) before it exits. Without the helper
 // (clone refused) the same is done here. Not reentrant: one block at a time.
-std::string write_whole(int fd, BlockSource& source, off_t undo_to);
+[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to);
 
 }  // namespace veltrin

@@ -145,12 +145,37 @@ TEST(InformationScreen, PrintsWholeUnsignedValues) {
     EXPECT_NE(information_screen("x", file, info, false).find("Black & White"), std::string::npos);
 }
 
-TEST(Verdicts, OneMessagePerStatus) {
-    EXPECT_EQ(verdict_text(-1), "\n\tProceeding to Convert");
-    EXPECT_EQ(verdict_text(1), "\n\tBMP too big...");
-    EXPECT_EQ(verdict_text(2), "\n\tBMP must be in 16 colors.");
-    EXPECT_EQ(verdict_text(3), "\n\tBMP Compressed.");
-    for (int other : {0, 4, 99}) EXPECT_EQ(verdict_text(other), "\n\t* OOOPS *\n\t* ABORT *");
+// Each verdict as a run prints it after the information screen, with the
+// exit status that goes with it.
+using Verdicts = DriverRun;
+TEST_F(Verdicts, OneMessagePerStatus) {
+    BmpSpec compressed;
+    compressed.compression = 2;
+    write_file(dir + "/packed.bmp", build_bmp(compressed));
+    std::vector<uint8_t> wide = build_bmp(BmpSpec{});
+    poke32(wide, 18, 65529);  // one pixel wider than 16-bit tile positions allow
+    write_file(dir + "/wide.bmp", wide);
+    struct Case {
+        const char* picture;
+        int status;
+        std::string after;  // standard output after the information screen
+    };
+    const Case cases[] = {
+        {"pic.bmp", 0, "\n\tProceeding to Convert in Map Mode\n\tPress any Key...\n" + kClosing},
+        {"wide.bmp", 1, "\n\tBMP too big..."},
+        {"deep.bmp", 1, "\n\tBMP must be in 16 colors."},
+        {"packed.bmp", 1, "\n\tBMP Compressed."},
+        {"missing.bmp", 1, "\n\t* OOOPS *\n\t* ABORT *"},
+    };
+    const std::string line = separator(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const RunResult r = run({c.picture}, " \033");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::size_t end = r.out.rfind(line);
+        ASSERT_NE(end, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(end + line.size()), c.after);
+    }
 }
 
 }  // namespace

@@ -266,14 +266,8 @@ int run_limited(const std::string& dir, const std::vector<std::string>& args, st
     const int in = open((dir + "/keys").c_str(), O_RDONLY | O_CLOEXEC);
     const int o = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int e = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    SpawnSetup setup;
-    setup.args = args;
-    setup.directory = dir;
-    setup.address_space_limit = static_cast<long>(address_space);
-    setup.in = in;
-    setup.out = o;
-    setup.err = e;
-    const pid_t child = spawn_veltrin(setup);
+    const RunRequest request{.args = args, .directory = dir, .address_space_limit = static_cast<long>(address_space)};
+    const pid_t child = spawn_veltrin(request, {in, o, e});
     for (int fd : {in, o, e}) close(fd);
     if (child < 0) return -1;
     const int status = wait_with_deadline(child, 60);

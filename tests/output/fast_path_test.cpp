@@ -145,7 +145,7 @@ TEST_F(FastPathScreen, AnExportOfManyPiecesWritesTheTextOfOne) {
         }
         const std::string expected = palette + tile_block_text(base);
         ASSERT_GT(expected.size(), 2 * kPieceBytes);
-        EXPECT_EQ(export_tile_block(base), "");
+        EXPECT_EQ(export_tile_block(base).message(), "");
         std::ifstream in(base.output_file(), std::ios::binary);
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written.size(), expected.size());

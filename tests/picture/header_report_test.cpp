@@ -6,6 +6,7 @@
 #include "support/run_binary.h"
 
 using namespace veltrin;
+using enum HeaderStatus;
 
 namespace {
 
@@ -24,7 +25,8 @@ TEST(HeaderReport, ReasonsComeBackAndNothingIsPrinted) {
     const Case cases[] = {
         {dir + "/pic.bmp", kConvertible, "", 0},
         {dir + "/deep.bmp", kNot16Colours, "", 1},
-        {dir + "/missing.bmp", kCannotOpen, "veltrin: cannot open '" + dir + "/missing.bmp': No such file or directory", 0},
+        {dir + "/missing.bmp", kCannotOpen,
+         "veltrin: cannot open '" + dir + "/missing.bmp': No such file or directory", 0},
         {dir, kCannotOpen, "veltrin: cannot read '" + dir + "': Is a directory", 0},
     };
     for (const Case& c : cases) {
@@ -32,7 +34,7 @@ TEST(HeaderReport, ReasonsComeBackAndNothingIsPrinted) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(read_picture_header(c.path, report), c.status) << c.path;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.path;
-        EXPECT_EQ(report.error, c.error) << c.path;
+        EXPECT_EQ(report.outcome.message(), c.error) << c.path;
         EXPECT_EQ(report.failed(), !c.error.empty()) << c.path;
         EXPECT_EQ(report.warnings.size(), c.warnings) << c.path;
         if (c.status == kCannotOpen) {

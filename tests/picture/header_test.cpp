@@ -10,6 +10,7 @@
 #include "support/run_binary.h"
 
 using namespace veltrin;
+using enum HeaderStatus;
 
 namespace {
 
@@ -40,8 +41,9 @@ TEST(PictureHeader, VerdictByBitCountAndCompression) {
         HeaderStatus status;
     };
     const Case cases[] = {
-        {4, 0, -1}, {0, 0, 2}, {1, 0, 2}, {8, 0, 2}, {16, 0, 2}, {24, 0, 2}, {32, 0, 2},
-        {4, 2, 3},  {8, 1, 3}, {4, 0x80000000u, 3},
+        {4, 0, kConvertible},   {0, 0, kNot16Colours},  {1, 0, kNot16Colours}, {8, 0, kNot16Colours},
+        {16, 0, kNot16Colours}, {24, 0, kNot16Colours}, {32, 0, kNot16Colours},
+        {4, 2, kCompressed},    {8, 1, kCompressed},    {4, 0x80000000u, kCompressed},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(judge(picture(c.bits, c.compression)), c.status) << c.bits << " bits, compression " << c.compression;
@@ -54,7 +56,7 @@ TEST(PictureHeader, OnlyBitCountAndCompressionAreJudged) {
     bytes[1] = 'Y';            // not "BM"
     poke32(bytes, 14, 12);     // a 12-byte header size
     poke16(bytes, 26, 7);      // planes
-    EXPECT_EQ(judge(bytes), -1);
+    EXPECT_EQ(judge(bytes), kConvertible);
     // Any 54 bytes with 4 and 0 at offsets 28 to 33 pass.
     std::vector<uint8_t> junk(54, 0xEE);
     poke16(junk, 28, 4);
@@ -62,7 +64,7 @@ TEST(PictureHeader, OnlyBitCountAndCompressionAreJudged) {
     EXPECT_EQ(judge(junk), kTooBig);  // the junk width 0xEEEEEEEE is too big
     poke32(junk, 18, 64);
     poke32(junk, 22, 64);
-    EXPECT_EQ(judge(junk), -1);
+    EXPECT_EQ(judge(junk), kConvertible);
 }
 
 TEST(PictureHeader, ShortFilesFillFromTheLowByteUp) {
@@ -78,12 +80,12 @@ TEST(PictureHeader, ShortFilesFillFromTheLowByteUp) {
     };
     // Cut before, inside and after each of the fields.
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 2},                    {1, 0x42, 0, 0, 0, 2},
-        {2, 0x4D42, 0, 0, 0, 2},               {3, 0x4D42, 0x11, 0, 0, 2},
-        {5, 0x4D42, 0x332211, 0, 0, 2},        {6, 0x4D42, 0x44332211, 0, 0, 2},
-        {19, 0x4D42, 0x44332211, 0x01, 0, 2},  {28, 0x4D42, 0x44332211, 0x0201, 0, 2},
-        {29, 0x4D42, 0x44332211, 0x0201, 4, -1}, {30, 0x4D42, 0x44332211, 0x0201, 4, -1},
-        {33, 0x4D42, 0x44332211, 0x0201, 4, -1}, {53, 0x4D42, 0x44332211, 0x0201, 4, -1},
+        {0, 0, 0, 0, 0, kNot16Colours},                    {1, 0x42, 0, 0, 0, kNot16Colours},
+        {2, 0x4D42, 0, 0, 0, kNot16Colours},               {3, 0x4D42, 0x11, 0, 0, kNot16Colours},
+        {5, 0x4D42, 0x332211, 0, 0, kNot16Colours},        {6, 0x4D42, 0x44332211, 0, 0, kNot16Colours},
+        {19, 0x4D42, 0x44332211, 0x01, 0, kNot16Colours},  {28, 0x4D42, 0x44332211, 0x0201, 0, kNot16Colours},
+        {29, 0x4D42, 0x44332211, 0x0201, 4, kConvertible}, {30, 0x4D42, 0x44332211, 0x0201, 4, kConvertible},
+        {33, 0x4D42, 0x44332211, 0x0201, 4, kConvertible}, {53, 0x4D42, 0x44332211, 0x0201, 4, kConvertible},
     };
     for (const Case& c : cases) {
         const Decoded d = decode({full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.length)});
@@ -119,9 +121,9 @@ TEST(PictureHeader, SidesAbove65528AreTooBig) {
         HeaderStatus status;
     };
     const Case cases[] = {
-        {65528, 65528, -1},       {65529, 8, 1},          {8, 65529, 1},
-        {0x7FFFFFFF, 8, 1},       {0xFFFFFFFF, 8, 1},     {8, 0u - 65528u, -1},
-        {8, 0u - 65529u, 1},      {8, 0x80000000u, 1},    {0, 0, -1},
+        {65528, 65528, kConvertible},       {65529, 8, kTooBig},          {8, 65529, kTooBig},
+        {0x7FFFFFFF, 8, kTooBig},       {0xFFFFFFFF, 8, kTooBig},     {8, 0u - 65528u, kConvertible},
+        {8, 0u - 65529u, kTooBig},      {8, 0x80000000u, kTooBig},    {0, 0, kConvertible},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = picture(4, 0);
@@ -132,7 +134,7 @@ TEST(PictureHeader, SidesAbove65528AreTooBig) {
     // A compressed or 8-bit picture keeps its own verdict, whatever its size.
     auto bytes = picture(8, 0);
     poke32(bytes, 18, 100000);
-    EXPECT_EQ(judge(bytes), 2);
+    EXPECT_EQ(judge(bytes), kNot16Colours);
 }
 
 // What comes back for a file that cannot be opened or read is in
@@ -173,7 +175,7 @@ TEST(PictureHeader, AConvertiblePictureIsReadWholeInTheSameReading) {
     ASSERT_EQ(read_picture_header(dir + "/pipe.bmp", report), kConvertible);
     writer.join();
     EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
-    EXPECT_EQ(picture_file.error, "");
+    EXPECT_TRUE(picture_file.outcome.ok());
 
     write_file(dir + "/deep.bmp", picture(8, 0));
     EXPECT_EQ(read_picture_header(dir + "/deep.bmp", report), kNot16Colours);

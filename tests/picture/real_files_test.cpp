@@ -59,7 +59,7 @@ TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
     BITMAPINFOHEADER info{};
     decode_picture_header(bytes, file, info);
     ASSERT_EQ(info.biSize, fixture.header_size);
-    ASSERT_EQ(judge_picture_header(info), kConvertible);
+    ASSERT_EQ(judge_picture_header(info), HeaderStatus::kConvertible);
     set_video_mode(kGraphicsMode);
     plot_picture(bytes, file, info);
     for (int y = 0; y < kHeight; ++y) {

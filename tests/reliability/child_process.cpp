@@ -2,19 +2,21 @@
 #include "reliability/child_process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
 #include "support/bmp_builder.h"
-#include "support/run_binary.h"
 
-Child::Child(const std::vector<std::string>& args, const ChildOptions& options) {
+Child::Child(const RunRequest& request) : deadline_(request.deadline_seconds) {
     static int counter = 0;
     const std::string capture = make_temp_dir() + "/";
     out_path_ = capture + "stdout" + std::to_string(counter);
@@ -23,17 +25,12 @@ Child::Child(const std::vector<std::string>& args, const ChildOptions& options) 
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return;
     const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out >= 0 && err >= 0) {
-        SpawnSetup setup{args, options.directory, options.env, options.file_size_limit, options.unprivileged};
-        setup.in = in_pipe[0];
-        setup.out = out;
-        setup.err = err;
-        pid_ = spawn_veltrin(setup);
-    }
+    if (out >= 0 && err >= 0) pid_ = spawn_veltrin(request, {in_pipe[0], out, err});
     if (out >= 0) close(out);
     if (err >= 0) close(err);
     probe_ = in_pipe[0];
     input_ = in_pipe[1];
+    if (!request.input.empty()) send(request.input);
 }
 
 Child::~Child() {
@@ -122,6 +119,21 @@ std::string Child::describe() const {
     if (waited_ && status_ == kSpawnNoExec) state += " (could not start the binary)";
     const std::string err_text = err();
     return "child " + state + (err_text.empty() ? "" : "; its standard error: " + err_text);
+}
+
+long file_size(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+long wait_file_past(const std::string& path, long bytes, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const long size = file_size(path);
+        if (size > bytes) return size;
+        std::this_thread::yield();
+    }
+    return -1;
 }
 
 void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }

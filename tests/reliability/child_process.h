@@ -2,20 +2,18 @@
 // which the test may signal; standard output and error go to files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-struct ChildOptions {
-    std::string directory;            // working directory (also holds the captured output)
-    long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, -1 for none
-    bool unprivileged = false;        // as root, run as nobody so file permissions count
-    std::vector<std::string> env;     // extra NAME=value entries
-};
+#include "support/run_binary.h"
 
 class Child {
 public:
-    Child(const std::vector<std::string>& args, const ChildOptions& options);
+    // Starts the binary as `request` says and sends its input, if any; the
+    // input stays open for more.
+    explicit Child(const RunRequest& request);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -28,9 +26,11 @@ public:
     // on its standard input for more: all keys so far are carried out.
     bool wait_idle(double seconds);
     void signal(int signal_number);
-    // Waits for the end, at most `seconds`, then kills it. The exit status,
-    // 128 + the signal that ended it, or -1 when it had to be killed.
-    int wait(double seconds = 60);
+    // Waits for the end, at most `seconds` (or the request's deadline), then
+    // kills it. The exit status, 128 + the signal that ended it, or -1 when
+    // it had to be killed.
+    int wait(double seconds);
+    int wait() { return wait(deadline_); }
     std::string out() const;
     std::string err() const;
     // The state of the child for a failure message: running or its status, and its standard error.
@@ -42,8 +42,19 @@ private:
     int probe_ = -1;  // our copy of the pipe's read end, to see what is unread
     int status_ = -1;
     bool waited_ = false;
+    double deadline_ = 60;
     std::string out_path_, err_path_;
 };
+
+// The palette block of a picture named "P": all its output holds before the
+// first export.
+inline constexpr std::size_t kPaletteBytesOfP = 199 + 2;
+
+// The size of the file at `path`, -1 when there is none.
+long file_size(const std::string& path);
+// Waits until the file at `path` holds more than `bytes` bytes, at most
+// `seconds`. Its size then, or -1 on time out.
+long wait_file_past(const std::string& path, long bytes, double seconds);
 
 // Makes this process the reaper of its orphaned descendants (helpers that a
 // killed child leaves behind), so wait_for_descendants can wait for them.

@@ -66,6 +66,14 @@ protected:
         else failure << "it does not read as whole blocks: " << p.error;
         return failure << "; " << child.describe();
     }
+    // Waits until the first export has begun (the output grows past its
+    // palette block), then up to 100 ms more, so that a signal lands in the
+    // exports, at a different point each time, however slow the loading.
+    bool await_first_export(std::mt19937& random) const {
+        if (wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30) < 0) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 100'000));
+        return true;
+    }
     // Changes the output between two exports as `c` says, and checks what the
     // next export meets and what the output holds after it.
     void change_between_exports(const BetweenExports& c, bool unprivileged);
@@ -98,7 +106,7 @@ void Faults::change_between_exports(const BetweenExports& c, bool unprivileged) 
     SetUp();
     picture(32);
     const std::string path = dir + "/P.s";
-    Child child({"P.BMP"}, {dir, -1, unprivileged, {}});
+    Child child({.args = {"P.BMP"}, .directory = dir, .unprivileged = unprivileged});
     ASSERT_TRUE(child.send(" \r")) << child.describe();
     ASSERT_TRUE(wait_blocks(1, child));
     c.spoil(path);
@@ -172,10 +180,10 @@ TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
             std::optional<Child> child;
             {
                 const IgnoredSignals as_under_nohup{SIGINT, SIGTERM, SIGHUP};
-                child.emplace(std::vector<std::string>{"P.BMP"}, ChildOptions{dir, -1, false, {}});
+                child.emplace(RunRequest{.args = {"P.BMP"}, .directory = dir});
             }
             ASSERT_TRUE(child->send(many_big_exports(200))) << child->describe();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 100));
+            ASSERT_TRUE(await_first_export(random)) << child->describe();
             child->signal(signal_number);
             EXPECT_EQ(child->wait(30), 128 + signal_number) << child->describe();
             ParsedOutput p = parsed();
@@ -188,24 +196,20 @@ TEST_F(Faults, SigkillNeverLeavesATornBlock) {
     adopt_orphans();  // a write in flight may finish after the kill; wait for it
     picture(1448);    // 32761 tiles, 5.2 MB a block: one write each
     std::mt19937 random(20240601);
-    std::size_t blocks_seen = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        Child child({"P.BMP"}, {dir, -1, false, {}});
+        Child child({.args = {"P.BMP"}, .directory = dir});
         // More exports than the kill can wait for, so it always lands in the run.
         ASSERT_TRUE(child.send(many_big_exports(100)));
-        std::this_thread::sleep_for(std::chrono::microseconds(20'000 + random() % 170'000));
+        ASSERT_TRUE(await_first_export(random)) << child.describe();
         child.signal(SIGKILL);
         child.wait(30);
         ASSERT_TRUE(wait_for_descendants(30)) << "a descendant of the killed child did not end within 30 s";
-        // Killed while loading, before the palette went in: nothing to lose yet.
-        if (output().empty()) continue;
         ParsedOutput p = parsed();
         ASSERT_TRUE(p.ok) << p.error;
-        blocks_seen += p.blocks.size();
+        EXPECT_GE(p.blocks.size(), 1u) << "the export under way when the kill came did not finish";
         fs::remove(dir + "/P.s");
     }
-    EXPECT_GT(blocks_seen, 0u) << "no kill came after an export; the test proves nothing";
 }
 
 }  // namespace
@@ -237,20 +241,13 @@ TEST(TerminalRestore, SignalsLeaveTheTerminalAsItWas) {
         const int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(out, 0);
         // Headless: nothing drawn, keys from the terminal.
-        SpawnSetup setup;
-        setup.args = {"P.BMP"};
-        setup.directory = dir;
-        setup.in = slave;
-        setup.out = out;
-        setup.err = out;
-        const pid_t child = spawn_veltrin(setup);
+        const pid_t child = spawn_veltrin({.args = {"P.BMP"}, .directory = dir}, {slave, out, out});
         close(out);
         ASSERT_GT(child, 0);
         const std::string keys = " tg" + repeat("\r", 200);
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         // Wait for the first block, so the signal comes while raw mode is on.
-        for (int i = 0; i < 5000 && read_output(dir + "/P.s").find("_P0:") == std::string::npos; ++i)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << "no export began";
         kill(child, signal_number);
         EXPECT_EQ(wait_with_deadline(child, 30), 128 + signal_number) << read_file(dir + "/out");
         termios after{};

@@ -7,8 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 
 #include "reliability/child_process.h"
 #include "reliability/output_parse.h"
@@ -24,8 +22,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kPaletteBytes = 199 + 2;  // the palette block of "P"
-
 std::string picture_dir(int side) {
     const std::string dir = make_temp_dir();
     BmpSpec spec;
@@ -36,23 +32,13 @@ std::string picture_dir(int side) {
     return dir;
 }
 
-long file_size(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
-}
-
 // Waits until the output holds more than the palette and at least `past`
 // bytes of the block: the block is being written. False if the block came
 // whole before that could be seen, or on time out.
 bool wait_mid_block(const std::string& path, long past, std::size_t tiles) {
-    const long whole = static_cast<long>(kPaletteBytes + tiles * 158);
-    const auto deadline = Clock::now() + 30s;
-    while (Clock::now() < deadline) {
-        const long size = file_size(path);
-        if (size > static_cast<long>(kPaletteBytes) + past) return size < whole;
-        std::this_thread::yield();
-    }
-    return false;
+    const long whole = static_cast<long>(kPaletteBytesOfP + tiles * 158);
+    const long size = wait_file_past(path, static_cast<long>(kPaletteBytesOfP) + past, 30);
+    return size >= 0 && size < whole;
 }
 
 struct LargeBlock {
@@ -78,7 +64,7 @@ TEST(LargeBlocks, SigkillInTheMiddleLeavesTheWholeBlock) {
         for (int round = 0; round < b.rounds; ++round) {
             SCOPED_TRACE(testing::Message() << b.name << " round " << round);
             fs::remove(dir + "/P.s");
-            Child child({"P.BMP"}, {dir, -1, false, {}});
+            Child child({.args = {"P.BMP"}, .directory = dir});
             ASSERT_TRUE(child.send(" tg\r"));
             // From the first piece to near the end of the block.
             const long past = static_cast<long>(tiles * 158 * round / b.rounds);
@@ -109,7 +95,7 @@ TEST(LargeBlocks, KillingTheWriterUndoesTheBlockAndTheLoopGoesOn) {
     const int side = kBlocks[1].side;
     const std::size_t tiles = std::size_t(side / 8) * (side / 8);
     const std::string dir = picture_dir(side);
-    Child child({"P.BMP"}, {dir, -1, false, {}});
+    Child child({.args = {"P.BMP"}, .directory = dir});
     ASSERT_TRUE(child.send(" tg\r"));
     ASSERT_TRUE(wait_mid_block(dir + "/P.s", 0, tiles)) << "the block was written before it could be caught";
     pid_t writer = 0;

@@ -74,11 +74,8 @@ TEST(HeaderMutations, EveryRunEndsNormallyWithWholeBlocks) {
         std::vector<std::string> args = {"-f"};
         if (m.sprite) args.push_back("-s");
         args.push_back("M.BMP");
-        ChildOptions options;
-        options.directory = dir;
-        Child child(args, options);
+        Child child({.args = args, .input = kKeys, .directory = dir});
         ASSERT_GT(child.pid(), 0);
-        child.send(kKeys);
         child.close_input();
         const int status = child.wait(20);
         ASSERT_NE(status, -1) << "still running after 20 s";

@@ -131,14 +131,14 @@ void read_into(int fd, std::string& text, bool& open) {
 
 const std::string& unprivileged_unavailable() { return unprivileged_user().unavailable; }
 
-pid_t spawn_veltrin(const SpawnSetup& setup) {
+pid_t spawn_veltrin(const RunRequest& request, ChildStreams streams) {
     // Everything the child needs is made here: between fork and exec only
     // async-signal-safe calls.
-    const bool drop_root = setup.unprivileged && geteuid() == 0;
+    const bool drop_root = request.unprivileged && geteuid() == 0;
     const Unprivileged* user = drop_root ? &unprivileged_user() : nullptr;
     const std::string binary = user != nullptr && !user->binary.empty() ? user->binary : veltrin_binary();
-    const std::vector<std::string> env = child_environment(setup.env);
-    std::vector<char*> argv = pointers(binary, setup.args);
+    const std::vector<std::string> env = child_environment(request.env);
+    std::vector<char*> argv = pointers(binary, request.args);
     std::vector<char*> envp = pointers("", env);
     std::signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
     // An ignored SIGCHLD, inherited from whoever started the tests, would
@@ -147,22 +147,22 @@ pid_t spawn_veltrin(const SpawnSetup& setup) {
 
     pid_t child = fork();
     if (child != 0) return child;
-    if (setup.in >= 0) dup2(setup.in, 0);
-    if (setup.out >= 0) dup2(setup.out, 1);
-    if (setup.err >= 0) dup2(setup.err, 2);
+    if (streams.in >= 0) dup2(streams.in, 0);
+    if (streams.out >= 0) dup2(streams.out, 1);
+    if (streams.err >= 0) dup2(streams.err, 2);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaction(signal_number, &default_action, nullptr);
-    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(kSpawnNoChdir);
-    if (setup.file_size_limit >= 0) {
-        rlimit limit{static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
+    if (!request.directory.empty() && chdir(request.directory.c_str()) != 0) _exit(kSpawnNoChdir);
+    if (request.file_size_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(request.file_size_limit), static_cast<rlim_t>(request.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (setup.address_space_limit >= 0) {
-        rlimit limit{static_cast<rlim_t>(setup.address_space_limit), static_cast<rlim_t>(setup.address_space_limit)};
+    if (request.address_space_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(request.address_space_limit), static_cast<rlim_t>(request.address_space_limit)};
         setrlimit(RLIMIT_AS, &limit);
     }
     if (user != nullptr) {
@@ -198,11 +198,7 @@ RunResult run_veltrin(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return {};
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
-    SpawnSetup setup{request.args, request.directory, request.env, request.file_size_limit};
-    setup.in = in_pipe[0];
-    setup.out = out_pipe[1];
-    setup.err = err_pipe[1];
-    const pid_t child = spawn_veltrin(setup);
+    const pid_t child = spawn_veltrin(request, {in_pipe[0], out_pipe[1], err_pipe[1]});
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);

@@ -72,7 +72,7 @@ TEST(WholeWrite, EveryByteOnceInOrder) {
         const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
         ASSERT_GE(fd, 0);
         CountingSource source(c.size, c.grain);
-        EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before)), "");
+        EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before)).message(), "");
         close(fd);
         EXPECT_GE(source.smallest_room, kMinPieceRoom);
         const std::string text = read_file(path);
@@ -98,8 +98,9 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
             if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(3);
             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
             CountingSource source(6 * kPieceBytes, 158);
-            const std::string error = fd < 0 ? "open" : write_whole(fd, source, static_cast<off_t>(before));
-            _exit(error == std::strerror(EFBIG) ? 0 : 1);
+            if (fd < 0) _exit(2);
+            const Outcome written = write_whole(fd, source, static_cast<off_t>(before));
+            _exit(written.error_number() == EFBIG && written.message() == std::strerror(EFBIG) ? 0 : 1);
         }
         ASSERT_GT(child, 0);
         const int status = wait_with_deadline(child, 30);
