@@ -3,7 +3,6 @@
 #include "console/console.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
@@ -35,7 +34,6 @@ int console_write_error() { return first_write_error; }
 
 bool console_is_utf8() {
     static const bool utf8 = [] {
-        std::setlocale(LC_CTYPE, "");
         const char* codeset = nl_langinfo(CODESET);
         return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     }();

@@ -17,7 +17,8 @@ void console_flush();
 // driver must name the reason at the end of the run.
 int console_write_error();
 
-// True when the locale (taken from the environment) uses UTF-8.
+// True when the character locale uses UTF-8. Reads the locale the program
+// set at its start (main takes LC_CTYPE from the environment); sets none.
 bool console_is_utf8();
 
 // A line feed and 51 double horizontal lines: U+2550 in UTF-8, else the

@@ -1,19 +1,19 @@
 // Terminal escape sequences (xterm, VT220 and the Linux console) to PC key codes.
 #include "console/escape_decoder.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 namespace veltrin {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
+using key::kEsc;
 // Longer parameter strings are no key a terminal sends; they are dropped.
 constexpr std::size_t kMaxParams = 24;
 
 void extended(std::vector<uint8_t>& out, uint8_t scan_code) {
-    out.push_back(0);
+    out.push_back(key::kExtended);
     out.push_back(scan_code);
 }
 
@@ -64,8 +64,8 @@ int tilde_key(int number, bool ctrl) {
 void EscapeDecoder::ground(uint8_t byte, std::vector<uint8_t>& out) {
     switch (byte) {
         case kEsc: state_ = State::Escape; return;
-        case '\r': case '\n': out.push_back(13); return;  // Enter, whatever the terminal's line end
-        case 127: out.push_back(8); return;               // most terminals send DEL for Backspace
+        case '\r': case '\n': out.push_back(key::kEnter); return;  // Enter, whatever the terminal's line end
+        case 127: out.push_back(key::kBackspace); return;               // most terminals send DEL for Backspace
         default: out.push_back(byte); return;
     }
 }
@@ -91,7 +91,7 @@ void EscapeDecoder::feed(uint8_t byte, std::vector<uint8_t>& out) {
         case State::Ss3:
             state_ = State::Ground;
             if (byte == 'M') {
-                out.push_back(13);  // keypad Enter in application mode
+                out.push_back(key::kEnter);  // keypad Enter in application mode
             } else if (int key = letter_key(byte, false); key >= 0) {
                 extended(out, static_cast<uint8_t>(key));
             }
@@ -142,6 +142,22 @@ bool mouse_report(const std::string& params, uint8_t final_byte, MouseReport& re
     return true;
 }
 
+// The decimal number at params[from...], as atoi reads it (0 when none),
+// but a number too large for any key is -1 instead of undefined.
+int leading_number(const std::string& params, std::size_t from) {
+    const char* first = params.data() + from;
+    const char* last = params.data() + params.size();
+    while (first != last && *first == ' ') ++first;
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return 0;
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc::result_out_of_range) return -1;
+    return end == first ? 0 : value;
+}
+
 }  // namespace
 
 void EscapeDecoder::finish_csi(uint8_t final_byte, std::vector<uint8_t>& out) {
@@ -156,10 +172,10 @@ void EscapeDecoder::finish_csi(uint8_t final_byte, std::vector<uint8_t>& out) {
         if (final_byte >= 'A' && final_byte <= 'E') extended(out, static_cast<uint8_t>(scan::kF1 + (final_byte - 'A')));
         return;
     }
-    int number = std::atoi(params_.c_str());
+    const int number = leading_number(params_, 0);
     int modifier = 1;
     if (auto semicolon = params_.find(';'); semicolon != std::string::npos) {
-        modifier = std::atoi(params_.c_str() + semicolon + 1);
+        modifier = leading_number(params_, semicolon + 1);
     }
     bool ctrl = modifier >= 5 && ((modifier - 1) & 4) != 0;
     int key = -1;

@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace veltrin {
+#include "console/key_codes.h"
 
-namespace scan {
-inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63;
-inline constexpr uint8_t kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
-inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77;
-inline constexpr uint8_t kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
-inline constexpr uint8_t kShiftTab = 15, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
-inline constexpr uint8_t kCtrlPageDown = 118, kCtrlHome = 119, kCtrlPageUp = 132;
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-}  // namespace scan
+namespace veltrin {
 
 // A mouse report (SGR mode, ESC [ < b ; column ; row M or m), one-based
 // cells as the terminal sends them.

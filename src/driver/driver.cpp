@@ -166,6 +166,7 @@ int run(int argc, char** argv, std::string& picture) {
             return kExitFailed;
         }
         active_display().set_picture_name(name);
+        set_notice_printer([](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
     }
     clear_text_screen();
     console_write(information_screen(name, file_header, info_header, console_is_utf8()));

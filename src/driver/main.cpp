@@ -1,6 +1,7 @@
-// The process entry: standard descriptors and signals set up, then the
-// driver's result is the exit status.
+// The process entry: standard descriptors, signals and the locale set up,
+// then the driver's result is the exit status.
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,5 +37,8 @@ int main(int argc, char** argv) {
     // the write, which the driver reports, instead of ending the run unsaid.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    // The character set of the user's locale, for the console's and the
+    // displays' text; the rest stays in the C locale.
+    std::setlocale(LC_CTYPE, "");
     return veltrin::run_driver(argc, argv);
 }

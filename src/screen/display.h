@@ -55,10 +55,14 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // Where the key loop's keys come from; nullptr means the console keyboard.
-    // Called when the loop starts: a display that shows the screen looks at
-    // the model's mode and, in graphics mode, comes up. A source that shows
-    // the screen presents the model and the selection before it waits.
+    // The key loop is starting: a display that shows the screen looks at the
+    // model's mode and, in graphics mode, comes up (the window shows, the
+    // terminal enters its alternate screen).
+    virtual void begin_selection() {}
+
+    // Where the key loop's keys come from; nullptr means the console
+    // keyboard. Asks only: a display that has come up gives its own source,
+    // which presents the model and the selection before it waits.
     virtual KeySource* key_source() = 0;
 
     // The selection as it stands, before every key.
@@ -77,6 +81,13 @@ public:
     KeySource* key_source() override { return nullptr; }
     void show_selection(const SelectionView&) override {}
 };
+
+// A display's one-line notices for the user (the window saying where the
+// keys go), handed to whoever prints; the screen layer never prints itself.
+// Without a printer they are dropped.
+using NoticePrinter = void (*)(std::string_view line);
+void set_notice_printer(NoticePrinter printer);
+void display_notice(std::string_view line);
 
 // The display chosen at start; headless until another is installed.
 Display& active_display();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "console/key_codes.h"
+
 namespace veltrin {
 
 namespace {
@@ -23,10 +25,10 @@ uint32_t last_reachable_tile(uint32_t picture) { return picture == 0 ? 0 : (pict
 
 std::vector<uint8_t> move_codes(uint32_t from_x, uint32_t from_y, uint32_t to_x, uint32_t to_y) {
     std::vector<uint8_t> codes;
-    if (to_x > from_x) repeat(codes, 'M', to_x - from_x);
-    if (to_x < from_x) repeat(codes, 'K', from_x - to_x);
-    if (to_y > from_y) repeat(codes, 'P', to_y - from_y);
-    if (to_y < from_y) repeat(codes, 'H', from_y - to_y);
+    if (to_x > from_x) repeat(codes, scan::kRight, to_x - from_x);
+    if (to_x < from_x) repeat(codes, scan::kLeft, from_x - to_x);
+    if (to_y > from_y) repeat(codes, scan::kDown, to_y - from_y);
+    if (to_y < from_y) repeat(codes, scan::kUp, from_y - to_y);
     return codes;
 }
 
@@ -70,8 +72,8 @@ std::vector<uint8_t> MouseSteer::release(SelectionView& now, uint32_t x, uint32_
     if (tx == press_tile_x_ && ty == press_tile_y_) return {};
     const SelectionView span = spanned(after_press_, x, y);
     std::vector<uint8_t> codes = move_codes(press_tile_x_, press_tile_y_, span.x / 8u, span.y / 8u);
-    size_codes(codes, after_press_.width, span.width, 'r', 't');
-    size_codes(codes, after_press_.height, span.height, 'f', 'g');
+    size_codes(codes, after_press_.width, span.width, key::kWider, key::kNarrower);
+    size_codes(codes, after_press_.height, span.height, key::kHigher, key::kLower);
     now = span;
     return codes;
 }

@@ -1,7 +1,7 @@
 // SDL key translation, kept free of SDL calls so the tables test alone.
 #include "screen/sdl_keys.h"
 
-#include "console/escape_decoder.h"
+#include "console/key_codes.h"
 
 namespace veltrin {
 
@@ -62,14 +62,14 @@ std::vector<uint8_t> key_press_codes(SDL_Keycode key, uint16_t modifiers) {
     }
     switch (key) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return {13};
-        case SDLK_ESCAPE: return {27};
-        case SDLK_BACKSPACE: return {8};
-        case SDLK_TAB: return shift ? std::vector<uint8_t>{0, scan::kShiftTab} : std::vector<uint8_t>{9};
+        case SDLK_KP_ENTER: return {key::kEnter};
+        case SDLK_ESCAPE: return {key::kEsc};
+        case SDLK_BACKSPACE: return {key::kBackspace};
+        case SDLK_TAB: return shift ? std::vector<uint8_t>{key::kExtended, scan::kShiftTab} : std::vector<uint8_t>{key::kTab};
         default: break;
     }
     for (const Extended& e : kExtended) {
-        if (e.key == key) return {0, ctrl && e.ctrl_scan != 0 ? e.ctrl_scan : e.scan};
+        if (e.key == key) return {key::kExtended, ctrl && e.ctrl_scan != 0 ? e.ctrl_scan : e.scan};
     }
     // Ctrl with a letter brings no text event; on the PC it is the control
     // code. Ctrl with Alt is AltGr on many layouts, which does type text.

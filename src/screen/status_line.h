@@ -18,9 +18,12 @@ std::string status_line(const SelectionView& view, bool utf8);
 
 // The key table, one entry a line.
 const std::vector<std::string>& key_table_lines();
+// The codes the key table says the key loop acts on (the arrows as their
+// scan codes); a test holds them against the loop's own table.
+std::vector<uint8_t> key_table_codes();
 
 // Whether the key table shows after the keys codes[from...]: "?" or F1
-// (0 and scan code 59) opens it, any key closes it. The keys still go to the
+// (key::kKeyTable, or key::kExtended and scan::kF1) opens it, any key closes it. The keys still go to the
 // key loop, which ignores "?" and F1.
 bool key_table_after(bool shown, const std::vector<uint8_t>& codes, std::size_t from);
 

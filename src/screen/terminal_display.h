@@ -1,61 +1,13 @@
 // The terminal display: the view drawn with upper-half-block characters in
-// the alternate screen, plus the pure cell helpers it is built from.
+// the alternate screen (its cells: terminal_cells.h).
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "screen/display.h"
-#include "screen/video.h"
-#include "screen/view.h"
 
 namespace veltrin {
-
-inline bool same(Rgb8 a, Rgb8 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
-
-// One character cell: two pixels of one column, the upper drawn as the
-// foreground of U+2580, the lower as the background.
-struct Cell {
-    Rgb8 top{};
-    Rgb8 bottom{};
-    bool operator==(const Cell& other) const { return same(top, other.top) && same(bottom, other.bottom); }
-};
-
-struct CellGrid {
-    uint32_t columns = 0;
-    uint32_t rows = 0;
-    std::vector<Cell> cells;  // row by row
-    const Cell& at(uint32_t column, uint32_t row) const { return cells[std::size_t{row} * columns + column]; }
-};
-
-enum class ColourDepth { kTrueColour, k256 };
-
-// The xterm 256-colour index nearest to a colour (the 6x6x6 cube or the grey ramp).
-uint8_t approximate_256(Rgb8 colour);
-
-// The bytes that turn a terminal showing `shown` into one showing `next`,
-// writing only the cells that differ; every cell when the sizes differ.
-// The grid's top-left cell is at the terminal's top-left.
-std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8);
-
-// The cells of `columns` x `rows` character cells of the screen model at
-// `origin`, as shown with the selection `frame` (see shown_colour).
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame);
-
-// The plane pixel under a mouse report's one-based cell, or false when the
-// cell is outside the view (the status line).
-bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
-                uint32_t& x, uint32_t& y);
-
-// The view of a terminal of the given size: at most 320 columns and 100 cell
-// rows (200 pixels), the last line kept for the status.
-struct TerminalView {
-    uint32_t columns;
-    uint32_t rows;
-};
-TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lines);
 
 // A terminal display for standard input and output, or nullptr with `error`
 // set when they are not both terminals.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "output/tile_export.h"
 #include "picture/bmp_headers.h"
@@ -18,8 +19,8 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
+using key::kEnter;
+using key::kEsc;
 
 void move_to(uint16_t x, uint16_t y) {
     erase_frame();
@@ -81,50 +82,50 @@ struct KeyCommand {
     bool (*action)(const BaseName&);
 };
 
-// Searched in this order; codes not in it are ignored. An arrow arrives as 0
-// (not in the table) and then its scan code, which is the code of "H", "K",
-// "M" or "P", so the letters move the frame as the arrows do.
+// Searched in this order; codes not in it are ignored. An arrow arrives as
+// key::kExtended (not in the table) and then its scan code, which is the code
+// of "H", "K", "M" or "P", so the letters move the frame as the arrows do.
 constexpr KeyCommand kKeyTable[] = {
     {kEnter, [](const BaseName& b) { export_block(b); return true; }},
     {kEsc, [](const BaseName&) { erase_frame(); return false; }},
-    {'+', [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 1) % 16; repaint(); return true; }},
-    {'-', [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 15) % 16; repaint(); return true; }},
-    {'H', [](const BaseName&) {
+    {key::kNextColour, [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 1) % 16; repaint(); return true; }},
+    {key::kPreviousColour, [](const BaseName&) { selection_frame.colour = (selection_frame.colour + 15) % 16; repaint(); return true; }},
+    {scan::kUp, [](const BaseName&) {
          if (selection_frame.y > 7) move_to(selection_frame.x, static_cast<uint16_t>(selection_frame.y - 8));
          return true;
      }},
-    {'K', [](const BaseName&) {
+    {scan::kLeft, [](const BaseName&) {
          if (selection_frame.x > 7) move_to(static_cast<uint16_t>(selection_frame.x - 8), selection_frame.y);
          return true;
      }},
     // The right and down moves stop before the picture's last tile; for
     // pictures of 8 pixels or more this is x < biWidth - 8 in 32 bits.
-    {'M', [](const BaseName&) {
+    {scan::kRight, [](const BaseName&) {
          if (uint32_t{selection_frame.x} + 8 < info_header.biWidth)
              move_to(static_cast<uint16_t>(selection_frame.x + 8), selection_frame.y);
          return true;
      }},
-    {'P', [](const BaseName&) {
+    {scan::kDown, [](const BaseName&) {
          if (uint32_t{selection_frame.y} + 8 < picture_height_magnitude(info_header))
              move_to(selection_frame.x, static_cast<uint16_t>(selection_frame.y + 8));
          return true;
      }},
-    {'f', [](const BaseName&) {
+    {key::kHigher, [](const BaseName&) {
          const SelectionFrame& f = selection_frame;
          set_frame_geometry(f.width, grow(f.height, size_limits.height_limit), f.x, f.y);
          return true;
      }},
-    {'g', [](const BaseName&) {
+    {key::kLower, [](const BaseName&) {
          const SelectionFrame& f = selection_frame;
          set_frame_geometry(f.width, shrink(f.height, size_limits.height_limit), f.x, f.y);
          return true;
      }},
-    {'r', [](const BaseName&) {
+    {key::kWider, [](const BaseName&) {
          const SelectionFrame& f = selection_frame;
          set_frame_geometry(grow(f.width, size_limits.width_limit), f.height, f.x, f.y);
          return true;
      }},
-    {'t', [](const BaseName&) {
+    {key::kNarrower, [](const BaseName&) {
          const SelectionFrame& f = selection_frame;
          set_frame_geometry(shrink(f.width, size_limits.width_limit), f.height, f.x, f.y);
          return true;
@@ -171,6 +172,7 @@ bool handle_key(int code, const BaseName& base_name) {
 
 void run_key_loop(const BaseName& base_name) {
     KeySource* previous = current_key_source();
+    active_display().begin_selection();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
     block_number = 0;
     numbers_used_up = false;

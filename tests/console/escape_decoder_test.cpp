@@ -46,6 +46,12 @@ TEST(EscapeDecoder, TranslatesTerminalKeys) {
         {"\x1b[", {27, '['}},
         {"\x1b[99~", {}},
         {"\x1b[1;5Cr", {0, 116, 'r'}},
+        // Numbers past int are no key and no modifier, not a wrapped one
+        // (2^32 + 5 would otherwise read as 5).
+        {"\x1b[4294967301~", {}},
+        {"\x1b[999999999999999999999999~", {}},
+        {"\x1b[1;4294967301C", {0, 77}},
+        {"\x1b[-5~", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << testing::PrintToString(std::string(c.bytes));

@@ -1,7 +1,7 @@
 // SDL key and text events as PC key codes.
 #include <gtest/gtest.h>
 
-#include "console/escape_decoder.h"
+#include "console/key_codes.h"
 #include "screen/sdl_keys.h"
 
 using namespace veltrin;

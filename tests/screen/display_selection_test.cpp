@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "screen/mouse_steer.h"
+#include "screen/selection_tracker.h"
 #include "screen/status_line.h"
-#include "screen/terminal_display.h"
+#include "screen/terminal_cells.h"
 #include "screen/view.h"
 
 using namespace veltrin;
@@ -169,6 +170,35 @@ TEST(MouseSteer, ReleaseWithoutPressAndMovesOneTileAKey) {
     EXPECT_EQ(last_reachable_tile(100), 12u);
     EXPECT_EQ(last_reachable_tile(8), 0u);
     EXPECT_EQ(last_reachable_tile(0), 0u);
+}
+
+// What both displays keep: the view follows a moved or resized frame only,
+// the outline shows a drag's span, and the mouse starts from where its own
+// codes will have taken the frame even before the key loop tells again.
+TEST(SelectionTracker, FollowsFrameChangesAndSteersFromItsOwnCodes) {
+    SelectionTracker tracker;
+    SelectionView v = frame_at(0, 0, 8, 8);
+    tracker.told(v);
+    tracker.take_follow();
+    v.colour = 5;
+    tracker.told(v);
+    EXPECT_FALSE(tracker.take_follow()) << "a colour change keeps the view";
+    v.x = 8;
+    tracker.told(v);
+    EXPECT_TRUE(tracker.take_follow()) << "a moved frame is followed";
+    EXPECT_FALSE(tracker.take_follow()) << "once";
+
+    std::vector<uint8_t> codes;
+    EXPECT_FALSE(tracker.release(true, 40, 40, codes)) << "no press held";
+    EXPECT_EQ(tracker.press(24, 0), (std::vector<uint8_t>{'M', 'M'}));
+    EXPECT_FALSE(tracker.drag(false, 40, 16)) << "off the view the drag is not seen";
+    EXPECT_TRUE(tracker.drag(true, 40, 16));
+    EXPECT_TRUE(tracker.outlined() == frame_at(24, 0, 24, 24)) << "the outline is the span";
+    EXPECT_TRUE(tracker.release(false, 0, 0, codes)) << "released off the view: where the drag was";
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'r', 'r', 'f', 'f'}));
+    EXPECT_TRUE(tracker.outlined() == v) << "released: the told frame again";
+    // Not told since: the next press starts from tile (3,0), where the codes took it.
+    EXPECT_EQ(tracker.press(8, 0), (std::vector<uint8_t>{'K', 'K'}));
 }
 
 }  // namespace

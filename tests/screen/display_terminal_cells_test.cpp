@@ -2,7 +2,7 @@
 // 256-colour approximation.
 #include <gtest/gtest.h>
 
-#include "screen/terminal_display.h"
+#include "screen/terminal_cells.h"
 
 using namespace veltrin;
 

@@ -2,7 +2,7 @@
 // picture placement.
 #include <gtest/gtest.h>
 
-#include "screen/terminal_display.h"
+#include "screen/terminal_cells.h"
 #include "screen/video.h"
 #include "screen/view.h"
 #include "screen/window_display.h"

@@ -1,9 +1,13 @@
 // The key commands' effects on the frame, in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "driver/driver.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
+#include "screen/status_line.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_frame.h"
@@ -113,6 +117,21 @@ TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
     keys(std::string("hkmpRTFG", 8));
     keys("HK");
     EXPECT_EQ(screen.generation(), still);
+}
+
+// The key table the displays show names exactly the codes the loop acts on:
+// a key added to one and not the other fails here.
+TEST_F(KeyLoopTest, TheKeyTableNamesEveryKeyTheLoopActsOn) {
+    std::vector<uint8_t> acting;
+    for (int code = 0; code < 256; ++code) {
+        start(64, 64);
+        keys("MMPPrf");  // room to move and size every way
+        const uint64_t generation = screen.generation();
+        if (!handle_key(code, base) || screen.generation() != generation) acting.push_back(static_cast<uint8_t>(code));
+    }
+    std::vector<uint8_t> named = key_table_codes();
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(acting, named);
 }
 
 TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {

@@ -1,0 +1,74 @@
+// SDL2 and SDL2_ttf, opened with dlopen when a window is wanted, and the
+// font lookup: the window display's only way to reach either library.
+#pragma once
+
+#include <SDL.h>
+#ifdef VELTRIN_HAVE_SDL_TTF
+#include <SDL_ttf.h>
+#endif
+
+#include <string>
+
+namespace veltrin {
+
+// SDL2 is opened only when a window is wanted: linking it would load its
+// fifty-odd libraries at every start, also for scripted runs.
+#define VELTRIN_SDL_FUNCTIONS(X) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateTextureFromSurface) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_FreeSurface) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetModState) \
+    X(SDL_GetRendererOutputSize) \
+    X(SDL_GetWindowSize) \
+    X(SDL_InitSubSystem) \
+    X(SDL_PollEvent) \
+    X(SDL_QueryTexture) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RaiseWindow) \
+    X(SDL_RenderClear) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderFillRect) \
+    X(SDL_RenderPresent) \
+    X(SDL_SetHint) \
+    X(SDL_SetRenderDrawBlendMode) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_SetWindowMinimumSize) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_ShowWindow) \
+    X(SDL_StartTextInput) \
+    X(SDL_UpdateTexture) \
+    X(SDL_WaitEvent) \
+
+struct SdlApi {
+#define VELTRIN_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    VELTRIN_SDL_FUNCTIONS(VELTRIN_SDL_POINTER)
+#undef VELTRIN_SDL_POINTER
+};
+
+extern SdlApi sdl;
+
+// Opens SDL2 once and fills `sdl`; false with `error` naming the reason.
+bool load_sdl(std::string& error);
+
+// A monospaced font of Debian's fonts-dejavu-core, or the font file named by
+// VELTRIN_FONT; nullptr when there is none or SDL2_ttf is missing (in the
+// build or on the machine): the text is then in the title alone.
+#ifdef VELTRIN_HAVE_SDL_TTF
+using TtfFont = TTF_Font;
+#else
+struct TtfFont;
+#endif
+TtfFont* open_font(int size);
+int line_skip(TtfFont* font);
+void close_font(TtfFont* font);
+SDL_Surface* render_text(TtfFont* font, const char* text, SDL_Color colour);
+
+}  // namespace veltrin

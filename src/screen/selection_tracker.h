@@ -1,0 +1,47 @@
+// What both displays keep of the selection: the view the key loop last gave,
+// whether the view should follow the frame, and the mouse steering with the
+// outline it draws. One copy, so the window and the terminal agree.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/display.h"
+#include "screen/mouse_steer.h"
+
+namespace veltrin {
+
+class SelectionTracker {
+public:
+    // The key loop's view before a key (Display::show_selection): a moved or
+    // resized frame makes the view follow it again.
+    void told(const SelectionView& view);
+    const SelectionView& view() const { return told_; }
+
+    // Whether the view should be brought to the frame; true once after a
+    // change of the frame or after follow().
+    bool take_follow();
+    void follow() { follow_ = true; }
+
+    // What the outline marks: the frame, or while the button is held the
+    // span a release would give.
+    SelectionView outlined() const { return steer_.outlined(told_); }
+
+    // The left button over plane pixel (x, y): the move codes to that tile.
+    std::vector<uint8_t> press(uint32_t x, uint32_t y) { return steer_.press(steer_view_, x, y); }
+    // The pointer moved with the button held, `on_view` when over the
+    // picture: true when the outline changed.
+    bool drag(bool on_view, uint32_t x, uint32_t y) { return on_view && steer_.drag_to(x, y); }
+    // The left button came up, over (x, y) when `on_view`: false when no
+    // press was held; else `codes` gets the size codes of the span.
+    bool release(bool on_view, uint32_t x, uint32_t y, std::vector<uint8_t>& codes);
+    bool held() const { return steer_.held(); }
+
+private:
+    SelectionView told_;
+    SelectionView steer_view_;  // what the view will be once the steered codes are carried out
+    MouseSteer steer_;
+    bool follow_ = true;
+};
+
+}  // namespace veltrin

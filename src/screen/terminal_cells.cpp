@@ -1,0 +1,142 @@
+// The terminal's cells: colours, cell diffs, view cells, sizes and line fitting.
+#include "screen/terminal_cells.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace veltrin {
+
+namespace {
+
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int nearest_cube_step(uint8_t v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(kCubeLevels[i] - v) < std::abs(kCubeLevels[best] - v)) best = i;
+    }
+    return best;
+}
+
+int distance2(Rgb8 a, int r, int g, int b) {
+    const int dr = a.red - r, dg = a.green - g, db = a.blue - b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// What the terminal's pen holds; unknown until the first colour is set.
+struct Pen {
+    std::optional<Rgb8> foreground;
+    std::optional<Rgb8> background;
+};
+
+void append_colour(std::string& out, int layer, Rgb8 colour, ColourDepth depth) {
+    out += std::to_string(layer);
+    if (depth == ColourDepth::kTrueColour) {
+        out += ";2;";
+        out += std::to_string(colour.red) + ';' + std::to_string(colour.green) + ';' + std::to_string(colour.blue);
+    } else {
+        out += ";5;";
+        out += std::to_string(approximate_256(colour));
+    }
+}
+
+// Sets the pen for one cell, naming only the layers that change. A cell of
+// one colour is a space on that background, so its foreground is left alone.
+void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
+    const bool flat = same(cell.top, cell.bottom);
+    const bool set_fg = !flat && !(pen.foreground && same(*pen.foreground, cell.top));
+    const bool set_bg = !(pen.background && same(*pen.background, cell.bottom));
+    if (!set_fg && !set_bg) return;
+    out += "\033[";
+    if (set_fg) {
+        append_colour(out, 38, cell.top, depth);
+        pen.foreground = cell.top;
+    }
+    if (set_bg) {
+        if (set_fg) out += ';';
+        append_colour(out, 48, cell.bottom, depth);
+        pen.background = cell.bottom;
+    }
+    out += 'm';
+}
+
+}  // namespace
+
+uint8_t approximate_256(Rgb8 colour) {
+    const int r = nearest_cube_step(colour.red), g = nearest_cube_step(colour.green), b = nearest_cube_step(colour.blue);
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int cube_distance = distance2(colour, kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
+    // Grey ramp 232..255 holds 8, 18, ..., 238.
+    const int average = (colour.red + colour.green + colour.blue) / 3;
+    const int step = std::clamp((average - 8 + 5) / 10, 0, 23);
+    const int level = 8 + 10 * step;
+    const int grey_distance = distance2(colour, level, level, level);
+    return static_cast<uint8_t>(grey_distance < cube_distance ? 232 + step : cube);
+}
+
+std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8) {
+    const bool all = shown.columns != next.columns || shown.rows != next.rows;
+    const char* glyph = utf8 ? "\xE2\x96\x80" : "\xDF";  // U+2580, or code page 437's upper half block
+    std::string out;
+    Pen pen;
+    for (uint32_t row = 0; row < next.rows; ++row) {
+        bool cursor_here = false;  // the cursor stands on this cell
+        for (uint32_t column = 0; column < next.columns; ++column) {
+            const Cell& cell = next.at(column, row);
+            if (!all && cell == shown.at(column, row)) {
+                cursor_here = false;
+                continue;
+            }
+            if (!cursor_here) {
+                out += "\033[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+            }
+            set_pen(out, pen, cell, depth);
+            out += same(cell.top, cell.bottom) ? " " : glyph;
+            cursor_here = true;
+        }
+    }
+    return out;
+}
+
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame) {
+    const Palette8 rgb = current_palette();
+    CellGrid grid{columns, rows, std::vector<Cell>(std::size_t{columns} * rows)};
+    auto shown = [&](uint32_t column, uint32_t row) {
+        return shown_colour(origin.x + column, origin.y + row, rgb[view_pixel(origin, column, row)], frame);
+    };
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            grid.cells[std::size_t{row} * columns + column] = {shown(column, 2 * row), shown(column, 2 * row + 1)};
+        }
+    }
+    return grid;
+}
+
+bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
+                uint32_t& x, uint32_t& y) {
+    if (cell_column < 1 || cell_row < 1 || cell_column > columns || cell_row > rows) return false;
+    x = origin.x + cell_column - 1;
+    y = origin.y + 2 * (cell_row - 1);
+    return true;
+}
+
+TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lines) {
+    const uint32_t lines = terminal_lines > 0 ? terminal_lines - 1 : 0;
+    return {std::min<uint32_t>(terminal_columns, kScreenWidth), std::min<uint32_t>(lines, kScreenHeight / 2)};
+}
+
+std::string fit_text(const std::string& text, uint32_t width) {
+    std::string line;
+    uint32_t characters = 0;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) continue;
+        const bool starts_character = (byte & 0xC0) != 0x80;
+        if (starts_character && ++characters > width) break;
+        line += c;
+    }
+    return line;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,63 @@
+// What the terminal display draws: the view's cells with the frame's
+// outline, the key table over them and the status on the last line.
+#include <string>
+
+#include "console/console.h"
+#include "screen/status_line.h"
+#include "screen/terminal_display_class.h"
+#include "screen/video.h"
+
+namespace veltrin {
+
+void TerminalDisplay::present() {
+    if (!active_) return;
+    bool full = false;
+    if (resized_) {
+        measure();
+        resized_ = false;
+        full = true;
+        selection_.follow();
+    }
+    const SelectionView& told = selection_.view();
+    // The view follows the frame when the frame changes; the wheel may
+    // take it elsewhere in between.
+    if (selection_.take_follow()) view_ = follow_frame(view_, columns_, 2 * rows_, told);
+    const std::string status = status_line(told, utf8_);
+    const bool status_changed = status != shown_status_;
+    if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_) {
+        return;
+    }
+    std::string out;
+    if (full || (repaint_ && shown_key_table_)) {
+        out += "\033[0m\033[2J";
+        shown_ = {};
+    }
+    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined());
+    out += cell_updates(shown_, next, depth_, utf8_);
+    shown_ = std::move(next);
+    shown_generation_ = screen.generation();
+    shown_view_ = view_;
+    if (key_table_) out += key_table_text();
+    shown_key_table_ = key_table_;
+    if (lines_ > 0) {
+        out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
+        out += told.failure.empty() ? "\033[7m" : "\033[1;31m";
+        out += fit_text(status, status_width_) + "\033[0m\033[K";
+    }
+    shown_status_ = status;
+    repaint_ = false;
+    console_write(out);
+    console_flush();
+}
+
+std::string TerminalDisplay::key_table_text() const {
+    std::string out;
+    uint32_t row = 1;
+    for (const std::string& line : key_table_lines()) {
+        if (row >= lines_) break;
+        out += "\033[" + std::to_string(row++) + ";1H\033[0m\033[7m " + fit_text(line, status_width_ - 2) + " \033[0m";
+    }
+    return out;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,90 @@
+// The window display's class, for its three files: window_display.cpp (the
+// window's life), window_events.cpp (SDL's events as key codes) and
+// window_drawing.cpp (what it draws). Only they include this; the rest sees
+// window_display.h.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/terminal_signals.h"
+#include "screen/display.h"
+#include "screen/sdl_library.h"
+#include "screen/selection_tracker.h"
+#include "screen/view.h"
+#include "screen/window_display.h"
+
+namespace veltrin {
+
+inline constexpr int kMaxZoom = 16;
+
+class WindowDisplay final : public Display, public KeySource {
+public:
+    ~WindowDisplay() override;
+
+    // Makes the window, hidden, so that a failure shows before the run starts.
+    bool open(std::string& error);
+
+    void begin_selection() override;
+    KeySource* key_source() override { return shown_ ? this : nullptr; }
+    void show_selection(const SelectionView& view) override;
+    void end_selection() override;
+    void set_picture_name(std::string_view name) override;
+
+    // Events (window_events.cpp).
+    bool next_codes(std::vector<uint8_t>& codes) override;
+    bool ready() override;
+
+private:
+    void show();
+    void close();
+
+    // Events (window_events.cpp).
+    void set_zoom(int zoom);
+    bool plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const;
+    void handle(const SDL_Event& event);
+    std::vector<uint8_t> close_request();
+
+    // Drawing (window_drawing.cpp).
+    std::string zoom_text(bool utf8) const { return std::string("  zoom ") + (utf8 ? "\xC3\x97" : "x") + std::to_string(zoom_); }
+    void update_title();
+    SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height);
+    void present();
+    void draw_bar(const std::string& text, int out_w, int out_h);
+    void draw_key_table();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* bar_texture_ = nullptr;
+    std::vector<SDL_Texture*> table_textures_;
+    int table_width_ = 0, table_line_ = 0;
+    TtfFont* font_ = nullptr;
+    int bar_height_ = 8;
+    int bar_w_ = 0, bar_h_ = 0;
+    std::string bar_text_;
+    std::string title_;
+    int zoom_ = 2;
+    bool shown_ = false;
+    bool redraw_ = true;
+    bool key_table_ = false;
+    bool swallow_text_ = false;
+    bool close_requested_ = false;
+    std::optional<RawTerminal> raw_;
+    std::string picture_;
+    SelectionView drawn_outline_;
+    SelectionTracker selection_;
+    std::deque<uint8_t> pending_;
+    WindowView view_size_{0, 0};
+    ViewOrigin view_{};
+    ViewOrigin drawn_view_{};
+    uint64_t drawn_generation_ = ~uint64_t{0};
+    std::vector<uint32_t> pixels_;
+};
+
+}  // namespace veltrin

@@ -1,0 +1,128 @@
+// What the window display draws: the view with the frame's outline, the
+// status bar below it, the key table over it, and the title.
+#include <algorithm>
+
+#include "console/console.h"
+#include "screen/status_line.h"
+#include "screen/video.h"
+#include "screen/window_display_class.h"
+
+namespace veltrin {
+
+void WindowDisplay::update_title() {
+    if (window_ == nullptr) return;
+    // The locale's own text: X turns titles into the locale's charset.
+    const bool utf8 = console_is_utf8();
+    std::string title = "veltrin";
+    if (!picture_.empty()) title += " - " + picture_;
+    if (shown_) title += " - " + status_line(selection_.view(), utf8) + zoom_text(utf8);
+    if (title == title_) return;
+    title_ = title;
+    sdl.SDL_SetWindowTitle(window_, title.c_str());
+}
+
+SDL_Texture* WindowDisplay::text_texture(const std::string& text, SDL_Color colour, int& width, int& height) {
+    width = height = 0;
+    if (font_ == nullptr || text.empty()) return nullptr;
+    SDL_Surface* surface = render_text(font_, text.c_str(), colour);
+    if (surface == nullptr) return nullptr;
+    SDL_Texture* texture = sdl.SDL_CreateTextureFromSurface(renderer_, surface);
+    width = surface->w;
+    height = surface->h;
+    sdl.SDL_FreeSurface(surface);
+    return texture;
+}
+
+void WindowDisplay::present() {
+    if (!shown_) return;
+    int out_w = 0, out_h = 0;
+    sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const WindowView size = window_view(out_w, out_h, zoom_, bar_height_);
+    if (size.width != view_size_.width || size.height != view_size_.height) {
+        if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
+        texture_ = sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         size.width, size.height);
+        pixels_.assign(std::size_t(size.width) * size.height, 0);
+        view_size_ = size;
+        selection_.follow();
+        drawn_generation_ = ~uint64_t{0};
+    }
+    // The view follows the frame when the frame changes; the wheel may
+    // take it elsewhere in between.
+    const SelectionView& told = selection_.view();
+    if (selection_.take_follow()) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
+    const SelectionView outline = selection_.outlined();
+    const bool changed = screen.generation() != drawn_generation_ || view_ != drawn_view_ ||
+                         !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width;
+    const std::string bar = status_line(told, true) + zoom_text(true);
+    if (!changed && !redraw_ && bar == bar_text_) return;
+    if (changed) {
+        const Palette8 rgb = current_palette();
+        for (uint32_t row = 0; row < view_size_.height; ++row) {
+            for (uint32_t column = 0; column < view_size_.width; ++column) {
+                const Rgb8 c = shown_colour(view_.x + column, view_.y + row, rgb[view_pixel(view_, column, row)], outline);
+                pixels_[std::size_t(row) * view_size_.width + column] =
+                    0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
+            }
+        }
+        sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), int(view_size_.width * sizeof(uint32_t)));
+        drawn_generation_ = screen.generation();
+        drawn_view_ = view_;
+        drawn_outline_ = outline;
+    }
+    sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl.SDL_RenderClear(renderer_);
+    const SDL_Rect target{0, 0, int(view_size_.width) * zoom_, int(view_size_.height) * zoom_};
+    sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    draw_bar(bar, out_w, out_h);
+    if (key_table_) draw_key_table();
+    sdl.SDL_RenderPresent(renderer_);
+    redraw_ = false;
+}
+
+// The status bar below the view, never over it.
+void WindowDisplay::draw_bar(const std::string& text, int out_w, int out_h) {
+    const SDL_Rect bar{0, out_h - bar_height_, out_w, bar_height_};
+    const bool failed = !selection_.view().failure.empty();
+    sdl.SDL_SetRenderDrawColor(renderer_, failed ? 120 : 40, failed ? 0 : 40, failed ? 0 : 48, 255);
+    sdl.SDL_RenderFillRect(renderer_, &bar);
+    if (text != bar_text_) {
+        if (bar_texture_ != nullptr) sdl.SDL_DestroyTexture(bar_texture_);
+        bar_texture_ = text_texture(text, SDL_Color{235, 235, 235, 255}, bar_w_, bar_h_);
+        bar_text_ = text;
+    }
+    if (bar_texture_ != nullptr) {
+        const SDL_Rect at{4, bar.y + (bar_height_ - bar_h_) / 2, bar_w_, bar_h_};
+        sdl.SDL_RenderCopy(renderer_, bar_texture_, nullptr, &at);
+    }
+}
+
+// The key table over the picture, on a dark box, until the next key.
+void WindowDisplay::draw_key_table() {
+    if (font_ == nullptr) return;
+    if (table_textures_.empty()) {
+        for (const std::string& line : key_table_lines()) {
+            int w = 0, h = 0;
+            table_textures_.push_back(text_texture(line, SDL_Color{255, 255, 255, 255}, w, h));
+            table_width_ = std::max(table_width_, w);
+            table_line_ = std::max(table_line_, h);
+        }
+    }
+    const SDL_Rect box{8, 8, table_width_ + 16, table_line_ * int(table_textures_.size()) + 16};
+    sdl.SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 210);
+    sdl.SDL_RenderFillRect(renderer_, &box);
+    sdl.SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    int y = 16;
+    for (SDL_Texture* line : table_textures_) {
+        if (line != nullptr) {
+            int w = 0, h = 0;
+            sdl.SDL_QueryTexture(line, nullptr, nullptr, &w, &h);
+            const SDL_Rect at{16, y, w, h};
+            sdl.SDL_RenderCopy(renderer_, line, nullptr, &at);
+        }
+        y += table_line_;
+    }
+}
+
+}  // namespace veltrin

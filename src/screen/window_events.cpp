@@ -1,0 +1,146 @@
+// The window display's events: SDL's keys, text, mouse, wheel and window
+// events turned into PC key codes, zoom and scroll.
+#include <algorithm>
+
+#include "console/key_codes.h"
+#include "screen/sdl_keys.h"
+#include "screen/status_line.h"
+#include "screen/window_display_class.h"
+
+namespace veltrin {
+
+bool WindowDisplay::next_codes(std::vector<uint8_t>& codes) {
+    while (pending_.empty()) {
+        present();
+        SDL_Event event;
+        // Blocks in the video driver's event wait: an idle window costs nothing.
+        if (sdl.SDL_WaitEvent(&event) == 0) return false;
+        handle(event);
+        while (sdl.SDL_PollEvent(&event) != 0) handle(event);
+    }
+    codes.insert(codes.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    return true;
+}
+
+bool WindowDisplay::ready() {
+    SDL_Event event;
+    while (sdl.SDL_PollEvent(&event) != 0) handle(event);
+    return !pending_.empty();
+}
+
+void WindowDisplay::set_zoom(int zoom) {
+    zoom = std::clamp(zoom, 1, kMaxZoom);
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    selection_.follow();
+    redraw_ = true;
+    update_title();
+}
+
+// A window position (in SDL's window units) as a plane pixel; false off the view.
+bool WindowDisplay::plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const {
+    int window_w = 1, window_h = 1, out_w = 1, out_h = 1;
+    sdl.SDL_GetWindowSize(window_, &window_w, &window_h);
+    sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const int px = window_x * out_w / std::max(1, window_w), py = window_y * out_h / std::max(1, window_h);
+    if (px < 0 || py < 0 || px >= int(view_size_.width) * zoom_ || py >= int(view_size_.height) * zoom_) return false;
+    x = view_.x + uint32_t(px / zoom_);
+    y = view_.y + uint32_t(py / zoom_);
+    return true;
+}
+
+void WindowDisplay::handle(const SDL_Event& event) {
+    std::vector<uint8_t> codes;
+    switch (event.type) {
+        case SDL_KEYDOWN: {
+            const SDL_Keycode key = event.key.keysym.sym;
+            const uint16_t mod = event.key.keysym.mod;
+            swallow_text_ = false;
+            // Holding Enter or Esc would export or leave again and again.
+            if (event.key.repeat != 0 && (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE)) break;
+            if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0) {
+                int step = 0;
+                if (key == SDLK_EQUALS || key == SDLK_PLUS || key == SDLK_KP_PLUS) step = 1;
+                if (key == SDLK_MINUS || key == SDLK_KP_MINUS) step = -1;
+                if (step != 0) {
+                    set_zoom(zoom_ + step);
+                    swallow_text_ = true;  // the "=" or "-" it also types is no key here
+                    break;
+                }
+            }
+            codes = key_press_codes(key, mod);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (!swallow_text_) codes = text_codes(event.text.text);
+            swallow_text_ = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                uint32_t x, y;
+                if (plane_pixel(event.button.x, event.button.y, x, y)) {
+                    codes = selection_.press(x, y);
+                    redraw_ = true;
+                }
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (selection_.held()) {
+                uint32_t x = 0, y = 0;
+                const bool on_view = plane_pixel(event.motion.x, event.motion.y, x, y);
+                if (selection_.drag(on_view, x, y)) redraw_ = true;
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && selection_.held()) {
+                uint32_t x = 0, y = 0;
+                const bool on_view = plane_pixel(event.button.x, event.button.y, x, y);
+                if (selection_.release(on_view, x, y, codes)) redraw_ = true;
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int up = event.wheel.y, right = event.wheel.x;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) up = -up, right = -right;
+            const SDL_Keymod mod = sdl.SDL_GetModState();
+            if ((mod & KMOD_CTRL) != 0) {
+                set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0));
+            } else if ((mod & KMOD_SHIFT) != 0) {
+                view_ = scroll_view(view_, -2 * up, 0);
+            } else {
+                view_ = scroll_view(view_, 2 * right, -2 * up);
+            }
+            break;
+        }
+        case SDL_QUIT: codes = close_request(); break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) codes = close_request();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN) {
+                redraw_ = true;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); break;
+        default: break;
+    }
+    if (!codes.empty()) {
+        std::vector<uint8_t> all(pending_.begin(), pending_.end());
+        const std::size_t from = all.size();
+        all.insert(all.end(), codes.begin(), codes.end());
+        const bool table = key_table_after(key_table_, all, from);
+        if (table != key_table_ || table) redraw_ = true;
+        key_table_ = table;
+    }
+    pending_.insert(pending_.end(), codes.begin(), codes.end());
+}
+
+// Closing the window leaves as Esc does; it comes as a window event and
+// as a quit, and counts once.
+std::vector<uint8_t> WindowDisplay::close_request() {
+    if (close_requested_) return {};
+    close_requested_ = true;
+    return {key::kEsc};
+}
+
+}  // namespace veltrin
