@@ -2,6 +2,7 @@
 // terminal's signal handling, with write(2): stdio is unsafe in a handler.
 #include "console/console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
@@ -9,9 +10,27 @@
 
 namespace veltrin {
 
-void console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+namespace {
 
-void console_flush() { std::fflush(stdout); }
+int first_write_error = 0;
+
+void note_failure() {
+    if (first_write_error == 0) first_write_error = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+void console_write(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
+}
+
+void console_flush() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) note_failure();
+}
+
+int console_write_error() { return first_write_error; }
 
 bool console_is_utf8() {
     static const bool utf8 = [] {

@@ -12,6 +12,11 @@ namespace veltrin {
 void console_write(std::string_view text);
 void console_flush();
 
+// The reason (an errno value) the first failed write to standard output
+// gave, or 0 while every write has worked. stdio keeps only a flag, and the
+// driver must name the reason at the end of the run.
+int console_write_error();
+
 // True when the character locale uses UTF-8. Reads the locale the program
 // set at its start (main takes LC_CTYPE from the environment); sets none.
 bool console_is_utf8();

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,11 +26,27 @@ void restore_terminal_now() {
     if (termios_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_termios);
 }
 
+// Only async-signal-safe calls (write, tcsetattr, signal, raise): the
+// handler also runs for faults, in the middle of anything. The signal is
+// blocked while the handler runs, so the raise lands on return, with the
+// default action: the process dies of the signal it got.
 void on_fatal_signal(int signal_number) {
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
+
+// SIGPIPE ends the run only while the terminal display holds the terminal.
+// Otherwise it is ignored, as before the handler came, so a write to a
+// closed pipe fails and the driver reports it.
+void on_broken_pipe(int signal_number) {
+    if (exit_sequence != nullptr) on_fatal_signal(signal_number);
+}
+
+// The signals whose default action ends the process: the terminal is given
+// back before any of them does.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 
 const char* volatile resume_sequence = nullptr;
 
@@ -113,12 +128,17 @@ void install_terminal_restore() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : kEndingSignals) {
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         sigaction(signal_number, &action, nullptr);
     }
+    struct sigaction pipe_action {};
+    pipe_action.sa_handler = on_broken_pipe;
+    pipe_action.sa_flags = SA_RESTART;
+    sigemptyset(&pipe_action.sa_mask);
+    sigaction(SIGPIPE, &pipe_action, nullptr);
     // A shell without job control leaves Ctrl+Z ignored; keep it so.
     struct sigaction current {};
     sigaction(SIGTSTP, nullptr, &current);

@@ -1,12 +1,14 @@
 // The terminal's modes and signals: raw mode, the bytes that hand the
-// terminal back on exit, Ctrl+C, SIGTERM, SIGHUP, Ctrl+Z and resizes.
+// terminal back on exit and on every signal that ends the process, Ctrl+Z
+// and resizes.
 #pragma once
 
 namespace veltrin {
 
 // Puts the terminal on standard input into raw mode without echo (signals
-// still on) and restores it when the guard ends, at exit, or on SIGINT,
-// SIGTERM and SIGHUP. Nested guards share one saved state.
+// still on) and restores it when the guard ends, at exit, or on a signal
+// that ends the process (see install_terminal_restore). Nested guards share
+// one saved state.
 class RawTerminal {
 public:
     RawTerminal();
@@ -21,8 +23,11 @@ public:
 // that outlive their use; nullptr clears.
 void set_terminal_exit_sequence(const char* sequence, const char* resume = nullptr);
 
-// Installs the signal handlers that restore the terminal (SIGINT, SIGTERM,
-// SIGHUP) and that hand it over during Ctrl+Z; idempotent.
+// Installs the signal handlers that restore the terminal and then let the
+// signal end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, and the faults SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL; SIGPIPE only while an exit sequence is set), and
+// that hand it over during Ctrl+Z; idempotent.
 void install_terminal_restore();
 
 // Resizes (SIGWINCH) as a readable file descriptor, for a wait on the

@@ -2,6 +2,7 @@
 #include "driver/driver.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <unistd.h>
@@ -181,6 +182,8 @@ int run(int argc, char** argv, std::string& picture) {
     if (!label_line.empty()) notes.push_back(label_line);
     print_lines(notes, false);
     console_flush();
+    // Nobody can see the prompt: stop before anything is created.
+    if (console_write_error() != 0) return kExitFailed;
     read_key();  // an extended key leaves its scan code for the key loop
 
     const PictureReport load = load_picture(name);
@@ -202,20 +205,40 @@ int run(int argc, char** argv, std::string& picture) {
     return kExitConverted;
 }
 
+// The line for a failed write to standard output (a full disk, a closed
+// pipe), as coreutils give it: the run's text did not reach its reader.
+int report_lost_output() {
+    std::fprintf(stderr, "veltrin: cannot write to standard output: %s\n", std::strerror(console_write_error()));
+    return kExitFailed;
+}
+
 }  // namespace
 
 int run_driver(int argc, char** argv) {
     std::string picture;
+    int status = kExitFailed;
     try {
-        return run(argc, argv, picture);
+        status = run(argc, argv, picture);
     } catch (const std::bad_alloc&) {
-        // Back to text first, so the terminal display gives the terminal back.
-        if (screen.mode() != kTextMode) set_video_mode(kTextMode);
+        // Nothing here may allocate. The display hands the terminal back
+        // first (normal screen, cooked mode), so the line lands where the user
+        // sees it; the text-mode switch may need memory that is not there.
         console_flush();
+        try {
+            active_display().end_selection();
+        } catch (...) {
+        }
+        try {
+            if (screen.mode() != kTextMode) set_video_mode(kTextMode);
+        } catch (const std::bad_alloc&) {
+        }
         if (picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
         else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", picture.c_str());
         return kExitFailed;
     }
+    console_flush();
+    if (console_write_error() != 0) return report_lost_output();
+    return status;
 }
 
 }  // namespace veltrin

@@ -26,8 +26,8 @@ void append_hex(std::string& out, unsigned value) {
     while (n > 0) out += digits[--n];
 }
 
-// The block number as "%d" prints a 16-bit int.
-void append_block_number(std::string& out, uint16_t block) { out += std::to_string(static_cast<int16_t>(block)); }
+// Unsigned, so blocks 32768 to 65535 still make labels an assembler takes.
+void append_block_number(std::string& out, uint16_t block) { out += std::to_string(block); }
 
 void append_label(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix) {
     out += '_';

@@ -77,14 +77,27 @@ std::string explain_picture(const std::string& name, std::span<const uint8_t> fi
                    " pixels; veltrin takes at most " + std::to_string(kMaxPictureSide) +
                    " a side: cut it into smaller pictures";
         }
+        const std::string depth =
+            "a BMP of " + std::to_string(info.biBitCount) + (info.biBitCount == 1 ? " bit" : " bits") + " per pixel";
+        // The 64-byte header is OS/2's second one, whose methods 3 and 4 are
+        // not Windows' colour masks and JPEG.
+        const bool os2 = info.biSize == 64;
         if (info.biCompression == 1 || info.biCompression == 2) {
             what = "RLE-compressed";
+        } else if (os2 && info.biCompression == 3) {
+            what = "an OS/2 BMP compressed with Huffman 1D";
+        } else if (os2 && info.biCompression == 4) {
+            what = "an OS/2 BMP compressed with RLE24";
         } else if (info.biCompression == 3 || info.biCompression == 6) {
-            what = "a BMP of " + std::to_string(info.biBitCount) + " bits per pixel with colour masks";
+            what = depth + " with colour masks";
+        } else if (info.biCompression == 4) {
+            what = "a BMP that holds a JPEG picture";
+        } else if (info.biCompression == 5) {
+            what = "a BMP that holds a PNG picture";
         } else if (info.biCompression != 0) {
             what = "compressed (method " + std::to_string(info.biCompression) + ")";
         } else {
-            what = "a BMP of " + std::to_string(info.biBitCount) + " bits per pixel";
+            what = depth;
         }
     }
     return lead + what + "; veltrin needs an uncompressed BMP of 4 bits per pixel (16 colours): " + fix;

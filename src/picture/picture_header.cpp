@@ -1,12 +1,43 @@
-// The header reader: the first 54 bytes of the picture and the verdict on them.
+// The header reader: the first 54 bytes of the picture and the verdict on
+// them, and for a convertible picture the rest of its bytes in the same reading.
 #include "picture/picture_header.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "sys/fd_io.h"
 #include "sys/unique_fd.h"
 
 namespace veltrin {
+
+PictureFile picture_file;
+
+namespace {
+
+// Reads from `fd` into `file` until it holds `wanted` bytes or the file
+// ends. A regular file's block is its size plus one byte from the start (the
+// next read then finds the end); anything else, or a file that grows
+// meanwhile, goes on in doubling blocks. So only what the file holds is
+// taken, whatever its header claims.
+Outcome read_until(int fd, PictureFile& file, std::size_t wanted) {
+    while (file.size < wanted) {
+        if (file.size == file.block.size()) {
+            ZeroedBytes larger(std::max<std::size_t>(file.block.size() * 2, std::size_t{1} << 16));
+            std::copy_n(file.block.data(), file.size, larger.data());
+            file.block = std::move(larger);
+        }
+        const std::size_t room = std::min(file.block.size(), wanted) - file.size;
+        const ReadCount got = read_fully(fd, reinterpret_cast<char*>(file.block.data() + file.size), room);
+        file.size += got.bytes;
+        if (got.outcome.failed()) return got.outcome;
+        if (got.bytes < room) break;
+    }
+    return {};
+}
+
+}  // namespace
 
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
     HeaderStatus status = HeaderStatus::kConvertible;
@@ -22,25 +53,34 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
 HeaderStatus read_picture_header(const std::string& name, PictureReport& report) {
     file_header = {};
     info_header = {};
+    picture_file = {};
     UniqueFd file;
     if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
         report.outcome = opened.in_context("veltrin: cannot open '" + name + "': ");
         return HeaderStatus::kCannotOpen;
     }
-    uint8_t bytes[kHeaderBytes];
-    const ReadCount got = read_fully(file.get(), reinterpret_cast<char*>(bytes), sizeof bytes);
-    if (got.outcome.failed()) {
-        // A directory opens on Linux but cannot be read.
-        report.outcome = got.outcome.in_context("veltrin: cannot read '" + name + "': ");
+    struct stat status {};
+    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 1);
+    }
+    // A directory opens on Linux but cannot be read.
+    if (Outcome got = read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
+        picture_file = {};
+        report.outcome = got.in_context("veltrin: cannot read '" + name + "': ");
         return HeaderStatus::kCannotOpen;
     }
-    file.reset();
-    const std::span<const uint8_t> first(bytes, got.bytes);
+    const std::span<const uint8_t> first(picture_file.block.data(), picture_file.size);
     decode_picture_header(first, file_header, info_header);
-    const HeaderStatus status = judge_picture_header(info_header);
-    std::string explanation = explain_picture(name, first, info_header, status);
+    const HeaderStatus verdict = judge_picture_header(info_header);
+    std::string explanation = explain_picture(name, first, info_header, verdict);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    return status;
+    if (verdict == HeaderStatus::kConvertible) {
+        picture_file.outcome =
+            read_until(file.get(), picture_file, SIZE_MAX).in_context("veltrin: cannot read '" + name + "': ");
+    } else {
+        picture_file = {};
+    }
+    return verdict;
 }
 
 }  // namespace veltrin

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "memory/zeroed_bytes.h"
 #include "picture/bmp_headers.h"
 #include "picture/picture_report.h"
 
@@ -22,12 +23,27 @@ enum class HeaderStatus {
 // The largest side, in pixels, whose whole tiles 16-bit coordinates can hold.
 inline constexpr uint32_t kMaxPictureSide = 65528;
 
+// The picture file's bytes, read once by read_picture_header for the
+// loader: the header and the pixels come from the same reading, so a pipe
+// or a file changed meanwhile cannot mix two.
+struct PictureFile {
+    ZeroedBytes block;
+    std::size_t size = 0;
+    // The read failed part way: the loader's error. The verdict came from
+    // the bytes before it.
+    Outcome outcome;
+    std::span<const uint8_t> bytes() const { return {block.data(), size}; }
+};
+extern PictureFile picture_file;
+
 // The verdict on already decoded records.
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 
 // Opens `name`, fills the run's two records from its first 54 bytes and
-// judges them; prints nothing. A file that cannot be opened or read leaves
-// the records zero, gives kCannotOpen and the reason in `report.outcome`. A
+// judges them; prints nothing. For a convertible picture it goes on to read
+// the whole file into picture_file (a refused one is read no further). A
+// file that cannot be opened or read leaves the records zero, gives
+// kCannotOpen and the reason in `report.outcome`. A
 // refused picture, or an accepted one whose first bytes say it is no
 // Windows BMP, gets a line in `report.warnings` that says what the file is
 // and how to make a picture veltrin takes.

@@ -9,6 +9,7 @@
 
 #include "output/asm_source.h"
 #include "output/previous_output.h"
+#include "picture/picture_header.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
@@ -37,42 +38,6 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     uint32_t tiles = std::min<uint32_t>(side / 8, 4);
     if (side % 8 != 0) ++tiles;
     return static_cast<uint16_t>(8 * tiles);
-}
-
-// The picture file's bytes, in memory that is not cleared before it is filled.
-struct FileBytes {
-    ZeroedBytes block;
-    std::size_t size = 0;
-    std::span<const uint8_t> bytes() const { return {block.data(), size}; }
-};
-
-// A regular file is read with one call into a block one byte larger than
-// its size (the next call then finds the end); anything else, or a file that
-// grows meanwhile, goes on in doubling blocks.
-Outcome read_whole_file(const std::string& name, FileBytes& file) {
-    UniqueFd fd;
-    if (Outcome opened = fd.open(name, O_RDONLY); opened.failed()) {
-        return opened.in_context("veltrin: cannot open '" + name + "': ");
-    }
-    struct stat status {};
-    std::size_t capacity = std::size_t{1} << 16;
-    if (fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        capacity = static_cast<std::size_t>(status.st_size) + 1;
-    }
-    file.block = ZeroedBytes(capacity);
-    file.size = 0;
-    for (;;) {
-        if (file.size == file.block.size()) {
-            ZeroedBytes larger(file.block.size() * 2);
-            std::copy_n(file.block.data(), file.size, larger.data());
-            file.block = std::move(larger);
-        }
-        const std::size_t room = file.block.size() - file.size;
-        const ReadCount got = read_fully(fd.get(), reinterpret_cast<char*>(file.block.data() + file.size), room);
-        if (got.outcome.failed()) return got.outcome.in_context("veltrin: cannot read '" + name + "': ");
-        file.size += got.bytes;
-        if (got.bytes < room) return {};
-    }
 }
 
 Outcome write_new_output(const std::string& path, const std::string& text) {
@@ -176,10 +141,12 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
-    FileBytes file;
-    report.outcome = read_whole_file(name, file);
-    if (report.failed()) return report;
-    const std::span<const uint8_t> bytes = file.bytes();
+    if (picture_file.outcome.failed()) {
+        report.outcome = std::move(picture_file.outcome);
+        picture_file = {};
+        return report;
+    }
+    const std::span<const uint8_t> bytes = picture_file.bytes();
     const BaseName base_name = derive_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
@@ -198,7 +165,7 @@ PictureReport load_picture(const std::string& name) {
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
     plot_picture(bytes, file_header, info_header);
-    file = {};  // from here the screen is the only copy of the picture
+    picture_file = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name);
     set_video_mode(kTextMode);

@@ -54,10 +54,18 @@ LastExport last_export;
 // The failed exports of this run, kept for the driver's closing report.
 std::vector<std::string> failures;
 
+// Set once block 65535 is out: the counter has wrapped, and a next block
+// would repeat the labels of block 0.
+bool numbers_used_up = false;
+
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
-    const Outcome exported = export_tile_block(base_name);
+    const Outcome exported =
+        numbers_used_up ? Outcome::failure("veltrin: cannot write '" + base_name.output_file() +
+                                           "': it holds 65536 blocks, the most whose labels differ")
+                        : export_tile_block(base_name);
+    if (exported.ok() && block == 0xFFFF) numbers_used_up = true;
     if (exported.ok()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
@@ -167,6 +175,7 @@ void run_key_loop(const BaseName& base_name) {
     active_display().begin_selection();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
     block_number = 0;
+    numbers_used_up = false;
     last_export = {};
     failures.clear();
     reset_frame();

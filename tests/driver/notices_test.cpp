@@ -73,7 +73,7 @@ TEST_F(Notices, EveryRefusalSaysWhatTheFileIsAndHowToMakeOneThatWorks) {
              "convert true.bmp -colors 16 -type Palette BMP3:true-16.bmp\n"},
         // ImageMagick writes two colours at 1 bit again, so the way out is netpbm's.
         {"mono.bmp", nullptr, picture_with(1, 0), "BMP must be in 16 colors.",
-         "veltrin: 'mono.bmp' is a BMP of 1 bits per pixel" + kNeeds + "convert mono.bmp ppm:- | ppmtobmp -bpp 4 > mono-16.bmp\n"},
+         "veltrin: 'mono.bmp' is a BMP of 1 bit per pixel" + kNeeds + "convert mono.bmp ppm:- | ppmtobmp -bpp 4 > mono-16.bmp\n"},
         {"deep.bmp", nullptr, picture_with(32, 0), "BMP must be in 16 colors.",
          "veltrin: 'deep.bmp' is a BMP of 32 bits per pixel" + kNeeds +
              "convert deep.bmp -colors 16 -type Palette BMP3:deep-16.bmp\n"},

@@ -102,15 +102,20 @@ TEST(AsmSource, BlockHeaders) {
          "\n\t.globl _P1000_HSize\n\n_P1000_HSize:\tdc.w\t$1FFF\n"
          "\n\t.globl _P1000_VSize\n\n_P1000_VSize:\tdc.w\t$10\n"
          "\n\t.globl _P1000\n\n_P1000:\n"},
-        // The block number is a signed 16-bit decimal; a zero size is one digit.
+        // The block number is an unsigned decimal, so every label is a
+        // valid symbol; a zero size is one digit.
+        {"P", 32767, 0x1, 0x1,
+         "\n\t.globl _P32767_HSize\n\n_P32767_HSize:\tdc.w\t$1\n"
+         "\n\t.globl _P32767_VSize\n\n_P32767_VSize:\tdc.w\t$1\n"
+         "\n\t.globl _P32767\n\n_P32767:\n"},
         {"P", 32768, 0xFFFF, 0,
-         "\n\t.globl _P-32768_HSize\n\n_P-32768_HSize:\tdc.w\t$FFFF\n"
-         "\n\t.globl _P-32768_VSize\n\n_P-32768_VSize:\tdc.w\t$0\n"
-         "\n\t.globl _P-32768\n\n_P-32768:\n"},
+         "\n\t.globl _P32768_HSize\n\n_P32768_HSize:\tdc.w\t$FFFF\n"
+         "\n\t.globl _P32768_VSize\n\n_P32768_VSize:\tdc.w\t$0\n"
+         "\n\t.globl _P32768\n\n_P32768:\n"},
         {"", 65535, 0xABC, 0xD,
-         "\n\t.globl _-1_HSize\n\n_-1_HSize:\tdc.w\t$ABC\n"
-         "\n\t.globl _-1_VSize\n\n_-1_VSize:\tdc.w\t$D\n"
-         "\n\t.globl _-1\n\n_-1:\n"},
+         "\n\t.globl _65535_HSize\n\n_65535_HSize:\tdc.w\t$ABC\n"
+         "\n\t.globl _65535_VSize\n\n_65535_VSize:\tdc.w\t$D\n"
+         "\n\t.globl _65535\n\n_65535:\n"},
     };
     for (const Case& c : cases) {
         std::string header;

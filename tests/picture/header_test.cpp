@@ -1,6 +1,8 @@
 // The header records and the verdict, from bytes built in memory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "picture/picture_header.h"
@@ -155,6 +157,59 @@ TEST(PictureHeader, ReadsTheFileIntoTheRunsRecords) {
     EXPECT_EQ(file_header.bfSize, 7u);
     EXPECT_EQ(info_header.biWidth, 0u);
     EXPECT_EQ(info_header.biHeight, 0u);
+}
+
+// The loader gets the very bytes the verdict came from: the whole file of a
+// convertible picture, nothing of a refused one, and from a pipe, which can
+// be read only once, the same as from the file.
+TEST(PictureHeader, AConvertiblePictureIsReadWholeInTheSameReading) {
+    const std::string dir = make_temp_dir();
+    const std::vector<uint8_t> bytes = build_bmp(BmpSpec{});
+    write_file(dir + "/pic.bmp", bytes);
+    PictureReport report;
+    ASSERT_EQ(read_picture_header(dir + "/pic.bmp", report), kConvertible);
+    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
+
+    ASSERT_EQ(mkfifo((dir + "/pipe.bmp").c_str(), 0600), 0);
+    std::thread writer([&] { write_file(dir + "/pipe.bmp", bytes); });
+    ASSERT_EQ(read_picture_header(dir + "/pipe.bmp", report), kConvertible);
+    writer.join();
+    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
+    EXPECT_TRUE(picture_file.outcome.ok());
+
+    write_file(dir + "/deep.bmp", picture(8, 0));
+    EXPECT_EQ(read_picture_header(dir + "/deep.bmp", report), kNot16Colours);
+    EXPECT_EQ(picture_file.size, 0u);
+}
+
+// What a refusal says the file is, for the kinds the BMP Suite holds.
+TEST(PictureHeader, RefusalsNameTheKindOfBmp) {
+    struct Case {
+        uint32_t header_size;
+        uint16_t bits;
+        uint32_t compression;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {40, 1, 0, "a BMP of 1 bit per pixel;"},
+        {40, 8, 0, "a BMP of 8 bits per pixel;"},
+        {40, 16, 3, "a BMP of 16 bits per pixel with colour masks;"},
+        {40, 24, 4, "a BMP that holds a JPEG picture;"},
+        {40, 24, 5, "a BMP that holds a PNG picture;"},
+        {124, 24, 4, "a BMP that holds a JPEG picture;"},
+        {64, 1, 3, "an OS/2 BMP compressed with Huffman 1D;"},
+        {64, 24, 4, "an OS/2 BMP compressed with RLE24;"},
+        {64, 8, 1, "RLE-compressed;"},
+        {40, 4, 7, "compressed (method 7);"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = picture(c.bits, c.compression);
+        poke32(bytes, 14, c.header_size);
+        const Decoded d = decode(bytes);
+        const std::string line = explain_picture("p.bmp", bytes, d.info, judge_picture_header(d.info));
+        EXPECT_EQ(line.substr(0, line.find(';') + 1), std::string("veltrin: 'p.bmp' is ") + c.kind)
+            << c.header_size << " " << c.bits << " " << c.compression;
+    }
 }
 
 }  // namespace

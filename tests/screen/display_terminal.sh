@@ -136,7 +136,7 @@ cmp -s small.before small.after || fail "SIGTERM changed the terminal settings: 
 # was while the run is stopped, and after fg the picture is drawn again.
 tmux_ new-session -d -s job -x 100 -y 40 "env $clean_env bash --norc --noprofile -i"
 pane=job
-tmux_ send-keys -t job "stty -g >job.before; '$veltrin' fix.bmp" Enter
+tmux_ send-keys -t job "stty -g >job.before; $veltrin_quoted fix.bmp" Enter
 wait_for shows 'Press any' || fail "job: no prompt"
 tmux_ send-keys -t job ' '
 expect_cell 1 0 "$W $R" "job: the picture"
