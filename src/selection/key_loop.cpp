@@ -2,17 +2,20 @@
 #include "selection/key_loop.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "output/block_undo.h"
 #include "output/tile_export.h"
 #include "picture/bmp_headers.h"
 #include "screen/display.h"
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -53,18 +56,71 @@ LastExport last_export;
 // The failed exports of this run, kept for the driver's closing report.
 std::vector<std::string> failures;
 
+// The blocks of this run that stand in the file, oldest first, and the file
+// as this run last left it: what an undo checks before it cuts.
+std::vector<ExportMark> exported_blocks;
+FileState output_left;
+uint32_t tiles_written = 0;
+// What the last undo did or why it could not, until the next key.
+std::string notice;
+BlockObserver block_observer = nullptr;
+
+uint32_t tiles_of(const ExportMark& mark) {
+    return uint32_t{mark.width} / 8 * (mark.height / 8) + (mark.with_empty_tile ? 1 : 0);
+}
+
+// A failed export cut the file back itself, which moved its change time: when
+// it is the same file at the length of the last block, that is what this run left.
+void accept_rollback(const std::string& path) {
+    UniqueFd fd;
+    if (exported_blocks.empty() || fd.open(path, O_RDONLY | O_NONBLOCK).failed()) return;
+    const FileState now = file_state(fd.get());
+    if (now.known && output_left.known && now.device == output_left.device && now.inode == output_left.inode &&
+        now.size == exported_blocks.back().end) {
+        output_left = now;
+    }
+}
+
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
-    const Outcome exported = export_tile_block(base_name);
+    ExportMark mark;
+    const Outcome exported = export_tile_block(base_name, &mark);
     if (exported.ok()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
+        exported_blocks.push_back(mark);
+        output_left = mark.after;
+        tiles_written += tiles_of(mark);
+        if (block_observer != nullptr) block_observer(true);
     } else {
         last_export = {true, true, 0, 0, 0, exported.message()};
         failures.push_back(exported.message());
+        accept_rollback(base_name.output_file());
     }
     draw_frame();
+}
+
+// The last block of this run leaves the file; the frame stays where it is.
+void undo_block(const BaseName& base_name) {
+    if (exported_blocks.empty()) {
+        notice = "nothing to undo: no block of this run is left";
+        return;
+    }
+    const ExportMark mark = exported_blocks.back();
+    const std::string number = std::to_string(static_cast<int16_t>(mark.number));
+    if (Outcome undone = undo_export(base_name.output_file(), mark, output_left); undone.failed()) {
+        notice = "cannot undo block " + number + ": " + undone.message();
+        return;
+    }
+    exported_blocks.pop_back();
+    block_number = mark.number;
+    // The empty tile went with it, so the next export writes it again.
+    if (mark.with_empty_tile) run_options.empty_first_tile = true;
+    tiles_written -= tiles_of(mark);
+    if (!last_export.failed) last_export = {};
+    notice = "undid block " + number;
+    if (block_observer != nullptr) block_observer(false);
 }
 
 struct KeyCommand {
@@ -150,10 +206,22 @@ SelectionView selection_view(const BaseName& base_name) {
     view.last_width_tiles = last_export.width_tiles;
     view.last_height_tiles = last_export.height_tiles;
     if (last_export.failed) view.failure = last_export.failure;
+    for (const ExportMark& mark : exported_blocks) {
+        view.blocks.push_back({mark.x, mark.y, mark.width, mark.height, mark.number});
+    }
+    view.tiles_written = tiles_written;
+    view.notice = notice;
     return view;
 }
 
+void observe_blocks(BlockObserver observer) { block_observer = observer; }
+
 bool handle_key(int code, const BaseName& base_name) {
+    if (code == kUndoRequest) {
+        undo_block(base_name);
+        return true;
+    }
+    notice.clear();
     if (code == kEndOfInput) code = kEsc;
     for (const KeyCommand& command : kKeyTable) {
         if (command.code == code) return command.action(base_name);
@@ -161,12 +229,16 @@ bool handle_key(int code, const BaseName& base_name) {
     return true;
 }
 
-void run_key_loop(const BaseName& base_name) {
+void run_key_loop(const BaseName& base_name, uint16_t first_block) {
     KeySource* previous = current_key_source();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
-    block_number = 0;
+    block_number = first_block;
     last_export = {};
     failures.clear();
+    exported_blocks.clear();
+    output_left = {};
+    tiles_written = 0;
+    notice.clear();
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
     do {
