@@ -106,6 +106,7 @@ void reset_run_state() {
     file_header = {};
     info_header = {};
     reset_selection_state();
+    reset_session();
     reset_keyboard();
 }
 

@@ -1,10 +1,12 @@
-// Undoing an export: check the file against what this run left, then cut it
-// back through an open descriptor.
+// Undoing an export: check the file against the block this run wrote, then
+// cut it back through an open descriptor.
 #include "output/block_undo.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "sys/signal_hold.h"
 #include "sys/unique_fd.h"
@@ -13,35 +15,43 @@ namespace veltrin {
 
 namespace {
 
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool same_state(const FileState& a, const FileState& b) {
-    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           same_time(a.modified, b.modified) && same_time(a.changed, b.changed);
+// Whether the file holds `text` from `offset` on, read a piece at a time.
+bool holds_text(int fd, off_t offset, std::string_view text) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (!text.empty()) {
+        const std::size_t want = std::min(text.size(), buffer.size());
+        const ssize_t got = ::pread(fd, buffer.data(), want, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || std::memcmp(buffer.data(), text.data(), static_cast<std::size_t>(got)) != 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return true;
 }
 
 }  // namespace
 
-FileState file_state(int fd) {
+FileIdentity file_identity(int fd) {
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    return {true, status.st_dev, status.st_ino};
 }
 
-Outcome undo_export(const std::string& path, const ExportMark& mark, FileState& left) {
+Outcome undo_export(const std::string& path, const ExportMark& mark, std::string_view text) {
     UniqueFd fd;
     // Without O_CREAT a file that is gone stays gone; O_NONBLOCK keeps a FIFO put there from holding the run.
-    if (Outcome opened = fd.open(path, O_WRONLY | O_NONBLOCK); opened.failed()) {
+    if (Outcome opened = fd.open(path, O_RDWR | O_NONBLOCK); opened.failed()) {
         if (opened.error_number() == ENOENT) return Outcome::failure("'" + path + "' is gone", ENOENT);
         return opened.in_context("cannot open '" + path + "': ");
     }
-    const FileState now = file_state(fd.get());
-    if (!same_state(now, left) || now.size != mark.end) {
-        return Outcome::failure("'" + path + "' was changed since it was written");
-    }
+    struct stat status {};
+    const FileIdentity now = file_identity(fd.get());
+    const bool same = now.known && mark.file.known && now.device == mark.file.device && now.inode == mark.file.inode &&
+                      fstat(fd.get(), &status) == 0 && status.st_size == mark.end &&
+                      mark.end - mark.start == static_cast<off_t>(text.size()) && holds_text(fd.get(), mark.start, text);
+    if (!same) return Outcome::failure("'" + path + "' was changed since it was written");
     const SignalHold hold;
     if (ftruncate(fd.get(), mark.start) != 0) return Outcome::from_errno().in_context("cannot truncate '" + path + "': ");
-    left = file_state(fd.get());
     return {};
 }
 

@@ -155,7 +155,7 @@ Outcome export_tile_block(const BaseName& base_name, ExportMark* mark) {
         const SelectionFrame& f = selection_frame;
         *mark = {block_number, f.x, f.y, f.width, f.height, file.start(),
                  file.start() + static_cast<off_t>(source.size()), run_options.empty_first_tile,
-                 file_state(file.descriptor())};
+                 file_identity(file.descriptor())};
     }
     if (result.ok()) result = file.close();
     if (result.failed()) {

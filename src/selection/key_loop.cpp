@@ -2,7 +2,6 @@
 #include "selection/key_loop.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "screen/display.h"
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
-#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -56,10 +54,8 @@ LastExport last_export;
 // The failed exports of this run, kept for the driver's closing report.
 std::vector<std::string> failures;
 
-// The blocks of this run that stand in the file, oldest first, and the file
-// as this run last left it: what an undo checks before it cuts.
+// The blocks of this run that stand in the file, oldest first.
 std::vector<ExportMark> exported_blocks;
-FileState output_left;
 uint32_t tiles_written = 0;
 // What the last undo did or why it could not, until the next key.
 std::string notice;
@@ -69,16 +65,25 @@ uint32_t tiles_of(const ExportMark& mark) {
     return uint32_t{mark.width} / 8 * (mark.height / 8) + (mark.with_empty_tile ? 1 : 0);
 }
 
-// A failed export cut the file back itself, which moved its change time: when
-// it is the same file at the length of the last block, that is what this run left.
-void accept_rollback(const std::string& path) {
-    UniqueFd fd;
-    if (exported_blocks.empty() || fd.open(path, O_RDONLY | O_NONBLOCK).failed()) return;
-    const FileState now = file_state(fd.get());
-    if (now.known && output_left.known && now.device == output_left.device && now.inode == output_left.inode &&
-        now.size == exported_blocks.back().end) {
-        output_left = now;
-    }
+// The text `mark`'s export wrote, made again from the screen: the frame is
+// off it meanwhile, and the records that shaped the text are put back after.
+std::string export_text(const BaseName& base_name, const ExportMark& mark) {
+    const SelectionFrame frame = selection_frame;
+    const uint16_t next = block_number;
+    const bool empty_tile = run_options.empty_first_tile;
+    erase_frame();
+    selection_frame.x = mark.x;
+    selection_frame.y = mark.y;
+    selection_frame.width = mark.width;
+    selection_frame.height = mark.height;
+    block_number = mark.number;
+    run_options.empty_first_tile = mark.with_empty_tile;
+    std::string text = tile_block_text(base_name);
+    selection_frame = frame;
+    block_number = next;
+    run_options.empty_first_tile = empty_tile;
+    draw_frame();
+    return text;
 }
 
 void export_block(const BaseName& base_name) {
@@ -90,13 +95,11 @@ void export_block(const BaseName& base_name) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
         exported_blocks.push_back(mark);
-        output_left = mark.after;
         tiles_written += tiles_of(mark);
         if (block_observer != nullptr) block_observer(true);
     } else {
         last_export = {true, true, 0, 0, 0, exported.message()};
         failures.push_back(exported.message());
-        accept_rollback(base_name.output_file());
     }
     draw_frame();
 }
@@ -109,7 +112,8 @@ void undo_block(const BaseName& base_name) {
     }
     const ExportMark mark = exported_blocks.back();
     const std::string number = std::to_string(static_cast<int16_t>(mark.number));
-    if (Outcome undone = undo_export(base_name.output_file(), mark, output_left); undone.failed()) {
+    const std::string text = export_text(base_name, mark);
+    if (Outcome undone = undo_export(base_name.output_file(), mark, text); undone.failed()) {
         notice = "cannot undo block " + number + ": " + undone.message();
         return;
     }
@@ -232,13 +236,7 @@ bool handle_key(int code, const BaseName& base_name) {
 void run_key_loop(const BaseName& base_name, uint16_t first_block) {
     KeySource* previous = current_key_source();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
-    block_number = first_block;
-    last_export = {};
-    failures.clear();
-    exported_blocks.clear();
-    output_left = {};
-    tiles_written = 0;
-    notice.clear();
+    reset_session(first_block);
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
     do {
@@ -246,6 +244,15 @@ void run_key_loop(const BaseName& base_name, uint16_t first_block) {
     } while (handle_key(read_key(), base_name));
     active_display().end_selection();
     use_key_source(previous == &console_key_source() ? nullptr : previous);
+}
+
+void reset_session(uint16_t first_block) {
+    block_number = first_block;
+    last_export = {};
+    failures.clear();
+    exported_blocks.clear();
+    tiles_written = 0;
+    notice.clear();
 }
 
 const std::vector<std::string>& export_failures() { return failures; }

@@ -18,6 +18,10 @@ void run_key_loop(const BaseName& base_name, uint16_t first_block = 0);
 // ("veltrin: cannot write 'FILE': reason"), for the driver to report.
 const std::vector<std::string>& export_failures();
 
+// Forgets the blocks, the exports and the notice of the last loop, and numbers
+// the next block `first_block` (run_key_loop starts so; tests too).
+void reset_session(uint16_t first_block = 0);
+
 // Told after each block the loop exports (true) and each it undoes (false),
 // so that the key recording stays the recipe of the file; nullptr stops.
 using BlockObserver = void (*)(bool exported);
