@@ -139,6 +139,8 @@ TEST_F(Conversion, KeysChooseTheTiles) {
          {"_K0:\n" + tile_id(1, 0), "_K1_HSize:\tdc.w\t$4\n"}},
         {"F1 (0, 59), digits, lowercase h and capital R do nothing", "K", 32, 16, tile_mark, {}, " \0;1h R\b\r\033"s,
          {tile_id(0, 0)}, {}},
+        {"u on standard input undoes nothing", "K", 32, 16, tile_mark, {}, " \ru\0Mu\r\033"s,
+         {tile_id(0, 0), tile_id(1, 0)}, {"_K1:\n"}},
         {"a tile beyond the visible screen", "BIG", 400, 300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
         {"the same tile of a top-down picture", "DOWN", 400, -300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
         {"the frame stops at x 392 (400 - 8)", "BIG", 400, 300, tile_mark, {}, export_after({{'M', 60}}),
