@@ -195,6 +195,16 @@ TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
     EXPECT_EQ(selection_view(base).notice, "");  // the notice lasts until the next key
 }
 
+// After an appended file's three blocks: undo goes back to this run's first, never further.
+TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
+    const std::string before = session("\r\r\r", false);
+    reset_session(3);
+    for (char c : std::string("M\rUU")) handle_key(c == 'U' ? kUndoRequest : static_cast<uint8_t>(c), base);
+    EXPECT_EQ(read_file(base.output_file()), before);
+    EXPECT_EQ(block_number, 3);
+    EXPECT_EQ(selection_view(base).notice, "nothing to undo: no block of this run is left");
+}
+
 // The file changed since the export: the undo is refused and changes nothing.
 TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
     struct Case {
