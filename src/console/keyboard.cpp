@@ -96,6 +96,13 @@ void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& cod
     }
 }
 
+bool next_display_keys(KeySource& source, std::vector<int>& keys) {
+    std::vector<uint8_t> codes;
+    if (!source.next_codes(codes)) return false;
+    append_display_keys(keys, codes);
+    return true;
+}
+
 void queue_codes(const std::vector<uint8_t>& codes) { queued.insert(queued.begin(), codes.begin(), codes.end()); }
 
 KeySource& console_key_source() {

@@ -29,6 +29,8 @@ public:
 // Appends a display's codes to `keys`, each "u" that is a key of its own (not
 // the scan code after an extended key's 0) made kUndoRequest.
 void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& codes);
+// A display's next_keys: its next codes with "u" made the undo request.
+bool next_display_keys(KeySource& source, std::vector<int>& keys);
 
 // Key waiting: whether a key code can be read without blocking.
 bool key_waiting();
