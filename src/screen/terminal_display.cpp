@@ -192,6 +192,8 @@ public:
             if (wait == TerminalWait::kEnd) return false;
         }
     }
+    // "u" here is the undo request, which standard input can never send.
+    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
     bool ready() override {
         if (decoder_.pending()) return true;
         pollfd fd{STDIN_FILENO, POLLIN, 0};

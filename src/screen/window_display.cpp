@@ -262,6 +262,8 @@ public:
         return true;
     }
 
+    // "u" here is the undo request, which standard input can never send.
+    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
     bool ready() override {
         SDL_Event event;
         while (sdl.SDL_PollEvent(&event) != 0) handle(event);
