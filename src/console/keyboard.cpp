@@ -1,6 +1,8 @@
 // Key sources for standard input, the key queue and the one wait on a terminal.
 #include "console/keyboard.h"
 
+#include "console/key_codes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -9,13 +11,14 @@
 #include <unistd.h>
 
 #include "console/escape_decoder.h"
+#include "console/key_codes.h"
 #include "console/terminal_signals.h"
 
 namespace veltrin {
 
 namespace {
 
-std::deque<uint8_t> queued;
+std::deque<int> queued;
 KeySource* graphics_source = nullptr;
 KeyObserver key_observer = nullptr;
 
@@ -70,13 +73,40 @@ private:
 };
 
 bool fill_queue() {
-    std::vector<uint8_t> codes;
-    if (!current_key_source()->next_codes(codes)) return false;
-    queued.insert(queued.end(), codes.begin(), codes.end());
+    std::vector<int> keys;
+    if (!current_key_source()->next_keys(keys)) return false;
+    queued.insert(queued.end(), keys.begin(), keys.end());
     return !queued.empty();
 }
 
 }  // namespace
+
+bool KeySource::next_keys(std::vector<int>& keys) {
+    std::vector<uint8_t> codes;
+    if (!next_codes(codes)) return false;
+    keys.insert(keys.end(), codes.begin(), codes.end());
+    return true;
+}
+
+void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& codes) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == key::kExtended && i + 1 < codes.size()) {
+            keys.push_back(key::kExtended);
+            keys.push_back(codes[++i]);  // a scan code stays what it is, 'u' (Ctrl+End) too
+        } else {
+            keys.push_back(codes[i] == key::kUndo ? kUndoRequest : codes[i]);
+        }
+    }
+}
+
+bool next_display_keys(KeySource& source, std::vector<int>& keys) {
+    std::vector<uint8_t> codes;
+    if (!source.next_codes(codes)) return false;
+    append_display_keys(keys, codes);
+    return true;
+}
+
+void queue_codes(const std::vector<uint8_t>& codes) { queued.insert(queued.begin(), codes.begin(), codes.end()); }
 
 KeySource& console_key_source() {
     static PipeKeys pipe_keys;
@@ -93,9 +123,9 @@ bool key_waiting() { return !queued.empty() || current_key_source()->ready(); }
 
 int read_key() {
     if (queued.empty() && !fill_queue()) return kEndOfInput;
-    uint8_t code = queued.front();
+    const int code = queued.front();
     queued.pop_front();
-    if (key_observer != nullptr) key_observer(code);
+    if (key_observer != nullptr && code >= 0 && code <= 255) key_observer(static_cast<uint8_t>(code));
     return code;
 }
 

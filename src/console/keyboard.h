@@ -10,6 +10,9 @@
 namespace veltrin {
 
 inline constexpr int kEndOfInput = -1;
+// Requests a display makes besides key codes. They lie outside 0-255, so no
+// byte of standard input is one, and they never reach the key observer.
+inline constexpr int kUndoRequest = 256;  // take the last export back
 
 class KeySource {
 public:
@@ -18,13 +21,27 @@ public:
     virtual bool next_codes(std::vector<uint8_t>& codes) = 0;
     // Whether next_codes would return at once.
     virtual bool ready() = 0;
+    // The same codes with the source's requests among them, in order; a
+    // source that makes no requests leaves this as it is.
+    virtual bool next_keys(std::vector<int>& keys);
 };
+
+// Appends a display's codes to `keys`, each "u" that is a key of its own (not
+// the scan code after an extended key's 0) made kUndoRequest.
+void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& codes);
+// A display's next_keys: its next codes with "u" made the undo request.
+bool next_display_keys(KeySource& source, std::vector<int>& keys);
 
 // Key waiting: whether a key code can be read without blocking.
 bool key_waiting();
-// Read key: the next code 0 to 255, blocking; kEndOfInput when the source is
-// exhausted. The scan code of an extended key stays queued between calls.
+// Read key: the next code 0 to 255 or a request, blocking; kEndOfInput when
+// the source is exhausted. The scan code of an extended key stays queued
+// between calls.
 int read_key();
+
+// Puts codes in the queue ahead of every source (a replayed session): read_key
+// hands them out, and the observer sees them, before anything else.
+void queue_codes(const std::vector<uint8_t>& codes);
 
 // The source that read_key uses; nullptr restores the console's.
 void use_key_source(KeySource* source);

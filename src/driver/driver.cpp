@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
 #include "driver/key_record.h"
+#include "driver/session_settings.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
 #include "screen/status_line.h"
@@ -106,6 +107,7 @@ void reset_run_state() {
     file_header = {};
     info_header = {};
     reset_selection_state();
+    reset_session();
     reset_keyboard();
 }
 
@@ -159,7 +161,9 @@ int run(int argc, char** argv, std::string& picture) {
     if (header.failed()) notes.insert(notes.begin(), header.outcome.message());
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     if (status == HeaderStatus::kConvertible) {
-        Outcome started = choose_display();
+        // The replay is read before the recording starts, which may empty the same file.
+        Outcome started = read_session_settings();
+        if (started.ok()) started = choose_display();
         if (started.ok()) started = start_key_record();
         if (started.failed()) {
             std::fprintf(stderr, "%s\n", started.message().c_str());

@@ -70,7 +70,7 @@ Outcome finish_copy(int target, const struct stat& status) {
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-Outcome keep_previous_output(const std::string& path, std::string_view new_text) {
+Outcome keep_previous_output(const std::string& path, std::string_view new_text, KeptCopy* kept) {
     const std::string copy = previous_output_name(path);
     auto failure = [&](const Outcome& reason) {
         return reason.in_context("veltrin: cannot copy '" + path + "' to '" + copy + "': ",
@@ -101,11 +101,14 @@ Outcome keep_previous_output(const std::string& path, std::string_view new_text)
     source.reset();
     if (copied.ok()) copied = finish_copy(target.get(), status);
     if (Outcome closed = target.close(); copied.ok()) copied = std::move(closed);
+    struct stat older {};
+    const bool replaces = ::lstat(copy.c_str(), &older) == 0;
     if (copied.ok() && ::rename(temporary.c_str(), copy.c_str()) != 0) copied = Outcome::from_errno();
     if (copied.failed()) {
         ::unlink(temporary.c_str());
         return failure(copied);
     }
+    if (kept != nullptr) *kept = {true, replaces};
     return {};
 }
 

@@ -17,7 +17,13 @@ std::string previous_output_name(const std::string& path);
 // copy only once the new one is whole; the copy gets the file's mode and, as
 // far as allowed, its owner. Fails with one line naming the files and the
 // reason when the copy cannot be made; succeeds also when there is nothing
-// to keep. `path` itself is never changed here.
-[[nodiscard]] Outcome keep_previous_output(const std::string& path, std::string_view new_text);
+// to keep. `path` itself is never changed here. `kept`, when given, says
+// whether a copy was made and whether it replaced an older one.
+struct KeptCopy {
+    bool made = false;
+    bool replaced_older = false;
+};
+[[nodiscard]] Outcome keep_previous_output(const std::string& path, std::string_view new_text,
+                                           KeptCopy* kept = nullptr);
 
 }  // namespace veltrin

@@ -35,6 +35,8 @@ public:
     // Whole or not at all, even when the process is killed meanwhile.
     Outcome write(BlockSource& source) { return write_whole(fd_.get(), source, start_); }
     Outcome close() { return fd_.close(); }
+    int descriptor() const { return fd_.get(); }
+    off_t start() const { return start_; }
     // The failure already reported stands, whatever the truncation meets.
     void undo() {
         if (!started_) return;
@@ -142,13 +144,19 @@ std::string tile_block_text(const BaseName& base_name) {
     return text;
 }
 
-Outcome export_tile_block(const BaseName& base_name) {
+Outcome export_tile_block(const BaseName& base_name, ExportMark* mark) {
     const std::string path = base_name.output_file();
     SignalHold hold;
     UndoableAppend file;
     TileBlockSource source(base_name);
     Outcome result = file.open(path);
     if (result.ok()) result = file.write(source);
+    if (result.ok() && mark != nullptr) {
+        const SelectionFrame& f = selection_frame;
+        *mark = {block_number, f.x, f.y, f.width, f.height, file.start(),
+                 file.start() + static_cast<off_t>(source.size()), run_options.empty_first_tile,
+                 file_identity(file.descriptor())};
+    }
     if (result.ok()) result = file.close();
     if (result.failed()) {
         file.undo();

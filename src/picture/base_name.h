@@ -10,10 +10,11 @@ struct BaseName {
     std::string directory;  // everything up to and including the last '/', or empty
     std::string name;       // what the labels carry: the base name with every byte an assembler takes
     std::string file_name = {};  // the base name as the file has it, where it differs from `name`
+    std::string output_path = {};  // the output file when it is not NAME.s beside the picture
 
     // The picture's path up to the cut: the output file's path without ".s".
     std::string path_stem() const { return directory + (file_name.empty() ? name : file_name); }
-    std::string output_file() const { return path_stem() + ".s"; }
+    std::string output_file() const { return output_path.empty() ? path_stem() + ".s" : output_path; }
 };
 
 // The file name cut before its first '.' that follows another character,

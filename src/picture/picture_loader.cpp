@@ -2,12 +2,14 @@
 #include "picture/picture_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "output/asm_source.h"
+#include "output/existing_output.h"
 #include "output/previous_output.h"
 #include "picture/picture_header.h"
 #include "screen/video.h"
@@ -46,6 +48,63 @@ Outcome write_new_output(const std::string& path, const std::string& text) {
     if (result.ok()) result = write_fully(fd.get(), text.data(), text.size());
     if (Outcome closed = fd.close(); result.ok()) result = std::move(closed);
     return result.in_context("veltrin: cannot create '" + path + "': ");
+}
+
+// The whole output already there, `size` bytes by its status (a file that
+// grows meanwhile is read to its end).
+Outcome read_output(const std::string& path, std::size_t size, std::string& text) {
+    UniqueFd fd;
+    if (Outcome opened = fd.open(path, O_RDONLY | O_NONBLOCK); opened.failed()) return opened;
+    text.resize(size + 1);
+    std::size_t held = 0;
+    for (;;) {
+        const ReadCount got = read_fully(fd.get(), text.data() + held, text.size() - held);
+        if (got.outcome.failed()) return got.outcome;
+        held += got.bytes;
+        if (held < text.size()) break;
+        text.resize(text.size() * 2);
+    }
+    text.resize(held);
+    return {};
+}
+
+// With VELTRIN_APPEND: an output of this picture that is there is kept and
+// gone on with; `first_block` becomes the number after its last block. False
+// in `found` when there is none, so the run starts one as always.
+Outcome check_append(const std::string& path, const std::string& palette, const BaseName& base_name,
+                     uint16_t& first_block, bool& found) {
+    auto refusal = [&](const Outcome& reason) {
+        return reason.in_context("veltrin: cannot append to '" + path + "': ", " (VELTRIN_APPEND)");
+    };
+    found = false;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return {};
+        return refusal(Outcome::from_errno());
+    }
+    if (!S_ISREG(status.st_mode)) return refusal(Outcome::failure("it is not a regular file"));
+    std::string text;
+    if (Outcome read = read_output(path, static_cast<std::size_t>(status.st_size), text); read.failed()) {
+        return refusal(read);
+    }
+    OutputBlocks blocks;
+    if (Outcome parsed = parse_output_blocks(text, palette, base_name.name, blocks); parsed.failed()) {
+        return refusal(parsed);
+    }
+    // A block more would wrap the 16-bit counter and repeat block 0's labels.
+    if (blocks.blocks > 0xFFFF) return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
+    found = true;
+    first_block = static_cast<uint16_t>(blocks.blocks);
+    if (blocks.empty_tile) run_options.empty_first_tile = false;
+    return {};
+}
+
+// The line that names the copy a run set aside, for after the run.
+std::string kept_copy_line(const std::string& path, const KeptCopy& kept) {
+    const std::string copy = previous_output_name(path);
+    const uint64_t blocks = count_block_headers(copy);
+    return "veltrin: the previous '" + path + "' (" + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks") +
+           ") is kept as '" + copy + "'" + (kept.replaced_older ? ", replacing the older copy" : "");
 }
 
 Outcome create_output(const std::string& path, const std::string& text) {
@@ -147,13 +206,24 @@ PictureReport load_picture(const std::string& name) {
         return report;
     }
     const std::span<const uint8_t> bytes = picture_file.bytes();
-    const BaseName base_name = derive_base_name(name);
+    BaseName base_name = derive_base_name(name);
+    base_name.output_path = run_options.output_path;
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
-    report.outcome = keep_previous_output(output, palette);
-    if (report.failed()) return report;
-    report.outcome = create_output(output, palette);
-    if (report.failed()) return report;
+    uint16_t first_block = 0;
+    bool appending = false;
+    if (run_options.append) {
+        report.outcome = check_append(output, palette, base_name, first_block, appending);
+        if (report.failed()) return report;
+    }
+    if (!appending) {
+        KeptCopy kept;
+        report.outcome = keep_previous_output(output, palette, &kept);
+        if (report.failed()) return report;
+        report.outcome = create_output(output, palette);
+        if (report.failed()) return report;
+        if (kept.made) report.warnings.push_back(kept_copy_line(output, kept));
+    }
 
     const uint64_t height = picture_height_magnitude(info_header);
     const uint64_t rows = rows_in_file(bytes, file_header, info_header);
@@ -167,7 +237,7 @@ PictureReport load_picture(const std::string& name) {
     plot_picture(bytes, file_header, info_header);
     picture_file = {};  // from here the screen is the only copy of the picture
 
-    run_key_loop(base_name);
+    run_key_loop(base_name, first_block);
     set_video_mode(kTextMode);
     return report;
 }

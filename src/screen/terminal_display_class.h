@@ -29,6 +29,8 @@ public:
     void end_selection() override { leave(); }
 
     bool next_codes(std::vector<uint8_t>& codes) override;
+    // "u" here is the undo request, which standard input can never send.
+    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
     bool ready() override;
 
 private:

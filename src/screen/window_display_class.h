@@ -38,6 +38,8 @@ public:
 
     // Events (window_events.cpp).
     bool next_codes(std::vector<uint8_t>& codes) override;
+    // "u" here is the undo request, which standard input can never send.
+    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
     bool ready() override;
 
 private:

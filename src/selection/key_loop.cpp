@@ -9,6 +9,7 @@
 
 #include "console/key_codes.h"
 #include "console/keyboard.h"
+#include "output/block_undo.h"
 #include "output/tile_export.h"
 #include "picture/bmp_headers.h"
 #include "screen/display.h"
@@ -57,23 +58,82 @@ std::vector<std::string> failures;
 // Set once block 65535 is out: the counter has wrapped, and a next block
 // would repeat the labels of block 0.
 bool numbers_used_up = false;
+// The blocks of this run that stand in the file, oldest first.
+std::vector<ExportMark> exported_blocks;
+uint32_t tiles_written = 0;
+// What the last undo did or why it could not, until the next key.
+std::string notice;
+BlockObserver block_observer = nullptr;
+
+uint32_t tiles_of(const ExportMark& mark) {
+    return uint32_t{mark.width} / 8 * (mark.height / 8) + (mark.with_empty_tile ? 1 : 0);
+}
+
+// The text `mark`'s export wrote, made again from the screen: the frame is
+// off it meanwhile, and the records that shaped the text are put back after.
+std::string export_text(const BaseName& base_name, const ExportMark& mark) {
+    const SelectionFrame frame = selection_frame;
+    const uint16_t next = block_number;
+    const bool empty_tile = run_options.empty_first_tile;
+    erase_frame();
+    selection_frame.x = mark.x;
+    selection_frame.y = mark.y;
+    selection_frame.width = mark.width;
+    selection_frame.height = mark.height;
+    block_number = mark.number;
+    run_options.empty_first_tile = mark.with_empty_tile;
+    std::string text = tile_block_text(base_name);
+    selection_frame = frame;
+    block_number = next;
+    run_options.empty_first_tile = empty_tile;
+    draw_frame();
+    return text;
+}
 
 void export_block(const BaseName& base_name) {
     erase_frame();
     const uint16_t block = block_number;
+    ExportMark mark;
     const Outcome exported =
         numbers_used_up ? Outcome::failure("veltrin: cannot write '" + base_name.output_file() +
                                            "': it holds 65536 blocks, the most whose labels differ")
-                        : export_tile_block(base_name);
+                        : export_tile_block(base_name, &mark);
     if (exported.ok() && block == 0xFFFF) numbers_used_up = true;
     if (exported.ok()) {
         last_export = {true, false, block, static_cast<uint16_t>(selection_frame.width / 8),
                        static_cast<uint16_t>(selection_frame.height / 8), {}};
+        exported_blocks.push_back(mark);
+        tiles_written += tiles_of(mark);
+        if (block_observer != nullptr) block_observer(true);
     } else {
         last_export = {true, true, 0, 0, 0, exported.message()};
         failures.push_back(exported.message());
     }
     draw_frame();
+}
+
+// The last block of this run leaves the file; the frame stays where it is.
+void undo_block(const BaseName& base_name) {
+    if (exported_blocks.empty()) {
+        notice = "nothing to undo: no block of this run is left";
+        return;
+    }
+    const ExportMark mark = exported_blocks.back();
+    const std::string number = std::to_string(mark.number);
+    const std::string text = export_text(base_name, mark);
+    if (Outcome undone = undo_export(base_name.output_file(), mark, text); undone.failed()) {
+        notice = "cannot undo block " + number + ": " + undone.message();
+        return;
+    }
+    exported_blocks.pop_back();
+    block_number = mark.number;
+    numbers_used_up = false;
+    // The empty tile went with it, so the next export writes it again.
+    if (mark.with_empty_tile) run_options.empty_first_tile = true;
+    tiles_written -= tiles_of(mark);
+    if (!last_export.failed) last_export = {};
+    notice = "undid block " + number;
+    if (block_observer != nullptr) block_observer(false);
 }
 
 struct KeyCommand {
@@ -159,10 +219,22 @@ SelectionView selection_view(const BaseName& base_name) {
     view.last_width_tiles = last_export.width_tiles;
     view.last_height_tiles = last_export.height_tiles;
     if (last_export.failed) view.failure = last_export.failure;
+    for (const ExportMark& mark : exported_blocks) {
+        view.blocks.push_back({mark.x, mark.y, mark.width, mark.height, mark.number});
+    }
+    view.tiles_written = tiles_written;
+    view.notice = notice;
     return view;
 }
 
+void observe_blocks(BlockObserver observer) { block_observer = observer; }
+
 bool handle_key(int code, const BaseName& base_name) {
+    if (code == kUndoRequest) {
+        undo_block(base_name);
+        return true;
+    }
+    notice.clear();
     if (code == kEndOfInput) code = kEsc;
     for (const KeyCommand& command : kKeyTable) {
         if (command.code == code) return command.action(base_name);
@@ -170,14 +242,11 @@ bool handle_key(int code, const BaseName& base_name) {
     return true;
 }
 
-void run_key_loop(const BaseName& base_name) {
+void run_key_loop(const BaseName& base_name, uint16_t first_block) {
     KeySource* previous = current_key_source();
     active_display().begin_selection();
     if (KeySource* own = active_display().key_source()) use_key_source(own);
-    block_number = 0;
-    numbers_used_up = false;
-    last_export = {};
-    failures.clear();
+    reset_session(first_block);
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
     do {
@@ -185,6 +254,16 @@ void run_key_loop(const BaseName& base_name) {
     } while (handle_key(read_key(), base_name));
     active_display().end_selection();
     use_key_source(previous == &console_key_source() ? nullptr : previous);
+}
+
+void reset_session(uint16_t first_block) {
+    block_number = first_block;
+    numbers_used_up = false;
+    last_export = {};
+    failures.clear();
+    exported_blocks.clear();
+    tiles_written = 0;
+    notice.clear();
 }
 
 const std::vector<std::string>& export_failures() { return failures; }

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace veltrin {
 
-// The run's two switches, set by the driver.
+// The run's two switches and how its output is kept, set by the driver.
 struct RunOptions {
     bool sprite_mode;       // "-s": sprite size limits and column-by-column tiles
     bool empty_first_tile;  // "-f": one empty tile before the first block; cleared once written
+    std::string output_path = {};  // VELTRIN_OUTPUT: the output file; empty: NAME.s beside the picture
+    bool append = false;           // VELTRIN_APPEND=1: go on with an output of this picture
 };
 
 struct SelectionFrame {

@@ -1,13 +1,26 @@
-// VELTRIN_RECORD through the binary: the recording is the keys the run
-// consumed, and fed back it writes the same file.
+// VELTRIN_RECORD and VELTRIN_REPLAY: the recording is the keys the run
+// consumed, fed back it writes the same file, a replay goes on from it, and
+// an undo takes its block's Enter out of it again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+
+#include "console/keyboard.h"
+#include "driver/driver.h"
+#include "driver/key_record.h"
+#include "picture/picture_loader.h"
+#include "screen/video.h"
+#include "selection/key_loop.h"
+#include "selection/selection_frame.h"
+#include "selection/selection_state.h"
 
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
+
+using namespace veltrin;
 
 namespace {
 
@@ -79,6 +92,93 @@ TEST_F(KeyRecord, AWriteThatFailsIsReportedAndTheRunGoesOn) {
               std::string::npos)
         << full.err;
     EXPECT_NE(slurp(dir_ + "/pic.s").find("_pic0:"), std::string::npos);
+}
+
+// A replay and the keys typed after it write the file of the whole session
+// in one go; the new recording is that session too, also over its own replay.
+TEST_F(KeyRecord, AReplayGoesOnFromWhereTheRecordingEnded) {
+    struct Case {
+        std::string recorded, live, whole;
+        std::vector<std::string> args;
+        const char* new_record;  // the new recording's file, or nullptr
+    };
+    const Case cases[] = {
+        {" rr\rMP\r\033", "M\r\033", " rr\rMP\rM\r\033", {"pic.bmp"}, "keys.rec"},  // the same file
+        {" rr\rMP\r\033", "M\r\033", " rr\rMP\rM\r\033", {"-s", "-f", "pic.bmp"}, "new.rec"},
+        {" r\r", "M\r", " r\rM\r", {"pic.bmp"}, "new.rec"},                 // ended by the end of its input
+        {"\033", "\r\033", "\033\r\033", {"pic.bmp"}, nullptr},            // a lone Esc answered the prompt
+        {"", " r\r\033", " r\r\033", {"pic.bmp"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.recorded) + " then " + testing::PrintToString(c.live));
+        write_file(dir_ + "/keys.rec", {c.recorded.begin(), c.recorded.end()});
+        std::vector<std::string> env = {"VELTRIN_REPLAY=keys.rec"};
+        if (c.new_record != nullptr) env.push_back(std::string("VELTRIN_RECORD=") + c.new_record);
+        const RunResult resumed = run(c.live, env, c.args);
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        const std::string output = slurp(dir_ + "/pic.s");
+        const RunResult whole = run(c.whole, {}, c.args);
+        EXPECT_EQ(whole.out, resumed.out);
+        EXPECT_EQ(slurp(dir_ + "/pic.s"), output);
+        if (c.new_record == nullptr) continue;
+        EXPECT_EQ(slurp(dir_ + "/" + c.new_record), c.whole);
+    }
+}
+
+TEST_F(KeyRecord, AReplayThatCannotBeReadStopsTheRunBeforeAnythingIsShown) {
+    std::filesystem::create_directory(dir_ + "/taken");
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"missing.rec", "No such file or directory"}, {"taken", "Is a directory"}};
+    for (const auto& c : cases) {
+        const RunResult result = run(" \r\033", {std::string("VELTRIN_REPLAY=") + c.path, "VELTRIN_RECORD=new.rec"});
+        EXPECT_EQ(result.status, 2) << c.path;
+        EXPECT_EQ(result.out, "") << c.path;
+        EXPECT_EQ(result.err, std::string("veltrin: cannot read '") + c.path + "': " + c.reason + " (VELTRIN_REPLAY)\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/pic.s")) << c.path;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/new.rec")) << c.path;
+    }
+}
+
+// In process: the undo request, as a display sends it, takes the undone
+// block's Enter out of the file and keeps every other key.
+TEST_F(KeyRecord, AnUndoRewritesTheRecordingWithoutItsEnter) {
+    const std::string path = dir_ + "/undo.rec";
+    ASSERT_EQ(setenv("VELTRIN_RECORD", path.c_str(), 1), 0);
+    reset_run_state();
+    info_header.biWidth = 40;
+    info_header.biHeight = 24;
+    set_video_mode(kGraphicsMode);
+    size_limits = compute_size_limits(info_header, false);
+    reset_frame();
+    const BaseName base{dir_ + "/", "pic"};
+    ASSERT_TRUE(start_key_record().ok());
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    auto keys = [&](std::string codes) {
+        queue_codes({codes.begin(), codes.end()});
+        for (std::size_t i = 0; i < codes.size(); ++i) handle_key(read_key(), base);
+    };
+    keys(" rr\rM\r");
+    handle_key(kUndoRequest, base);
+    EXPECT_EQ(slurp(path), " rr\rM");
+    keys("P\r+\r");
+    handle_key(kUndoRequest, base);
+    handle_key(kUndoRequest, base);
+    EXPECT_EQ(slurp(path), " rr\rMP+");  // the keys between the undone Enters stay
+    keys("\r");
+    EXPECT_EQ(slurp(path), " rr\rMP+\r");  // the keys after an undo go on at its end
+    EXPECT_TRUE(key_record_outcome().ok()) << key_record_outcome().message();
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 3u) << "pic.bmp, pic.s and the recording, no temporary left";
+    observe_keys(nullptr);
+    observe_blocks(nullptr);
+    unsetenv("VELTRIN_RECORD");
+    set_video_mode(kTextMode);
 }
 
 }  // namespace

@@ -198,16 +198,27 @@ TEST_F(Notices, ASecondRunKeepsTheFirstExportInTheBackup) {
     ASSERT_EQ(run({"pic.bmp"}, " \r\033").status, 0);
     const std::string first = read_file(dir + "/pic.s");
     ASSERT_GT(first.size(), 207u);
-    ASSERT_EQ(run({"-s", "pic.bmp"}, " r\r\033").status, 0);
+    const RunResult kept = run({"-s", "pic.bmp"}, " r\r\033");
+    ASSERT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.err, "veltrin: the previous 'pic.s' (1 block) is kept as 'pic.s~'\n");
     const std::string second = read_file(dir + "/pic.s");
     EXPECT_EQ(read_file(dir + "/pic.s~"), first);
     ASSERT_NE(second, first);
 
     // A run that would write the same bytes makes no copy: the backup stays.
-    ASSERT_EQ(run({"pic.bmp"}, " \033").status, 0);
+    const RunResult replaced = run({"pic.bmp"}, " \033");
+    ASSERT_EQ(replaced.status, 0);
+    EXPECT_EQ(replaced.err, "veltrin: the previous 'pic.s' (1 block) is kept as 'pic.s~', replacing the older copy\n");
     EXPECT_EQ(read_file(dir + "/pic.s~"), second);
-    ASSERT_EQ(run({"pic.bmp"}, " \033").status, 0);
+    const RunResult same = run({"pic.bmp"}, " \033");
+    ASSERT_EQ(same.status, 0);
+    EXPECT_EQ(same.err, "");
     EXPECT_EQ(read_file(dir + "/pic.s~"), second) << "the palette block alone replaced the backup";
+    // Said after the run, below the closing messages of a display that took the screen.
+    put("big.bmp", build_bmp(BmpSpec{.width = 24}));
+    ASSERT_EQ(run({"big.bmp"}, " \rM\rM\r\033").status, 0);
+    const RunResult three = run({"big.bmp"}, " \033");
+    EXPECT_EQ(three.err, "veltrin: the previous 'big.s' (3 blocks) is kept as 'big.s~'\n");
 }
 
 TEST_F(Notices, ALinkedOutputIsWrittenInPlaceAndTheCopyKeepsItsMode) {

@@ -139,6 +139,8 @@ TEST_F(Conversion, KeysChooseTheTiles) {
          {"_K0:\n" + tile_id(1, 0), "_K1_HSize:\tdc.w\t$4\n"}},
         {"F1 (0, 59), digits, lowercase h and capital R do nothing", "K", 32, 16, tile_mark, {}, " \0;1h R\b\r\033"s,
          {tile_id(0, 0)}, {}},
+        {"u on standard input undoes nothing", "K", 32, 16, tile_mark, {}, " \ru\0Mu\r\033"s,
+         {tile_id(0, 0), tile_id(1, 0)}, {"_K1:\n"}},
         {"a tile beyond the visible screen", "BIG", 400, 300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
         {"the same tile of a top-down picture", "DOWN", 400, -300, tile_mark, {}, far_corner, {tile_id(49, 36)}, {}},
         {"the frame stops at x 392 (400 - 8)", "BIG", 400, 300, tile_mark, {}, export_after({{'M', 60}}),
@@ -207,6 +209,142 @@ TEST_F(Conversion, FullDiskKeepsWholeBlocksAndReportsStatus2) {
     const std::string text = output("P.s");
     EXPECT_EQ(text.size(), palette + block);  // block 0 whole, nothing of the others
     EXPECT_TRUE(text.ends_with("\n* --------------------------\n"));
+}
+
+// VELTRIN_APPEND, VELTRIN_OUTPUT: the same runs through the variables.
+class Session : public Conversion {
+protected:
+    void SetUp() override {
+        Conversion::SetUp();
+        BmpSpec spec;
+        spec.width = 40;
+        spec.height = 32;
+        spec.pixel = tile_mark;
+        picture("P.BMP", spec);
+    }
+    RunResult run_with(std::vector<std::string> env, std::vector<std::string> args, std::string keys) {
+        env.push_back("LC_ALL=C");
+        return run_veltrin({.args = std::move(args), .input = std::move(keys), .directory = dir, .env = std::move(env)});
+    }
+};
+
+// Three blocks, then two more added: the file of one run that exports all five.
+TEST_F(Session, AppendGoesOnFromAnOutputOfThisPicture) {
+    const std::string five = " rr\rMP\rM\rP\rK\r\033", three = " rr\rMP\rM\r\033", two = " rrMMPP\rK\r\033";
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-f"}, {"-s", "-f"}}) {
+        SCOPED_TRACE(testing::PrintToString(switches));
+        std::vector<std::string> args = switches;
+        args.push_back("P.BMP");
+        const RunResult whole = run(args, five);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        const std::string expected = output("P.s");
+        std::filesystem::remove(dir + "/P.s");
+        ASSERT_EQ(run(args, three).status, 0);
+        const RunResult added = run_with({"VELTRIN_APPEND=1"}, args, two);
+        EXPECT_EQ(added.status, 0) << added.err;
+        EXPECT_EQ(added.out, whole.out);
+        EXPECT_EQ(added.err, "");
+        EXPECT_EQ(output("P.s"), expected);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/P.s~")) << "an appending run keeps no copy";
+        std::filesystem::remove(dir + "/P.s");
+    }
+    // Without an output there, the run starts one as always.
+    EXPECT_EQ(run_with({"VELTRIN_APPEND=1"}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_NE(output("P.s").find("_P0:\n"), std::string::npos);
+}
+
+// "-f" on an output made without it: the empty tile comes before the first
+// new block, and only once over further appends.
+TEST_F(Session, AppendWritesTheEmptyTileOnlyWhenTheFileHasNone) {
+    ASSERT_EQ(run({"P.BMP"}, " \r\033").status, 0);
+    ASSERT_EQ(run_with({"VELTRIN_APPEND=1"}, {"-f", "P.BMP"}, " M\r\033").status, 0);
+    ASSERT_EQ(run_with({"VELTRIN_APPEND=1"}, {"-f", "P.BMP"}, " MM\r\033").status, 0);
+    const std::string text = output("P.s");
+    EXPECT_EQ(text.find("_Empty_Tile:"), text.rfind("_Empty_Tile:"));
+    EXPECT_LT(text.find("_P0:"), text.find("_Empty_Tile:"));
+    EXPECT_LT(text.find("_Empty_Tile:"), text.find("_P1_HSize:"));
+    const std::string empty_row = "\tdc.l\t$00000000\n";
+    EXPECT_EQ(tile_ids(text), (std::vector<std::string>{tile_id(0, 0), empty_row, tile_id(1, 0), tile_id(2, 0)}));
+    EXPECT_NE(text.find("_P2:\n"), std::string::npos);
+}
+
+TEST_F(Session, AppendRefusesAnythingElseAndChangesNothing) {
+    ASSERT_EQ(run({"P.BMP"}, " r\rM\r\033").status, 0);
+    const std::string good = output("P.s");
+    BmpSpec other_palette;
+    other_palette.palette[1] = {0x10, 0x20, 0x30};
+    picture("Q.BMP", other_palette);
+    ASSERT_EQ(run({"Q.BMP"}, " \r\033").status, 0);
+    const std::string palette_refusal = "it does not begin with this picture's palette";
+    const std::size_t second = good.find("\n\t.globl _P1_HSize");
+    ASSERT_NE(second, std::string::npos);
+    auto at_block = [](std::size_t byte, int block) {
+        return "byte " + std::to_string(byte) + " is not the start of block " + std::to_string(block) + " under 'P'";
+    };
+    std::string skipped = good;
+    for (std::size_t at = skipped.find("_P1", second); at != std::string::npos; at = skipped.find("_P1", at)) skipped[at + 2] = '2';
+    std::string lower = good;
+    lower[good.size() - 39] = 'a';  // a digit of the last row
+    ASSERT_EQ(good.substr(good.size() - 46, 7), "\tdc.l\t$");
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"another picture's output", output("Q.s"), palette_refusal},
+        {"cut inside a tile", good.substr(0, good.size() - 40), at_block(second, 1)},
+        {"text after the last block", good + "; mine\n", at_block(good.size(), 2)},
+        {"a pixel digit in lower case", lower, at_block(second, 1)},
+        {"a block number skipped", skipped, at_block(second, 1)},
+        {"the palette cut short", good.substr(0, 100), palette_refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir + "/P.s", {c.text.begin(), c.text.end()});
+        const RunResult r = run_with({"VELTRIN_APPEND=1"}, {"P.BMP"}, " \r\033");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "veltrin: cannot append to 'P.s': " + c.reason + " (VELTRIN_APPEND)\n");
+        EXPECT_TRUE(r.out.ends_with("Press any Key...\n"));  // the picture was never shown
+        EXPECT_EQ(output("P.s"), c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/P.s~"));
+    }
+    const RunResult odd = run_with({"VELTRIN_APPEND=yes"}, {"P.BMP"}, " \r\033");
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_EQ(odd.out, "");
+    EXPECT_EQ(odd.err, "veltrin: VELTRIN_APPEND='yes' is neither 1 nor 0\n");
+}
+
+// The output elsewhere: the bytes and labels of NAME.s, the copy beside it.
+TEST_F(Session, OutputAnywhereForAPictureInAReadOnlyFolder) {
+    if (!unprivileged_unavailable().empty()) GTEST_SKIP() << unprivileged_unavailable();
+    ASSERT_EQ(run({"-f", "P.BMP"}, " rf\rM\r\033").status, 0);
+    const std::string beside = output("P.s");
+    std::filesystem::create_directories(dir + "/art");
+    std::filesystem::create_directories(dir + "/build");
+    std::filesystem::rename(dir + "/P.BMP", dir + "/art/P.BMP");
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    std::filesystem::permissions(dir + "/build", std::filesystem::perms::all);
+    std::filesystem::permissions(dir + "/art", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                   std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    auto elsewhere = [&](const std::string& keys) {
+        return run_veltrin({.args = {"-f", "art/P.BMP"}, .input = keys, .directory = dir,
+                            .env = {"LC_ALL=C", "VELTRIN_OUTPUT=build/tiles.s"}, .unprivileged = true});
+    };
+    const RunResult first = elsewhere(" rf\rM\r\033");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(output("build/tiles.s"), beside);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/art/P.s"));
+    const RunResult second = elsewhere(" \r\033");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "veltrin: the previous 'build/tiles.s' (2 blocks) is kept as 'build/tiles.s~'\n");
+    EXPECT_EQ(output("build/tiles.s~"), beside);
+    // Errors as for NAME.s, under the name given.
+    const RunResult refused = run_veltrin({.args = {"art/P.BMP"}, .input = " \r\033", .directory = dir,
+                                           .env = {"LC_ALL=C", "VELTRIN_OUTPUT=art/P.s"}, .unprivileged = true});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "veltrin: cannot create 'art/P.s': Permission denied\n");
+    std::filesystem::permissions(dir + "/art", std::filesystem::perms::all);
 }
 
 }  // namespace

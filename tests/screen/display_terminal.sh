@@ -53,7 +53,7 @@ K=0,0,0 D=85,0,85 H=96,96,96
 
 # Whatever the caller's environment says, the runs see no desktop, UTF-8 and
 # 24-bit colour.
-clean_env="-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY -u VELTRIN_RECORD -u LANGUAGE LC_ALL=C.UTF-8 COLORTERM=truecolor"
+clean_env="-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY -u VELTRIN_RECORD -u VELTRIN_REPLAY -u VELTRIN_APPEND -u VELTRIN_OUTPUT -u LANGUAGE LC_ALL=C.UTF-8 COLORTERM=truecolor"
 
 # Each run: the terminal's settings before and after, and the exit status.
 # No desktop and no VELTRIN_DISPLAY: the automatic choice is the terminal.
@@ -188,4 +188,44 @@ wait_for test -s mouse.status || fail "mouse: Esc did not end the run"
 [ "$(cat mouse.status)" = 0 ] || fail "mouse: status $(cat mouse.status)"
 mkdir replay && cp fix.bmp replay/ && (cd replay && env -u VELTRIN_RECORD -u VELTRIN_DISPLAY "$veltrin" fix.bmp <../mouse.keys >out.txt 2>&1)
 cmp -s fix.s replay/fix.s || fail "the replayed recording wrote another file: $(od -c mouse.keys | head)"
+
+# Undo: u takes block 1 back, the frame stays, and the recording drops that
+# Enter, so the file is the one of the same keys without the undone export.
+plain() {  # folder, keys on standard input: the file a run without a display writes
+  mkdir "$1" && cp fix.bmp "$1"/ && (cd "$1" && env -u VELTRIN_RECORD -u VELTRIN_REPLAY "$veltrin" fix.bmp >/dev/null 2>&1)
+}
+# The session ended with status 0, fix.s is the file its KEYS (printf
+# escapes) write without a display, and its recording is those keys.
+ended_as() {  # session keys
+  wait_for test -s "$1.status" || fail "$1: Esc did not end the run"
+  [ "$(cat "$1.status")" = 0 ] || fail "$1: status $(cat "$1.status")"
+  printf "$2" | plain "$1-keys"
+  cmp -s fix.s "$1-keys/fix.s" || fail "$1: another file than that of '$2'"
+  plain "$1-replay" <undo.keys
+  cmp -s fix.s "$1-replay/fix.s" || fail "$1: the recording replays to another file: $(od -c undo.keys)"
+  printf "$2" | cmp -s - undo.keys || fail "$1: the recording is not '$2': $(od -c undo.keys)"
+}
+start undo 100 40 VELTRIN_RECORD=undo.keys
+tmux_ send-keys -t undo ' ' r r Enter
+wait_for grep -q '^_fix0:' fix.s || fail "undo: the first Enter exported nothing"
+tmux_ send-keys -t undo M Enter
+wait_for grep -q '^_fix1:' fix.s || fail "undo: the second Enter exported nothing"
+tmux_ send-keys -t undo u
+wait_for sh -c "! grep -q '^_fix1:' fix.s" || fail "u did not take block 1 back"
+wait_for shows 'next block 1' || fail "after u the next block is not 1 again"
+tmux_ send-keys -t undo P Enter
+wait_for grep -q '^_fix1:' fix.s || fail "undo: the Enter after u exported nothing"
+tmux_ send-keys -t undo Escape
+ended_as undo ' rr\rMP\r\033'
+
+# Resume: the recording replayed, then M Enter Esc typed, over the same
+# recording: the file and the recording of the whole session in one go.
+tmux_ new-session -d -s resume -x 100 -y 40 \
+  "sh -c 'exec env $clean_env VELTRIN_REPLAY=undo.keys VELTRIN_RECORD=undo.keys \"\$0\" fix.bmp' $veltrin_quoted; echo \$? >resume.status; sleep 600"
+pane=resume
+wait_for shows 'next block 2' || fail "resume: the replayed session is not on the screen"
+tmux_ send-keys -t resume M Enter
+wait_for grep -q '^_fix2:' fix.s || fail "resume: Enter after the replay exported nothing"
+tmux_ send-keys -t resume Escape
+ended_as resume ' rr\rMP\rM\r\033'
 echo "terminal display: OK"

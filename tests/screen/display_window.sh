@@ -34,7 +34,7 @@ wait_for test -s display.number || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=:$(head -n1 display.number)
 # Whatever the caller's environment says: X11 only, no recording, and the C
 # locale, so that the title is ASCII ("x", "->").
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER VELTRIN_RECORD VELTRIN_DISPLAY LANGUAGE
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER VELTRIN_RECORD VELTRIN_REPLAY VELTRIN_APPEND VELTRIN_OUTPUT VELTRIN_DISPLAY LANGUAGE
 export LC_ALL=C
 
 # VELTRIN_TEST_WM=COMMAND runs the test under that window manager.
@@ -192,15 +192,17 @@ grep -q 'Press any Key' out.txt || fail "the prompt did not stay in the terminal
 
 # The example picture straight after the start: the frame's outline shows on
 # its dark background although the frame is in colour 0. A recording of the
-# mouse and keys replayed without a window writes the same file.
+# mouse and keys, with u undoing the second export, replayed without a
+# window writes the same file.
 mkdir logo && cp "$here/../../examples/logo.bmp" logo/ && cd logo || fail "no example picture"
 VELTRIN_RECORD=logo.keys start logo.bmp
 wait_for sh -c "import -window $wid ../logo-start.png 2>/dev/null && convert ../logo-start.png -crop 1x1+$((zoom + zoom / 2))+$((zoom / 2)) -depth 8 txt:- | grep -q '#FFFFFF'" ||
   fail "the frame does not show on the example picture"
 xdotool mousemove --window "$wid" $(at 40 20) mousedown 1 mousemove --window "$wid" $(at 70 35) sleep 0.1 mouseup 1
 expect_title "at 40,16 (tile 5,2)  4x3 tiles" "the drag on the example picture"
-xdotool key Return r Return Escape
+xdotool key --delay 50 Return r Return u Escape
 finish 0
+grep -q '^_logo0:' logo.s && ! grep -q '^_logo1:' logo.s || fail "u in the window did not take block 1 back"
 cp logo.s recorded.s
 "$veltrin" logo.bmp <logo.keys >/dev/null 2>&1 || fail "the replay failed"
 cmp -s logo.s recorded.s || fail "the replayed keys wrote another file: $(od -c logo.keys | head -3)"

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/keyboard.h"
 #include "driver/driver.h"
 #include "output/tile_export.h"
 #include "picture/picture_loader.h"
@@ -12,6 +16,7 @@
 #include "selection/key_loop.h"
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
+#include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
 using namespace veltrin;
@@ -144,6 +149,120 @@ TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
     EXPECT_EQ(read_pixel(0, 2, 0), 0);
     start(16, 16);
     EXPECT_FALSE(handle_key(-1, base));
+}
+
+// Undo, in process: "U" below stands for the display's undo request.
+class UndoTest : public KeyLoopTest {
+protected:
+    // Runs `codes` from the start on a 40 x 24 picture of distinct tiles, on
+    // an output that holds a stand-in palette; the file they leave.
+    std::string session(std::string_view codes, bool empty_tile) {
+        start(40, 24);
+        for (uint16_t y = 0; y < 24; ++y) {
+            for (uint16_t x = 0; x < 40; ++x) write_pixel(0, x, y, static_cast<uint16_t>((x / 8 + 5 * (y / 8) + x % 3) % 16));
+        }
+        reset_frame();
+        run_options.empty_first_tile = empty_tile;
+        write_file(base.output_file(), {'P', 'A', 'L', '\n'});
+        for (char c : codes) handle_key(c == 'U' ? kUndoRequest : static_cast<uint8_t>(c), base);
+        return read_file(base.output_file());
+    }
+};
+
+TEST_F(UndoTest, LeavesTheFileOfTheSameKeysWithoutTheUndoneEnter) {
+    struct Case {
+        std::string with_undo, without;
+        bool empty_tile;
+        uint16_t next_block;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"rr\rM\rUP\r", "rr\rMP\r", false, 2, ""},     // the frame stays where the undone block was
+        {"rr\rM\rU", "rr\rM", false, 1, "undid block 1"},
+        {"\rM\rUU", "M", false, 0, "undid block 0"},       // back to the run's first block
+        {"\rUU", "", false, 0, "nothing to undo: no block of this run is left"},
+        {"r\rUr\r", "rr\r", false, 1, ""},
+        {"\rU", "", true, 0, "undid block 0"},             // the empty tile goes with block 0 ...
+        {"\rUM\r", "M\r", true, 1, ""},                   // ... and comes again with the next export
+        {"\rM\rUP\r", "\rMP\r", true, 2, ""},            // only block 0 carries it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.with_undo) + (c.empty_tile ? " -f" : ""));
+        const std::string expected = session(c.without, c.empty_tile);
+        const SelectionFrame frame = selection_frame;
+        EXPECT_EQ(session(c.with_undo, c.empty_tile), expected);
+        EXPECT_EQ(block_number, c.next_block);
+        EXPECT_EQ(selection_frame.x, frame.x);
+        EXPECT_EQ(selection_frame.y, frame.y);
+        EXPECT_EQ(selection_frame.width, frame.width);
+        const SelectionView view = selection_view(base);
+        EXPECT_EQ(view.notice, c.notice);
+        ASSERT_EQ(view.blocks.size(), c.next_block);
+        if (!view.blocks.empty()) {
+            EXPECT_EQ(view.blocks.back().number, c.next_block - 1);
+        }
+    }
+}
+
+TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
+    session("rf\rMMt\rU", true);
+    SelectionView view = selection_view(base);
+    EXPECT_EQ(view.blocks, (std::vector<BlockOutline>{{0, 0, 16, 16, 0}}));
+    EXPECT_EQ(view.tiles_written, 5u);  // 2 x 2 and the empty tile
+    EXPECT_FALSE(view.exported);
+    handle_key('P', base);
+    EXPECT_EQ(selection_view(base).notice, "");  // the notice lasts until the next key
+}
+
+// After an appended file's three blocks: undo goes back to this run's first, never further.
+TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
+    const std::string before = session("\r\r\r", false);
+    reset_session(3);
+    for (char c : std::string("M\rUU")) handle_key(c == 'U' ? kUndoRequest : static_cast<uint8_t>(c), base);
+    EXPECT_EQ(read_file(base.output_file()), before);
+    EXPECT_EQ(block_number, 3);
+    EXPECT_EQ(selection_view(base).notice, "nothing to undo: no block of this run is left");
+}
+
+// The file changed since the export: the undo is refused and changes nothing.
+TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a byte appended", [](const std::string& p) { std::string t = read_file(p) + "x"; write_file(p, {t.begin(), t.end()}); }},
+        {"a digit of the last block changed, same length",
+         [](const std::string& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY);
+             const off_t size = ::lseek(fd, 0, SEEK_END);
+             ASSERT_EQ(::pwrite(fd, "F", 1, size - 40), 1);
+             ::close(fd);
+         }},
+        {"another file of the same bytes renamed over it",
+         [](const std::string& p) {
+             const std::string t = read_file(p);
+             write_file(p + ".new", {t.begin(), t.end()});
+             ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+         }},
+        {"the file gone", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session("\rM\r", false);
+        const std::string path = base.output_file();
+        c.change(path);
+        const bool gone = ::access(path.c_str(), F_OK) != 0;
+        const std::string changed = gone ? "" : read_file(path);
+        handle_key(kUndoRequest, base);
+        const SelectionView view = selection_view(base);
+        EXPECT_EQ(view.notice, "cannot undo block 1: '" + path + (gone ? "' is gone" : "' was changed since it was written"));
+        EXPECT_EQ(block_number, 2);
+        EXPECT_EQ(view.blocks.size(), 2u);
+        if (!gone) {
+            EXPECT_EQ(read_file(path), changed);
+        }
+    }
 }
 
 }  // namespace
