@@ -74,7 +74,7 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
         uint32_t bits = 0;
         for (uint32_t k = 0; k < 8; ++k) {
             uint32_t column = tx + k;
-            uint32_t pixel = column > 0xFFFF ? 0 : read_pixel(0, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
+            uint32_t pixel = column > 0xFFFF ? 0 : read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row));
             bits = bits << 4 | (pixel & 15);
         }
         rows[r] = bits;

@@ -83,10 +83,10 @@ TEST_F(FastPathScreen, NibbleRowsLandWherePixelWritesWould) {
     for (uint16_t row : {0, 1, 2, 3, 4, 6, 208, 209, 210, 211, 300}) {
         for (uint16_t column = 0; column < 420; ++column) {
             auto it = expected.find({row, column});
-            ASSERT_EQ(read_pixel(0, column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
+            ASSERT_EQ(read_pixel(column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
         }
     }
-    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(0, at.second, at.first), colour);
+    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(at.second, at.first), colour);
 }
 
 TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
@@ -96,7 +96,7 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
     // what was written there.
     screen.reserve_area(343, 207);
     for (uint16_t y = 180; y < 230; ++y)
-        for (uint16_t x = 300; x < 380; ++x) write_pixel(0, (x * 7 + y * 3) % 16, x, y);
+        for (uint16_t x = 300; x < 380; ++x) write_pixel((x * 7 + y * 3) % 16, x, y);
     selection_frame = {320, 192, 40, 24, 0};
     for (bool sprite : {false, true}) {
         run_options.sprite_mode = sprite;
@@ -105,7 +105,7 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
             std::array<uint32_t, 8> rows{};
             for (uint16_t r = 0; r < 8; ++r)
                 for (uint16_t k = 0; k < 8; ++k)
-                    rows[r] = rows[r] << 4 | (read_pixel(0, static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
+                    rows[r] = rows[r] << 4 | (read_pixel(static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
             append_tile_text(expected, rows);
         };
         if (sprite) {

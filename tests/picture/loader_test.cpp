@@ -69,7 +69,7 @@ protected:
     static void expect_picture(int width, int height, const char* what) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
+                ASSERT_EQ(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
                     << what << " at " << x << "," << y;
     }
 };
@@ -88,8 +88,8 @@ TEST_F(PlotTest, RowsArePlottedUprightWithTheirPadding) {
         expect_picture(c.width, std::abs(c.height), "picture");
         // Nothing lands below the picture or past its right edge (an odd width
         // plots its padding nibble, 0 in a well-formed file, one column right).
-        EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
-        EXPECT_EQ(read_pixel(0, 0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
+        EXPECT_EQ(read_pixel(static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
+        EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
     }
 }
 
@@ -100,9 +100,9 @@ TEST_F(PlotTest, OddWidthPlotsTheLastLowNibble) {
     auto bytes = build_bmp(spec);
     bytes[118 + 2] = 0x4B;  // the third byte of the only row: pixel 4 and the nibble beyond
     plot(bytes);
-    EXPECT_EQ(read_pixel(0, 4, 0), 4);
-    EXPECT_EQ(read_pixel(0, 5, 0), 0xB);
-    EXPECT_EQ(read_pixel(0, 6, 0), 0);
+    EXPECT_EQ(read_pixel(4, 0), 4);
+    EXPECT_EQ(read_pixel(5, 0), 0xB);
+    EXPECT_EQ(read_pixel(6, 0), 0);
 }
 
 // biSize 12 is none of the longer headers, so the palette stays at 54; with
@@ -143,10 +143,10 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     // Cut in the second row of the file (screen row 2): rows 3 whole, row 2 half.
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + 118 + 8 + 4);
     plot(cut);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 3), pattern(x, 3));
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 2), pattern(x, 2));
-    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 2), 0);
-    EXPECT_EQ(read_pixel(0, 0, 0), 0);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 3), pattern(x, 3));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), pattern(x, 2));
+    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), 0);
+    EXPECT_EQ(read_pixel(0, 0), 0);
 
     // A file that ends inside the palette: the missing components are 0.
     set_video_mode(kGraphicsMode);
@@ -163,13 +163,13 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     auto flat = whole;
     poke32(flat, 22, 0);
     plot(flat);
-    EXPECT_EQ(read_pixel(0, 0, 0), 0);
+    EXPECT_EQ(read_pixel(0, 0), 0);
     auto vast = whole;
     poke32(vast, 18, 65528);
     poke32(vast, 22, 65528);
     plot(vast);
     EXPECT_LE(std::size_t{screen.area_width()} * screen.area_height() + screen.sparse_bytes(), std::size_t{1} << 20);
-    EXPECT_EQ(read_pixel(0, 1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
+    EXPECT_EQ(read_pixel(1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
 }
 
 }  // namespace

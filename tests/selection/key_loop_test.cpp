@@ -90,11 +90,11 @@ TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
     start(64, 64);
     keys("-");
     EXPECT_EQ(selection_frame.colour, 15);
-    EXPECT_EQ(read_pixel(0, 2, 0), 15);
+    EXPECT_EQ(read_pixel(2, 0), 15);
     keys("+");
     EXPECT_EQ(selection_frame.colour, 0);
     keys("++++");
-    EXPECT_EQ(read_pixel(0, 0, 6), 4);
+    EXPECT_EQ(read_pixel(0, 6), 4);
 }
 
 TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
@@ -117,12 +117,12 @@ TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
 
 TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
     start(16, 16);
-    write_pixel(0, 0, 0, 0);
+    write_pixel(0, 0, 0);
     selection_frame.colour = 7;
     set_frame_geometry(8, 8, 0, 0);
-    EXPECT_EQ(read_pixel(0, 2, 0), 7);
+    EXPECT_EQ(read_pixel(2, 0), 7);
     EXPECT_FALSE(handle_key(27, base));
-    EXPECT_EQ(read_pixel(0, 2, 0), 0);
+    EXPECT_EQ(read_pixel(2, 0), 0);
     start(16, 16);
     EXPECT_FALSE(handle_key(-1, base));
 }
