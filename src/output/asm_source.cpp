@@ -114,6 +114,29 @@ void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows) {
 }
 
 char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
+#if defined(__SSE2__)
+    // A row's text is exactly 16 bytes: the row start, eight digits and the
+    // line feed, built in one register. The row's four bytes, left pixel
+    // first, are split into their high and low nibbles and interleaved, one
+    // pixel a byte; those become "0"-"9" and "A"-"F". The constants' upper
+    // halves are 0, so the digits leave bytes 8 to 15 clear for the shift
+    // that puts them after the row start.
+    static_assert(kRowStart.size() == 7);
+    const __m128i frame = _mm_setr_epi8('\t', 'd', 'c', '.', 'l', '\t', '$', 0, 0, 0, 0, 0, 0, 0, 0, '\n');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_set_epi64x(0, 0x3030303030303030);
+    const __m128i past_nine = _mm_set_epi64x(0, 0x0707070707070707);  // 'A' - '9' - 1
+    const __m128i nine = _mm_set1_epi8(9);
+    for (uint32_t row : rows) {
+        const __m128i pairs = _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(row)));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(pairs, 4), nibble);
+        const __m128i pixels = _mm_unpacklo_epi8(high, _mm_and_si128(pairs, nibble));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), past_nine);
+        const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, zero), letters);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(digits, 7), frame));
+        p += 16;
+    }
+#else
     for (uint32_t row : rows) {
         std::memcpy(p, kRowStart.data(), kRowStart.size());
         p += kRowStart.size();
@@ -123,6 +146,7 @@ char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
         }
         *p++ = '\n';
     }
+#endif
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
 }

@@ -48,7 +48,7 @@ TEST_F(ScreenModelTest, FarReadsAndZeroWritesCostNoStorage) {
     }
     EXPECT_EQ(screen.sparse_bytes(), 0u);
     write_pixel(1, 40000, 40000);
-    EXPECT_EQ(screen.sparse_bytes(), 4096u);
+    EXPECT_EQ(screen.sparse_bytes(), ScreenModel::kPageBytes);
 }
 
 TEST_F(ScreenModelTest, WideningTheAreaKeepsEveryPixel) {
