@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -110,14 +109,7 @@ void BM_TileTextFromStore(benchmark::State& state) {
     std::string text(kTileTextBytes, '\0');
     uint32_t tx = 0;
     for (auto _ : state) {
-        // As the export reads it: one load per row of the packed store.
-        std::array<uint32_t, 8> rows;
-        for (uint32_t r = 0; r < 8; ++r) {
-            uint32_t pairs;
-            std::memcpy(&pairs, screen.area_row(64 + r) + tx / 2, 4);
-            rows[r] = __builtin_bswap32(pairs);
-        }
-        benchmark::DoNotOptimize(put_tile_text(text.data(), rows));
+        benchmark::DoNotOptimize(put_tile_text(text.data(), screen.area_row(64) + tx / 2, screen.area_stride(), false));
         benchmark::ClobberMemory();
         tx = (tx + 8) % kSide;
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -84,21 +83,10 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
 }
 
 // The text of the tile at (tx, ty) at p; returns its end. A tile inside the
-// contiguous area takes each row's eight pixels from the store in one load:
-// four bytes, or five shifted by a pixel when the tile starts at an odd column.
+// contiguous area takes each row's eight pixels straight from the packed store.
 char* put_tile(char* p, uint32_t tx, uint32_t ty) {
     if (tx + 8 <= screen.area_width() && ty + 8 <= screen.area_height()) {
-        std::array<uint32_t, 8> rows;
-        const std::size_t stride = screen.area_stride();
-        const uint8_t* at = screen.area_row(ty) + tx / 2;
-        const unsigned shift = tx % 2 == 0 ? 32 : 28;
-        for (uint32_t r = 0; r < 8; ++r, at += stride) {
-            uint64_t bytes;
-            std::memcpy(&bytes, at, 8);
-            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-            rows[r] = static_cast<uint32_t>(bytes >> shift);
-        }
-        return put_tile_text(p, rows);
+        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_stride(), tx % 2 != 0);
     }
     return put_tile_text(p, tile_rows(tx, ty));
 }

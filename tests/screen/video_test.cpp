@@ -1,6 +1,10 @@
 // The screen model behind the four video operations.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <vector>
+
 #include "screen/video.h"
 
 using namespace veltrin;
@@ -109,6 +113,90 @@ TEST_F(ScreenModelTest, GenerationMovesWithEveryVisibleChange) {
         const uint64_t before = screen.generation();
         c.run();
         EXPECT_EQ(screen.generation() != before, c.moves) << c.operation;
+    }
+}
+
+// The packed store against a plain one: a map of whole bytes, 0 where absent.
+// A picture of odd width is plotted in rows, then random writes (the frame's
+// colours painted over it and put back, zeros, and now and then an index
+// above 15) land mostly where the packing can slip: the two pixels of a
+// byte, the area's last columns and rows, the 64-pixel page edges and the
+// plane's far end. Every read must agree, and so must the rows the export
+// reads.
+TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
+    const struct {
+        uint32_t width, height;
+    } pictures[] = {{333, 207}, {321, 64}, {65, 300}, {65535, 3}};
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.width << "x" << picture.height);
+        set_video_mode(kGraphicsMode);
+        std::mt19937 random(picture.width * 31 + picture.height);
+        std::map<uint32_t, uint8_t> plain;
+        auto key = [](uint32_t column, uint32_t row) { return row << 16 | column; };
+        auto expect = [&](uint32_t column, uint32_t row) {
+            auto it = plain.find(key(column, row));
+            return it == plain.end() ? 0 : it->second;
+        };
+
+        // The loader's area, one column wider for the odd width's last nibble.
+        screen.reserve_area(picture.width + 1, picture.height);
+        std::vector<uint8_t> bytes((picture.width + 1) / 2);
+        for (uint32_t row = 0; row < picture.height; ++row) {
+            for (auto& b : bytes) b = static_cast<uint8_t>(random());
+            screen.put_nibble_row(static_cast<uint16_t>(row), bytes.data(), bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                plain[key(2 * i, row)] = bytes[i] >> 4;
+                plain[key(2 * i + 1, row)] = bytes[i] & 15;
+            }
+        }
+
+        auto near = [&](uint32_t limit) -> uint32_t {
+            const uint32_t edges[] = {0, 1, 63, 64, 65, 127, 128, picture.width - 1, picture.width, picture.width + 1,
+                                      picture.height - 1, picture.height, 319, 320, 199, 200, 65472, 65534, 65535};
+            if (random() % 4 == 0) return random() % limit;
+            const uint32_t at = edges[random() % std::size(edges)] + random() % 3 - 1;
+            return at % limit;
+        };
+        auto write = [&](uint32_t column, uint32_t row, uint8_t colour) {
+            write_pixel(colour, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
+            plain[key(column, row)] = colour;
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const uint32_t column = near(65536), row = near(65536);
+            const uint32_t choice = random() % 16;
+            if (choice < 10) {
+                // The frame over the picture: save, paint, check, put back.
+                const auto saved = static_cast<uint8_t>(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)));
+                ASSERT_EQ(saved, expect(column, row)) << column << "," << row;
+                write(column, row, static_cast<uint8_t>(random() % 16));
+                ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
+                if (random() % 2) write(column, row, saved);
+            } else if (choice < 14) {
+                write(column, row, 0);
+            } else {
+                write(column, row, static_cast<uint8_t>(16 + random() % 240));
+            }
+        }
+
+        for (const auto& [at, colour] : plain) {
+            const uint32_t column = at & 0xFFFF, row = at >> 16;
+            ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), colour) << column << "," << row;
+            if (column < screen.area_width() && row < screen.area_height()) {
+                const uint8_t pair = screen.area_row(row)[column / 2];
+                ASSERT_EQ(column % 2 == 0 ? pair >> 4 : pair & 15, colour & 15) << column << "," << row;
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const uint32_t column = near(65536), row = near(65536);
+            ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
+        }
+
+        // Clearing everything off the area gives every page back.
+        for (const auto& [at, colour] : plain) {
+            const uint32_t column = at & 0xFFFF, row = at >> 16;
+            if (column >= screen.area_width() || row >= screen.area_height()) write(column, row, 0);
+        }
+        EXPECT_EQ(screen.sparse_bytes(), 0u);
     }
 }
 
