@@ -109,7 +109,7 @@ void BM_TileTextFromStore(benchmark::State& state) {
     std::string text(kTileTextBytes, '\0');
     uint32_t tx = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(put_tile_text(text.data(), screen.area_row(64) + tx / 2, screen.area_stride(), false));
+        benchmark::DoNotOptimize(put_tile_text(text.data(), screen.area_row(64) + tx / 2, screen.area_step(), false));
         benchmark::ClobberMemory();
         tx = (tx + 8) % kSide;
     }

@@ -2,6 +2,7 @@
 // the off-area pages, which hold nothing for a picture inside the area.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct PlaneCopy {
         PlaneCopy copy;
         copy.width = screen.area_width();
         copy.height = screen.area_height();
-        copy.stride = screen.area_stride();
+        copy.stride = static_cast<std::size_t>(std::abs(screen.area_step()));
         copy.area.resize(copy.stride * copy.height);
         for (uint32_t row = 0; row < copy.height; ++row)
             std::memcpy(copy.area.data() + row * copy.stride, screen.area_row(row), copy.stride);

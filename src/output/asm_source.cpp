@@ -158,7 +158,7 @@ char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
     return p + kTileEnd.size();
 }
 
-char* put_tile_text(char* p, const uint8_t* first, std::size_t stride, bool odd) {
+char* put_tile_text(char* p, const uint8_t* first, std::ptrdiff_t stride, bool odd) {
 #if defined(__SSE2__)
     // x86 is little-endian: byte i of the row is bits 8i to 8i + 7 of `bytes`.
     for (int r = 0; r < 8; ++r, first += stride) {

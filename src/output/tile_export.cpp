@@ -86,7 +86,7 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
 // contiguous area takes each row's eight pixels straight from the packed store.
 char* put_tile(char* p, uint32_t tx, uint32_t ty) {
     if (tx + 8 <= screen.area_width() && ty + 8 <= screen.area_height()) {
-        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_stride(), tx % 2 != 0);
+        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_step(), tx % 2 != 0);
     }
     return put_tile_text(p, tile_rows(tx, ty));
 }

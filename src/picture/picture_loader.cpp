@@ -48,9 +48,10 @@ struct FileBytes {
     std::span<const uint8_t> bytes() const { return {block.data(), size}; }
 };
 
-// A regular file is read with one call into a block one byte larger than
-// its size (the next call then finds the end); anything else, or a file that
-// grows meanwhile, goes on in doubling blocks.
+// A regular file is read with one call into a block a little larger than
+// its size (the next call then finds the end, and the screen may read 8 bytes
+// past the last row when it takes the block as its store); anything else, or
+// a file that grows meanwhile, goes on in doubling blocks.
 bool read_whole_file(const std::string& name, FileBytes& file, std::string& error) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -60,7 +61,7 @@ bool read_whole_file(const std::string& name, FileBytes& file, std::string& erro
     struct stat status {};
     std::size_t capacity = std::size_t{1} << 16;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        capacity = static_cast<std::size_t>(status.st_size) + 1;
+        capacity = static_cast<std::size_t>(status.st_size) + 16;
     }
     file.block = ZeroedBytes(capacity);
     file.size = 0;
@@ -155,9 +156,11 @@ uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADE
 
 namespace {
 
-// Plots the picture; with `done_with`, the block that holds file_bytes, the
-// rows already plotted are given back as the loop goes, so the file and the
-// store are not both held whole.
+// Plots the picture. With `done_with`, the block that holds file_bytes, the
+// file and the store are not both held whole: a file that holds all its
+// rows, the screen's size or more, becomes the store itself, since the
+// screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
+// already plotted are given back as the loop goes.
 void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info,
                ZeroedBytes* done_with) {
     const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
@@ -173,6 +176,15 @@ void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file
     const uint64_t row_bytes = row_bytes_of(width);
     const uint64_t start = file.bfOffBits;
     if (width == 0 || height == 0 || start >= file_bytes.size()) return;
+
+    const uint64_t whole = start + height * row_bytes;
+    const uint64_t even_width = width + width % 2;  // an odd width's last nibble is plotted too
+    if (done_with != nullptr && done_with->data() == file_bytes.data() && whole <= file_bytes.size() &&
+        whole + 8 <= done_with->size() && even_width >= kScreenWidth && even_width <= 65536 &&
+        height >= kScreenHeight && height <= 65536) {
+        screen.adopt_area(std::move(*done_with), start, static_cast<uint32_t>(even_width), height, row_bytes, !top_down);
+        return;
+    }
 
     // Only the rows the file really holds are plotted; the rest stay 0, so a
     // header that claims more than the file has costs nothing.
@@ -208,6 +220,10 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     plot_rows(file_bytes, file, info, nullptr);
 }
 
+void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    plot_rows({block.data(), size}, file, info, &block);
+}
+
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
     FileBytes file;
@@ -229,7 +245,7 @@ PictureReport load_picture(const std::string& name) {
 
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
-    plot_rows(bytes, file_header, info_header, &file.block);
+    plot_picture(file.block, file.size, file_header, info_header);
     file = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name);

@@ -24,8 +24,9 @@ void ScreenModel::set_mode(uint8_t mode) {
     // The visible screen is always contiguous; the loader widens it to the picture.
     dense_width_ = kScreenWidth;
     dense_height_ = kScreenHeight;
-    stride_ = stride_of(kScreenWidth);
-    dense_ = ZeroedBytes(stride_ * kScreenHeight + kReadSlack);
+    step_ = static_cast<std::ptrdiff_t>(stride_of(kScreenWidth));
+    dense_ = ZeroedBytes(stride_of(kScreenWidth) * kScreenHeight + kReadSlack);
+    origin_ = dense_.data();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         // Entries 0 to 15 start black; the rest, never used, a grey ramp.
         auto grey = static_cast<uint8_t>(i < 16 ? 0 : i * 63 / 255);
@@ -41,7 +42,7 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
     const std::size_t stride = stride_of(width);
     ZeroedBytes wider(stride * height + kReadSlack);
     for (uint32_t row = 0; row < dense_height_; ++row) {
-        std::copy_n(dense_.data() + std::size_t{row} * stride_, stride_, wider.data() + std::size_t{row} * stride);
+        std::copy_n(area_row(row), stride_of(dense_width_), wider.data() + std::size_t{row} * stride);
     }
     // Move what pages hold inside the new area, so nothing written is lost.
     for (auto it = pages_.begin(); it != pages_.end();) {
@@ -59,9 +60,23 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
         it = inside ? pages_.erase(it) : std::next(it);
     }
     dense_ = std::move(wider);
+    origin_ = dense_.data();
+    step_ = static_cast<std::ptrdiff_t>(stride);
     dense_width_ = width;
     dense_height_ = height;
-    stride_ = stride;
+}
+
+void ScreenModel::adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
+                             bool bottom_up) {
+    ++generation_;
+    pages_.clear();
+    wide_.clear();
+    dense_ = std::move(block);
+    const auto step = static_cast<std::ptrdiff_t>(stride);
+    origin_ = dense_.data() + offset + (bottom_up ? (std::ptrdiff_t{height} - 1) * step : 0);
+    step_ = bottom_up ? -step : step;
+    dense_width_ = width;
+    dense_height_ = height;
 }
 
 void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count) {
@@ -70,7 +85,7 @@ void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t
     if (row < dense_height_ && wide_.empty()) {
         // Whole bytes whose two pixels both land in the area: the store's own layout.
         done = std::min<std::size_t>(count, dense_width_ / 2);
-        std::memcpy(dense_.data() + std::size_t{row} * stride_, bytes, done);
+        std::memcpy(origin_ + std::ptrdiff_t{row} * step_, bytes, done);
     }
     // The rest pixel by pixel, in the same order, with put()'s 16-bit columns.
     for (std::size_t i = done; i < count; ++i) {

@@ -39,7 +39,7 @@ public:
     uint8_t get(uint16_t column, uint16_t row) const {
         uint8_t nibble;
         if (column < dense_width_ && row < dense_height_) {
-            const uint8_t pair = dense_[std::size_t{row} * stride_ + column / 2];
+            const uint8_t pair = area_row(row)[column / 2];
             nibble = column % 2 == 0 ? pair >> 4 : pair & 0x0F;
         } else {
             nibble = sparse_get(column, row);
@@ -52,7 +52,7 @@ public:
         if (colour > 0x0F || !wide_.empty()) [[unlikely]] wide_put(column, row, colour);
         const uint8_t nibble = colour & 0x0F;
         if (column < dense_width_ && row < dense_height_) {
-            set_nibble(dense_[std::size_t{row} * stride_ + column / 2], column, nibble);
+            set_nibble(origin_[std::ptrdiff_t{row} * step_ + column / 2], column, nibble);
             return;
         }
         sparse_put(column, row, nibble);
@@ -63,12 +63,21 @@ public:
     // but a row inside the contiguous area is copied as it is.
     void put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count);
 
-    // Row `row` of the contiguous area, area_stride() bytes of two pixels
-    // each (the left in the high nibble), holding the low 4 bits of what
-    // get() gives there; for readers that take whole rows (the tile export).
+    // Row `row` of the contiguous area, two pixels a byte (the left in the
+    // high nibble), holding the low 4 bits of what get() gives there; the
+    // next row begins area_step() bytes on, a negative step when the rows
+    // lie bottom first. For readers that take whole rows (the tile export).
     // Eight bytes can be read from any pixel's byte, the last row's too.
-    const uint8_t* area_row(uint32_t row) const { return dense_.data() + std::size_t{row} * stride_; }
-    std::size_t area_stride() const { return stride_; }
+    const uint8_t* area_row(uint32_t row) const { return origin_ + std::ptrdiff_t{row} * step_; }
+    std::ptrdiff_t area_step() const { return step_; }
+
+    // Makes `block` the contiguous area, right after the mode switch: rows of
+    // `stride` bytes from `offset` on, already in the store's layout (a 4-bit
+    // BMP's own), bottom row first when `bottom_up`. The block must hold
+    // height rows and 8 bytes more. What is there becomes the picture
+    // without a copy.
+    void adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
+                    bool bottom_up);
 
     // Clears the plane to 0, resets the colour table and holds the mode.
     void set_mode(uint8_t mode);
@@ -121,9 +130,10 @@ private:
     uint8_t mode_ = kTextMode;
     uint64_t generation_ = 0;
     ZeroedBytes dense_;
+    uint8_t* origin_ = nullptr;  // row 0 of the area
+    std::ptrdiff_t step_ = 0;    // from one row to the next
     uint32_t dense_width_ = 0;
     uint32_t dense_height_ = 0;
-    std::size_t stride_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
     // The indices above 15, by row << 16 | column.
     std::unordered_map<uint32_t, uint8_t> wide_;
