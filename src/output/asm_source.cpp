@@ -117,24 +117,31 @@ namespace {
 
 #if defined(__SSE2__)
 // A row's text is exactly 16 bytes: the row start, eight digits and the line
-// feed, built in one register. `pairs` holds the row's four bytes of two
-// pixels each, left pixel first and in the high nibble; they are split into
-// their nibbles and interleaved, one pixel a byte, and those become "0"-"9"
-// and "A"-"F". The constants' upper halves are 0, so the digits leave bytes 8
-// to 15 clear for the shift that puts them after the row start.
-inline char* put_row_text(char* p, __m128i pairs) {
+// feed, built in one register. `pairs` holds two rows' four bytes each (the
+// second row's in bytes 4 to 7), two pixels a byte, left pixel first and in
+// the high nibble; they are split into their nibbles and interleaved, one
+// pixel a byte, and those become "0"-"9" and "A"-"F", the first row's digits
+// in bytes 0 to 7 and the second's in 8 to 15. Each row's eight are moved
+// alone into place after the row start.
+inline char* put_two_rows_text(char* p, __m128i pairs) {
     static_assert(kRowStart.size() == 7);
     const __m128i frame = _mm_setr_epi8('\t', 'd', 'c', '.', 'l', '\t', '$', 0, 0, 0, 0, 0, 0, 0, 0, '\n');
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i zero = _mm_set_epi64x(0, 0x3030303030303030);
-    const __m128i past_nine = _mm_set_epi64x(0, 0x0707070707070707);  // 'A' - '9' - 1
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(pairs, 4), nibble);
     const __m128i pixels = _mm_unpacklo_epi8(high, _mm_and_si128(pairs, nibble));
-    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), past_nine);
-    const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, zero), letters);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(digits, 7), frame));
-    return p + 16;
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), _mm_set1_epi8('A' - '9' - 1));
+    const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, _mm_set1_epi8('0')), letters);
+    const __m128i first = _mm_move_epi64(digits);
+    const __m128i second = _mm_unpackhi_epi64(digits, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(first, 7), frame));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_slli_si128(second, 7), frame));
+    return p + 32;
+}
+
+__m128i two_rows(uint32_t first, uint32_t second) {
+    const uint64_t both = uint64_t{second} << 32 | first;
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&both));
 }
 #endif
 
@@ -142,7 +149,8 @@ inline char* put_row_text(char* p, __m128i pairs) {
 
 char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
 #if defined(__SSE2__)
-    for (uint32_t row : rows) p = put_row_text(p, _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(row))));
+    for (int r = 0; r < 8; r += 2)
+        p = put_two_rows_text(p, two_rows(__builtin_bswap32(rows[r]), __builtin_bswap32(rows[r + 1])));
 #else
     for (uint32_t row : rows) {
         std::memcpy(p, kRowStart.data(), kRowStart.size());
@@ -161,14 +169,15 @@ char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
 char* put_tile_text(char* p, const uint8_t* first, std::ptrdiff_t stride, bool odd) {
 #if defined(__SSE2__)
     // x86 is little-endian: byte i of the row is bits 8i to 8i + 7 of `bytes`.
-    for (int r = 0; r < 8; ++r, first += stride) {
+    auto row = [odd](const uint8_t* at) {
         uint64_t bytes;
-        std::memcpy(&bytes, first, 8);
+        std::memcpy(&bytes, at, 8);
         // A tile a pixel later: each byte takes its own low nibble up and the
         // next byte's high nibble down.
         if (odd) bytes = (bytes << 4 & 0xF0F0F0F0) | (bytes >> 12 & 0x0F0F0F0F);
-        p = put_row_text(p, _mm_cvtsi32_si128(static_cast<int>(static_cast<uint32_t>(bytes))));
-    }
+        return static_cast<uint32_t>(bytes);
+    };
+    for (int r = 0; r < 8; r += 2, first += 2 * stride) p = put_two_rows_text(p, two_rows(row(first), row(first + stride)));
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
 #else
