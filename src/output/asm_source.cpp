@@ -45,6 +45,7 @@ void append_global(std::string& out, std::string_view base_name, uint16_t block,
     out += ':';
 }
 
+#if !defined(__SSE2__)
 // Two pixel digits per byte value, high nibble first.
 struct DigitPairs {
     char pair[256][2];
@@ -56,6 +57,7 @@ struct DigitPairs {
     }
 };
 constexpr DigitPairs kDigitPairs;
+#endif
 
 constexpr std::string_view kRowStart = "\tdc.l\t$";
 constexpr std::string_view kTileEnd = "\n* --------------------------\n";
