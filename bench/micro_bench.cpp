@@ -41,7 +41,7 @@ void BM_WritePixel(benchmark::State& state) {
     for (auto _ : state) {
         for (uint32_t y = 0; y < kSide; ++y)
             for (uint32_t x = 0; x < kSide; ++x)
-                write_pixel(0, (x ^ y) & 15, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+                write_pixel((x ^ y) & 15, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -53,7 +53,7 @@ void BM_ReadPixel(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint32_t y = 0; y < kSide; ++y)
-            for (uint32_t x = 0; x < kSide; ++x) sum += read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+            for (uint32_t x = 0; x < kSide; ++x) sum += read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -65,12 +65,12 @@ void BM_ReadPixelOffArea(benchmark::State& state) {
     set_video_mode(kGraphicsMode);
     for (uint32_t y = 0; y < 1024; ++y)
         for (uint32_t x = 0; x < 1024; ++x)
-            write_pixel(0, 1 + (x & 7), static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
+            write_pixel(1 + (x & 7), static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint32_t y = 0; y < 1024; ++y)
             for (uint32_t x = 0; x < 1024; ++x)
-                sum += read_pixel(0, static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
+                sum += read_pixel(static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 1024 * 1024);
@@ -109,7 +109,7 @@ void BM_TileTextFromStore(benchmark::State& state) {
     std::string text(kTileTextBytes, '\0');
     uint32_t tx = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(put_tile_text(text.data(), screen.area_row(64) + tx, screen.area_width()));
+        benchmark::DoNotOptimize(put_tile_text(text.data(), screen.area_row(64) + tx / 2, screen.area_step(), false));
         benchmark::ClobberMemory();
         tx = (tx + 8) % kSide;
     }

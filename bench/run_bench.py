@@ -240,11 +240,29 @@ def build_cases(binary, keys_runs, baseline=None):
     return cases
 
 
+def huge_peaks(args, work):
+    """Peak memory of one whole export of an 8192×8192 picture (not timed: its
+    165 MB of text would make the rounds long), this build's and the older's."""
+    path = os.path.join(work, "HUGE.BMP")
+    if not os.path.exists(path):
+        with open(path, "wb") as f:
+            f.write(make_pictures.picture(8192, 8192))
+    peaks = []
+    for binary in [args.binary, args.baseline]:
+        if not binary:
+            peaks.append(0)
+            continue
+        case = Case("8192×8192", "export", [binary, "HUGE.BMP"], "full.keys", prepare="rm -f HUGE.s")
+        peaks.append(max(run_once(case, work, measure_memory=True)[1] for _ in range(3)))
+    os.unlink(os.path.join(work, "HUGE.s"))
+    return peaks
+
+
 def mib(kib):
     return kib / 1024
 
 
-def render(cases, idle, idle_displays, args, tool):
+def render(cases, idle, idle_displays, args, tool, huge=None):
     lines = [BEGIN, ""]
     def shown(path):
         return os.path.relpath(path, args.repo) if path.startswith(args.repo) else path
@@ -274,10 +292,10 @@ def render(cases, idle, idle_displays, args, tool):
     big = find("4096×4096", "export '")
     # name, case measured against its cp floor, goal
     ratio_targets = [
-        ("4096×4096 export ÷ cp floor", big, 1.5),
-        ("1024×1024 export ÷ cp floor", find("1024×1024", "export '"), 1.4),
-        ("320×200 export ÷ cp floor", find("320×200", "export '"), 1.3),
-        ("4096×4096, five exports in one run ÷ cp of that file", find("4096×4096", "export ×5"), 1.4),
+        ("4096×4096 export ÷ cp floor", big, 1.25),
+        ("1024×1024 export ÷ cp floor", find("1024×1024", "export '"), 1.3),
+        ("320×200 export ÷ cp floor", find("320×200", "export '"), 1.2),
+        ("4096×4096, five exports in one run ÷ cp of that file", find("4096×4096", "export ×5"), 1.25),
     ]
     targets = []
     for name, case, goal in ratio_targets:
@@ -289,7 +307,12 @@ def render(cases, idle, idle_displays, args, tool):
     big_before = find("4096×4096", "before: export '")
     targets += [
         ("4096×4096 export peak memory", f"{mib(big_before.peak_kib):.1f} MiB" if big_before else "",
-         f"{mib(big.peak_kib):.1f} MiB", "≤ 40 MiB", mib(big.peak_kib) <= 40),
+         f"{mib(big.peak_kib):.1f} MiB", "≤ 16 MiB", mib(big.peak_kib) <= 16),
+    ]
+    if huge:
+        targets.append(("8192×8192 export peak memory", f"{mib(huge[1]):.1f} MiB" if huge[1] else "",
+                        f"{mib(huge[0]):.1f} MiB", "≤ 50 MiB", mib(huge[0]) <= 50))
+    targets += [
         (f"CPU over {args.idle:g} s of silence on an open pipe", "", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
     ]
     for where, cpu in idle_displays:
@@ -397,7 +420,8 @@ def main():
         ("window display (Xvfb)", idle_window_cpu(args.binary, "S320.BMP", work, args.idle)),
     ]
 
-    results, targets = render(cases, idle, idle_displays, args, tool)
+    huge = None if args.quick else huge_peaks(args, work)
+    results, targets = render(cases, idle, idle_displays, args, tool, huge)
     print(results)
     if args.out != "-":
         text = TEMPLATE.format(results=results)

@@ -1,8 +1,10 @@
 // Zero-filled blocks from anonymous mappings.
 #include "memory/zeroed_bytes.h"
 
+#include <algorithm>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace veltrin {
 
@@ -26,6 +28,13 @@ ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
         other.size_ = 0;
     }
     return *this;
+}
+
+void ZeroedBytes::discard(std::size_t begin, std::size_t end) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    begin = (begin + page - 1) / page * page;
+    end = std::min(end, size_) / page * page;
+    if (data_ != nullptr && begin < end) madvise(data_ + begin, end - begin, MADV_DONTNEED);  // a hint too
 }
 
 void ZeroedBytes::release() {

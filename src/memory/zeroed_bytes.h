@@ -24,6 +24,9 @@ public:
     uint8_t* data() { return data_; }
     const uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Gives the whole system pages inside [begin, end) back; they read as 0
+    // afterwards. For a reader done with a part of the block.
+    void discard(std::size_t begin, std::size_t end);
 
 private:
     void release();

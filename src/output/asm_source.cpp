@@ -45,6 +45,7 @@ void append_global(std::string& out, std::string_view base_name, uint16_t block,
     out += ':';
 }
 
+#if !defined(__SSE2__)
 // Two pixel digits per byte value, high nibble first.
 struct DigitPairs {
     char pair[256][2];
@@ -56,6 +57,7 @@ struct DigitPairs {
     }
 };
 constexpr DigitPairs kDigitPairs;
+#endif
 
 constexpr std::string_view kRowStart = "\tdc.l\t$";
 constexpr std::string_view kTileEnd = "\n* --------------------------\n";
@@ -113,7 +115,45 @@ void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows) {
     put_tile_text(out.data() + at, rows);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// A row's text is exactly 16 bytes: the row start, eight digits and the line
+// feed, built in one register. `pairs` holds two rows' four bytes each (the
+// second row's in bytes 4 to 7), two pixels a byte, left pixel first and in
+// the high nibble; they are split into their nibbles and interleaved, one
+// pixel a byte, and those become "0"-"9" and "A"-"F", the first row's digits
+// in bytes 0 to 7 and the second's in 8 to 15. Each row's eight are moved
+// alone into place after the row start.
+inline char* put_two_rows_text(char* p, __m128i pairs) {
+    static_assert(kRowStart.size() == 7);
+    const __m128i frame = _mm_setr_epi8('\t', 'd', 'c', '.', 'l', '\t', '$', 0, 0, 0, 0, 0, 0, 0, 0, '\n');
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(pairs, 4), nibble);
+    const __m128i pixels = _mm_unpacklo_epi8(high, _mm_and_si128(pairs, nibble));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), _mm_set1_epi8('A' - '9' - 1));
+    const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, _mm_set1_epi8('0')), letters);
+    const __m128i first = _mm_move_epi64(digits);
+    const __m128i second = _mm_unpackhi_epi64(digits, _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(first, 7), frame));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_slli_si128(second, 7), frame));
+    return p + 32;
+}
+
+__m128i two_rows(uint32_t first, uint32_t second) {
+    const uint64_t both = uint64_t{second} << 32 | first;
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&both));
+}
+#endif
+
+}  // namespace
+
 char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
+#if defined(__SSE2__)
+    for (int r = 0; r < 8; r += 2)
+        p = put_two_rows_text(p, two_rows(__builtin_bswap32(rows[r]), __builtin_bswap32(rows[r + 1])));
+#else
     for (uint32_t row : rows) {
         std::memcpy(p, kRowStart.data(), kRowStart.size());
         p += kRowStart.size();
@@ -123,48 +163,34 @@ char* put_tile_text(char* p, const std::array<uint32_t, 8>& rows) {
         }
         *p++ = '\n';
     }
+#endif
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
 }
 
-char* put_tile_text(char* p, const uint8_t* top_left, std::size_t stride) {
+char* put_tile_text(char* p, const uint8_t* first, std::ptrdiff_t stride, bool odd) {
 #if defined(__SSE2__)
-    // A row's text is exactly 16 bytes: the row start, eight digits and the
-    // line feed, built in one register. The indices' low nibbles become "0"-"9"
-    // and "A"-"F"; the constants' upper halves are 0, so the digits leave
-    // bytes 8 to 15 clear for the shift that puts them after the row start.
-    static_assert(kRowStart.size() == 7);
-    const __m128i frame = _mm_setr_epi8('\t', 'd', 'c', '.', 'l', '\t', '$', 0, 0, 0, 0, 0, 0, 0, 0, '\n');
-    const __m128i nibble = _mm_set_epi64x(0, 0x0F0F0F0F0F0F0F0F);
-    const __m128i zero = _mm_set_epi64x(0, 0x3030303030303030);
-    const __m128i past_nine = _mm_set_epi64x(0, 0x0707070707070707);  // 'A' - '9' - 1
-    const __m128i nine = _mm_set1_epi8(9);
-    for (int r = 0; r < 8; ++r, top_left += stride) {
-        const __m128i pixels = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top_left)), nibble);
-        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(pixels, nine), past_nine);
-        const __m128i digits = _mm_add_epi8(_mm_add_epi8(pixels, zero), letters);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(digits, 7), frame));
-        p += 16;
-    }
-#else
-    // Eight indices at a time, one per byte: the low nibbles become "0"-"9"
-    // and "A"-"F" with byte-wise arithmetic that never carries into the next
-    // byte (the largest sum is 0x46), so the digits keep the pixels' order.
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    for (int r = 0; r < 8; ++r, top_left += stride) {
-        uint64_t pixels;
-        std::memcpy(&pixels, top_left, 8);
-        const uint64_t nibbles = pixels & (0x0F * kOnes);
-        const uint64_t letters = ((nibbles + 0x06 * kOnes) >> 4) & kOnes;  // 1 where the index is 10 or more
-        const uint64_t digits = nibbles + '0' * kOnes + letters * ('A' - '9' - 1);
-        std::memcpy(p, kRowStart.data(), kRowStart.size());
-        std::memcpy(p + kRowStart.size(), &digits, 8);
-        p[kRowStart.size() + 8] = '\n';
-        p += kRowStart.size() + 9;
-    }
-#endif
+    // x86 is little-endian: byte i of the row is bits 8i to 8i + 7 of `bytes`.
+    auto row = [odd](const uint8_t* at) {
+        uint64_t bytes;
+        std::memcpy(&bytes, at, 8);
+        // A tile a pixel later: each byte takes its own low nibble up and the
+        // next byte's high nibble down.
+        if (odd) bytes = (bytes << 4 & 0xF0F0F0F0) | (bytes >> 12 & 0x0F0F0F0F);
+        return static_cast<uint32_t>(bytes);
+    };
+    for (int r = 0; r < 8; r += 2, first += 2 * stride) p = put_two_rows_text(p, two_rows(row(first), row(first + stride)));
     std::memcpy(p, kTileEnd.data(), kTileEnd.size());
     return p + kTileEnd.size();
+#else
+    std::array<uint32_t, 8> rows{};
+    for (int r = 0; r < 8; ++r, first += stride) {
+        uint64_t bits = 0;
+        for (int i = 0; i < 5; ++i) bits = bits << 8 | first[i];
+        rows[r] = static_cast<uint32_t>(bits >> (odd ? 4 : 8));
+    }
+    return put_tile_text(p, rows);
+#endif
 }
 
 }  // namespace veltrin

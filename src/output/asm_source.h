@@ -28,9 +28,12 @@ void append_block_header(std::string& out, std::string_view base_name, uint16_t 
 void append_tile_text(std::string& out, const std::array<uint32_t, 8>& rows);
 // The same text into `out`, which has kTileTextBytes free; returns its end.
 char* put_tile_text(char* out, const std::array<uint32_t, 8>& rows);
-// The same text for a tile given as eight rows of eight colour indices, one
-// byte each (only the low 4 bits count), `stride` bytes apart.
-char* put_tile_text(char* out, const uint8_t* top_left, std::size_t stride);
+// The same text for a tile given as eight rows of packed pixels, two a byte
+// with the left one in the high nibble, `stride` bytes apart (less than 0
+// for rows that lie bottom first): each row starts
+// at the high nibble of its first byte, or with `odd` at the low one. Eight
+// bytes may be read from each row's start.
+char* put_tile_text(char* out, const uint8_t* first, std::ptrdiff_t stride, bool odd);
 
 inline constexpr std::size_t kTileTextBytes = 158;
 inline constexpr std::size_t kEmptyTileBlockBytes = 193;

@@ -64,7 +64,7 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
         uint32_t bits = 0;
         for (uint32_t k = 0; k < 8; ++k) {
             uint32_t column = tx + k;
-            uint32_t pixel = column > 0xFFFF ? 0 : read_pixel(0, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
+            uint32_t pixel = column > 0xFFFF ? 0 : read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row));
             bits = bits << 4 | (pixel & 15);
         }
         rows[r] = bits;
@@ -73,10 +73,10 @@ std::array<uint32_t, 8> tile_rows(uint32_t tx, uint32_t ty) {
 }
 
 // The text of the tile at (tx, ty) at p; returns its end. A tile inside the
-// contiguous area takes the values read_pixel would give a row at a time.
+// contiguous area takes each row's eight pixels straight from the packed store.
 char* put_tile(char* p, uint32_t tx, uint32_t ty) {
     if (tx + 8 <= screen.area_width() && ty + 8 <= screen.area_height()) {
-        return put_tile_text(p, screen.area_row(ty) + tx, screen.area_width());
+        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_step(), tx % 2 != 0);
     }
     return put_tile_text(p, tile_rows(tx, ty));
 }

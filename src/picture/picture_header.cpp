@@ -17,9 +17,9 @@ PictureFile picture_file;
 namespace {
 
 // Reads from `fd` into `file` until it holds `wanted` bytes or the file
-// ends. A regular file's block is its size plus one byte from the start (the
-// next read then finds the end); anything else, or a file that grows
-// meanwhile, goes on in doubling blocks. So only what the file holds is
+// ends. A regular file's block is a little larger than its size from the
+// start; anything else, or a file that grows meanwhile, goes on in doubling
+// blocks. So only what the file holds is
 // taken, whatever its header claims.
 Outcome read_until(int fd, PictureFile& file, std::size_t wanted) {
     while (file.size < wanted) {
@@ -61,7 +61,10 @@ HeaderStatus read_picture_header(const std::string& name, PictureReport& report)
     }
     struct stat status {};
     if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 1);
+        // A little more than the file: the next read then finds the end, and
+        // the screen, taking the block as its store, may read 8 bytes past
+        // the last row.
+        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
     }
     // A directory opens on Linux but cannot be read.
     if (Outcome got = read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {

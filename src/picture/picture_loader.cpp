@@ -161,7 +161,15 @@ uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADE
     return std::min<uint64_t>(height, (available - pixel_bytes) / row_bytes + 1);
 }
 
-void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+namespace {
+
+// Plots the picture. With `done_with`, the block that holds file_bytes, the
+// file and the store are not both held whole: a file that holds all its
+// rows, the screen's size or more, becomes the store itself, since the
+// screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
+// already plotted are given back as the loop goes.
+void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info,
+               ZeroedBytes* done_with) {
     const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
     for (int i = 0; i < 16; ++i) {
         const PaletteEntry& entry = palette[i];
@@ -176,6 +184,15 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     const uint64_t start = file.bfOffBits;
     if (width == 0 || height == 0 || start >= file_bytes.size()) return;
 
+    const uint64_t whole = start + height * row_bytes;
+    const uint64_t even_width = width + width % 2;  // an odd width's last nibble is plotted too
+    if (done_with != nullptr && done_with->data() == file_bytes.data() && whole <= file_bytes.size() &&
+        whole + 8 <= done_with->size() && even_width >= kScreenWidth && even_width <= 65536 &&
+        height >= kScreenHeight && height <= 65536) {
+        screen.adopt_area(std::move(*done_with), start, static_cast<uint32_t>(even_width), height, row_bytes, !top_down);
+        return;
+    }
+
     // Only the rows the file really holds are plotted; the rest stay 0, so a
     // header that claims more than the file has costs nothing.
     const uint64_t available = file_bytes.size() - start;
@@ -189,13 +206,29 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
         screen.reserve_area(static_cast<uint32_t>(area_width), static_cast<uint32_t>(rows_present));
     }
 
+    constexpr uint64_t kGiveBack = uint64_t{1} << 20;
+    uint64_t given_back = 0;
     for (uint64_t k = 0; k < rows_present; ++k) {
         const auto row = static_cast<uint16_t>(top_down ? k : height - 1 - k);
         const uint64_t row_start = start + k * row_bytes;
         const uint64_t row_end = std::min<uint64_t>(row_start + pixel_bytes, file_bytes.size());
-        // write_pixel for columns 0, 1, 2 ... of the row, unpacked a row at a time.
+        // write_pixel for columns 0, 1, 2 ... of the row, copied a row at a time.
         if (row_end > row_start) screen.put_nibble_row(row, file_bytes.data() + row_start, row_end - row_start);
+        if (done_with != nullptr && row_end >= given_back + kGiveBack) {
+            done_with->discard(given_back, row_end);
+            given_back = row_end / kGiveBack * kGiveBack;
+        }
     }
+}
+
+}  // namespace
+
+void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    plot_rows(file_bytes, file, info, nullptr);
+}
+
+void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    plot_rows({block.data(), size}, file, info, &block);
 }
 
 PictureReport load_picture(const std::string& name) {
@@ -234,7 +267,7 @@ PictureReport load_picture(const std::string& name) {
 
     set_video_mode(kGraphicsMode);
     size_limits = compute_size_limits(info_header, run_options.sprite_mode);
-    plot_picture(bytes, file_header, info_header);
+    plot_picture(picture_file.block, picture_file.size, file_header, info_header);
     picture_file = {};  // from here the screen is the only copy of the picture
 
     run_key_loop(base_name, first_block);

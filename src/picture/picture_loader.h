@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "memory/zeroed_bytes.h"
 #include "output/asm_source.h"
 #include "picture/base_name.h"
 #include "picture/bmp_headers.h"
@@ -34,6 +35,11 @@ uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADE
 // Gives the screen the picture's 16 colours and plots its rows from the
 // bytes of the whole file. Bytes past the end of the file count as 0.
 void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
+// The same from the block that holds the file's first `size` bytes, which the
+// plotting uses up: the screen may keep it as its store (a file that holds
+// all its rows, the screen's size or more), or the rows already plotted are
+// given back to the system as they go.
+void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
 
 // The palette block for the picture's palette, under the labels of `label`.
 std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,

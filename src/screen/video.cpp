@@ -2,20 +2,31 @@
 #include "screen/video.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veltrin {
 
 ScreenModel screen;
+
+namespace {
+
+// Slack after the last row, so a reader may load eight bytes at any pixel.
+constexpr std::size_t kReadSlack = 8;
+
+}  // namespace
 
 ScreenModel::ScreenModel() { set_mode(kTextMode); }
 
 void ScreenModel::set_mode(uint8_t mode) {
     mode_ = mode;
     pages_.clear();
+    wide_.clear();
     // The visible screen is always contiguous; the loader widens it to the picture.
     dense_width_ = kScreenWidth;
     dense_height_ = kScreenHeight;
-    dense_ = ZeroedBytes(std::size_t{kScreenWidth} * kScreenHeight);
+    step_ = static_cast<std::ptrdiff_t>(stride_of(kScreenWidth));
+    dense_ = ZeroedBytes(stride_of(kScreenWidth) * kScreenHeight + kReadSlack);
+    origin_ = dense_.data();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         // Entries 0 to 15 start black; the rest, never used, a grey ramp.
         auto grey = static_cast<uint8_t>(i < 16 ? 0 : i * 63 / 255);
@@ -28,9 +39,10 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
     width = std::min<uint32_t>(std::max(width, dense_width_), 65536);
     height = std::min<uint32_t>(std::max(height, dense_height_), 65536);
     if (width == dense_width_ && height == dense_height_) return;
-    ZeroedBytes wider(std::size_t{width} * height);
+    const std::size_t stride = stride_of(width);
+    ZeroedBytes wider(stride * height + kReadSlack);
     for (uint32_t row = 0; row < dense_height_; ++row) {
-        std::copy_n(dense_.data() + std::size_t{row} * dense_width_, dense_width_, wider.data() + std::size_t{row} * width);
+        std::copy_n(area_row(row), stride_of(dense_width_), wider.data() + std::size_t{row} * stride);
     }
     // Move what pages hold inside the new area, so nothing written is lost.
     for (auto it = pages_.begin(); it != pages_.end();) {
@@ -41,13 +53,28 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
                 uint32_t row = row0 + r, col = col0 + c;
                 bool in_new = row < height && col < width;
                 bool in_old = row < dense_height_ && col < dense_width_;
-                if (in_new && !in_old) wider[std::size_t{row} * width + col] = (*it->second)[r * kPageSide + c];
+                if (in_new && !in_old) set_nibble(wider[std::size_t{row} * stride + col / 2], col, (*it->second)(c, r));
             }
         }
         bool inside = col0 + kPageSide <= width && row0 + kPageSide <= height;
         it = inside ? pages_.erase(it) : std::next(it);
     }
     dense_ = std::move(wider);
+    origin_ = dense_.data();
+    step_ = static_cast<std::ptrdiff_t>(stride);
+    dense_width_ = width;
+    dense_height_ = height;
+}
+
+void ScreenModel::adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
+                             bool bottom_up) {
+    ++generation_;
+    pages_.clear();
+    wide_.clear();
+    dense_ = std::move(block);
+    const auto step = static_cast<std::ptrdiff_t>(stride);
+    origin_ = dense_.data() + offset + (bottom_up ? (std::ptrdiff_t{height} - 1) * step : 0);
+    step_ = bottom_up ? -step : step;
     dense_width_ = width;
     dense_height_ = height;
 }
@@ -55,14 +82,10 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
 void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count) {
     ++generation_;
     std::size_t done = 0;
-    if (row < dense_height_) {
-        // Whole bytes whose two pixels both land in the area, unpacked in one pass.
+    if (row < dense_height_ && wide_.empty()) {
+        // Whole bytes whose two pixels both land in the area: the store's own layout.
         done = std::min<std::size_t>(count, dense_width_ / 2);
-        uint8_t* out = dense_.data() + std::size_t{row} * dense_width_;
-        for (std::size_t i = 0; i < done; ++i) {
-            out[2 * i] = bytes[i] >> 4;
-            out[2 * i + 1] = bytes[i] & 0x0F;
-        }
+        std::memcpy(origin_ + std::ptrdiff_t{row} * step_, bytes, done);
     }
     // The rest pixel by pixel, in the same order, with put()'s 16-bit columns.
     for (std::size_t i = done; i < count; ++i) {
@@ -74,22 +97,37 @@ void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t
 uint8_t ScreenModel::sparse_get(uint16_t column, uint16_t row) const {
     auto it = pages_.find(page_key(column, row));
     if (it == pages_.end()) return 0;
-    return (*it->second)[(row % kPageSide) * kPageSide + column % kPageSide];
+    return (*it->second)(column % kPageSide, row % kPageSide);
 }
 
-void ScreenModel::sparse_put(uint16_t column, uint16_t row, uint8_t colour) {
+void ScreenModel::sparse_put(uint16_t column, uint16_t row, uint8_t nibble) {
     auto key = page_key(column, row);
     auto it = pages_.find(key);
     if (it == pages_.end()) {
-        if (colour == 0) return;  // an unallocated page already reads as 0
+        if (nibble == 0) return;  // an unallocated page already reads as 0
         it = pages_.emplace(key, std::make_unique<Page>()).first;
     }
     Page& page = *it->second;
-    uint8_t& pixel = page.pixels[(row % kPageSide) * kPageSide + column % kPageSide];
-    if (pixel == 0 && colour != 0) ++page.nonzero;
-    if (pixel != 0 && colour == 0) --page.nonzero;
-    pixel = colour;
+    const uint32_t c = column % kPageSide, r = row % kPageSide;
+    const uint8_t old = page(c, r);
+    if (old == 0 && nibble != 0) ++page.nonzero;
+    if (old != 0 && nibble == 0) --page.nonzero;
+    set_nibble(page.pairs[r * (kPageSide / 2) + c / 2], c, nibble);
     if (page.nonzero == 0) pages_.erase(it);
+}
+
+uint8_t ScreenModel::wide_get(uint16_t column, uint16_t row, uint8_t nibble) const {
+    auto it = wide_.find(uint32_t{row} << 16 | column);
+    return it == wide_.end() ? nibble : it->second;
+}
+
+void ScreenModel::wide_put(uint16_t column, uint16_t row, uint8_t colour) {
+    const uint32_t key = uint32_t{row} << 16 | column;
+    if (colour > 0x0F) {
+        wide_[key] = colour;
+    } else {
+        wide_.erase(key);
+    }
 }
 
 Rgb8 colour_to_rgb8(Rgb6 colour) {

@@ -1,6 +1,6 @@
 // The screen model behind the four video operations: a 65536 x 65536 plane of
-// colour indices (the 320 x 200 screen is its top-left corner) and a 256-entry
-// table of 6-bit colours.
+// colour indices kept 4 bits a pixel (the 320 x 200 screen is its top-left
+// corner) and a 256-entry table of 6-bit colours.
 #pragma once
 
 #include <array>
@@ -30,32 +30,54 @@ class ScreenModel {
 public:
     ScreenModel();
 
-    // The picture's area is kept contiguous; everything else lives in 64 x 64
-    // pages allocated on the first non-zero write, so far positions cost
-    // nothing until used.
+    // Pixels are kept 4 bits each, two a byte, the left one in the high
+    // nibble: the picture's own layout, and all the picture and the frame
+    // ever use. The picture's area is contiguous; everything else lives in
+    // 64 x 64 pages allocated on the first non-zero write, so far positions
+    // cost nothing until used. An index above 15, which the program never
+    // writes, keeps its upper bits in a side table that is empty otherwise.
     uint8_t get(uint16_t column, uint16_t row) const {
+        uint8_t nibble;
         if (column < dense_width_ && row < dense_height_) {
-            return dense_[std::size_t{row} * dense_width_ + column];
+            const uint8_t pair = area_row(row)[column / 2];
+            nibble = column % 2 == 0 ? pair >> 4 : pair & 0x0F;
+        } else {
+            nibble = sparse_get(column, row);
         }
-        return sparse_get(column, row);
+        if (!wide_.empty()) [[unlikely]] return wide_get(column, row, nibble);
+        return nibble;
     }
     void put(uint16_t column, uint16_t row, uint8_t colour) {
         ++generation_;
+        if (colour > 0x0F || !wide_.empty()) [[unlikely]] wide_put(column, row, colour);
+        const uint8_t nibble = colour & 0x0F;
         if (column < dense_width_ && row < dense_height_) {
-            dense_[std::size_t{row} * dense_width_ + column] = colour;
+            set_nibble(origin_[std::ptrdiff_t{row} * step_ + column / 2], column, nibble);
             return;
         }
-        sparse_put(column, row, colour);
+        sparse_put(column, row, nibble);
     }
 
     // Plots `count` bytes of 4-bit pixels, the left one in the high nibble, at
     // columns 0, 1, 2 ... of `row`: the same as put() for each pixel in turn,
-    // but a row inside the contiguous area is unpacked in one pass.
+    // but a row inside the contiguous area is copied as it is.
     void put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count);
 
-    // Row `row` of the contiguous area, area_width() bytes, the same values
-    // get() gives there; for readers that take whole rows (the tile export).
-    const uint8_t* area_row(uint32_t row) const { return dense_.data() + std::size_t{row} * dense_width_; }
+    // Row `row` of the contiguous area, two pixels a byte (the left in the
+    // high nibble), holding the low 4 bits of what get() gives there; the
+    // next row begins area_step() bytes on, a negative step when the rows
+    // lie bottom first. For readers that take whole rows (the tile export).
+    // Eight bytes can be read from any pixel's byte, the last row's too.
+    const uint8_t* area_row(uint32_t row) const { return origin_ + std::ptrdiff_t{row} * step_; }
+    std::ptrdiff_t area_step() const { return step_; }
+
+    // Makes `block` the contiguous area, right after the mode switch: rows of
+    // `stride` bytes from `offset` on, already in the store's layout (a 4-bit
+    // BMP's own), bottom row first when `bottom_up`. The block must hold
+    // height rows and 8 bytes more. What is there becomes the picture
+    // without a copy.
+    void adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
+                    bool bottom_up);
 
     // Clears the plane to 0, resets the colour table and holds the mode.
     void set_mode(uint8_t mode);
@@ -77,29 +99,44 @@ public:
     uint64_t generation() const { return generation_; }
 
     // Bytes held by off-area pages, for tests and the memory figures.
-    std::size_t sparse_bytes() const { return pages_.size() * kPageSide * kPageSide; }
+    static constexpr uint32_t kPageSide = 64;
+    static constexpr std::size_t kPageBytes = kPageSide * kPageSide / 2;
+    std::size_t sparse_bytes() const { return pages_.size() * kPageBytes; }
 
 private:
-    static constexpr uint32_t kPageSide = 64;
     // A page counts its non-zero pixels and is freed when the count drops to
     // 0, so a frame dragged across a huge claimed plane holds only the pages
     // under its current outline.
     struct Page {
-        std::array<uint8_t, kPageSide * kPageSide> pixels{};
+        std::array<uint8_t, kPageBytes> pairs{};
         uint32_t nonzero = 0;
-        uint8_t operator[](std::size_t i) const { return pixels[i]; }
+        uint8_t operator()(uint32_t column, uint32_t row) const {
+            const uint8_t pair = pairs[row * (kPageSide / 2) + column / 2];
+            return column % 2 == 0 ? pair >> 4 : pair & 0x0F;
+        }
     };
 
+    static void set_nibble(uint8_t& pair, uint32_t column, uint8_t nibble) {
+        pair = column % 2 == 0 ? static_cast<uint8_t>((pair & 0x0F) | nibble << 4)
+                               : static_cast<uint8_t>((pair & 0xF0) | nibble);
+    }
     uint8_t sparse_get(uint16_t column, uint16_t row) const;
-    void sparse_put(uint16_t column, uint16_t row, uint8_t colour);
+    void sparse_put(uint16_t column, uint16_t row, uint8_t nibble);
+    uint8_t wide_get(uint16_t column, uint16_t row, uint8_t nibble) const;
+    void wide_put(uint16_t column, uint16_t row, uint8_t colour);
     static uint32_t page_key(uint16_t column, uint16_t row) { return (uint32_t{row} / kPageSide) << 10 | column / kPageSide; }
+    static std::size_t stride_of(uint32_t width) { return (std::size_t{width} + 7) / 8 * 4; }
 
     uint8_t mode_ = kTextMode;
     uint64_t generation_ = 0;
     ZeroedBytes dense_;
+    uint8_t* origin_ = nullptr;  // row 0 of the area
+    std::ptrdiff_t step_ = 0;    // from one row to the next
     uint32_t dense_width_ = 0;
     uint32_t dense_height_ = 0;
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
+    // The indices above 15, by row << 16 | column.
+    std::unordered_map<uint32_t, uint8_t> wide_;
     std::array<Rgb6, 256> colours_{};
 };
 
@@ -110,14 +147,14 @@ extern ScreenModel screen;
 inline uint8_t component_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
 Rgb8 colour_to_rgb8(Rgb6 colour);
 
-// The four operations. Arguments are 16-bit; mode, page, colour and the
-// components use their low 8 bits. Only page 0 exists: every caller passes 0.
+// The four operations. Arguments are 16-bit; mode, colour and the components
+// use their low 8 bits. The plane has one page, so the pixel calls name none.
 void set_video_mode(uint16_t mode);
 void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue);
 
-inline void write_pixel(uint16_t /*page*/, uint16_t colour, uint16_t column, uint16_t row) {
+inline void write_pixel(uint16_t colour, uint16_t column, uint16_t row) {
     screen.put(column, row, static_cast<uint8_t>(colour));
 }
-inline uint16_t read_pixel(uint16_t /*page*/, uint16_t column, uint16_t row) { return screen.get(column, row); }
+inline uint16_t read_pixel(uint16_t column, uint16_t row) { return screen.get(column, row); }
 
 }  // namespace veltrin

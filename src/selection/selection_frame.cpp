@@ -50,20 +50,20 @@ void draw_frame() {
     auto& slot = frame_save_area.slots;
     const uint16_t colour = selection_frame.colour;
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        slot[i - o.x] = read_pixel(0, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        slot[i - o.x + 1] = read_pixel(0, static_cast<uint16_t>(i), o.bottom);
+        slot[i - o.x] = read_pixel(static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        slot[i - o.x + 1] = read_pixel(static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        slot[o.column_base + j - o.y] = read_pixel(0, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        slot[o.column_base + j - o.y + 1] = read_pixel(0, o.right, static_cast<uint16_t>(j));
+        slot[o.column_base + j - o.y] = read_pixel(static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        slot[o.column_base + j - o.y + 1] = read_pixel(o.right, static_cast<uint16_t>(j));
     }
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        write_pixel(0, colour, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        write_pixel(0, colour, static_cast<uint16_t>(i), o.bottom);
+        write_pixel(colour, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        write_pixel(colour, static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        write_pixel(0, colour, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        write_pixel(0, colour, o.right, static_cast<uint16_t>(j));
+        write_pixel(colour, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        write_pixel(colour, o.right, static_cast<uint16_t>(j));
     }
 }
 
@@ -72,12 +72,12 @@ void erase_frame() {
     ensure_slots(o);
     const auto& slot = frame_save_area.slots;
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        write_pixel(0, slot[i - o.x] & 0xFF, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        write_pixel(0, slot[i - o.x + 1] & 0xFF, static_cast<uint16_t>(i), o.bottom);
+        write_pixel(slot[i - o.x] & 0xFF, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        write_pixel(slot[i - o.x + 1] & 0xFF, static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        write_pixel(0, slot[o.column_base + j - o.y] & 0xFF, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        write_pixel(0, slot[o.column_base + j - o.y + 1] & 0xFF, o.right, static_cast<uint16_t>(j));
+        write_pixel(slot[o.column_base + j - o.y] & 0xFF, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        write_pixel(slot[o.column_base + j - o.y + 1] & 0xFF, o.right, static_cast<uint16_t>(j));
     }
 }
 

@@ -290,14 +290,14 @@ int run_limited(const std::string& dir, const std::vector<std::string>& args, st
 
 TEST_F(Notices, MemoryThatRunsOutEndsTheRunWithOneLine) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-    // 8192 x 8192 pixels: 32 MiB of file, twice that on the screen, more than 48 MiB of address space hold.
+    // 8192 x 8192 pixels: 32 MiB of file (the screen keeps it as its store), more than 24 MiB of address space hold.
     BmpSpec spec;
     spec.width = 8192;
     spec.height = 8192;
     spec.pixel = [](int x, int y) { return static_cast<uint8_t>(x ^ y); };
     put("big.bmp", build_bmp(spec));
     std::string out, err;
-    const int status = run_limited(dir, {"big.bmp"}, std::size_t{48} << 20, out, err);
+    const int status = run_limited(dir, {"big.bmp"}, std::size_t{24} << 20, out, err);
     ASSERT_NE(status, -1) << "still running after 60 seconds";
     EXPECT_EQ(status, 2) << err;
     EXPECT_EQ(err, "veltrin: out of memory while converting 'big.bmp'\n");

@@ -24,26 +24,32 @@ using namespace veltrin;
 
 namespace {
 
-std::string text_from_rows(const uint8_t* pixels, std::size_t stride) {
+// The reference: the tile's rows gathered pixel by pixel from packed bytes.
+std::string text_from_pixels(const uint8_t* bytes, std::size_t stride, unsigned first_pixel) {
     std::array<uint32_t, 8> rows{};
-    for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k) rows[r] = rows[r] << 4 | (pixels[r * stride + k] & 15u);
+    for (unsigned r = 0; r < 8; ++r) {
+        for (unsigned k = first_pixel; k < first_pixel + 8; ++k) {
+            const uint8_t pair = bytes[r * stride + k / 2];
+            rows[r] = rows[r] << 4 | (k % 2 == 0 ? pair >> 4 : pair & 15u);
+        }
+    }
     std::string text;
     append_tile_text(text, rows);
     return text;
 }
 
-TEST(FastTileText, EveryByteValueGivesTheDigitOfItsLowNibble) {
-    // Four tiles hold all 256 byte values, each value in a different column
-    // of each tile; the high nibble (the frame never paints one, but the
-    // store keeps 8 bits) must not leak into the digit.
-    std::vector<uint8_t> store(8 * 11);
-    for (int tile = 0; tile < 4; ++tile) {
-        for (int i = 0; i < 64; ++i) store[(i / 8) * 11 + i % 8 + 1] = static_cast<uint8_t>(tile * 64 + i * 5);
-        std::string fast(kTileTextBytes, '?');
-        char* end = put_tile_text(fast.data(), store.data() + 1, 11);
-        EXPECT_EQ(end, fast.data() + kTileTextBytes);
-        EXPECT_EQ(fast, text_from_rows(store.data() + 1, 11)) << "tile " << tile;
+TEST(FastTileText, PackedRowsGiveThePixelsDigitsAtEitherNibble) {
+    // Rows of 13 bytes (an odd stride) hold every byte value over the rounds;
+    // each tile starts at an even and an odd pixel, from an odd and an even byte.
+    std::vector<uint8_t> store(8 * 13 + 8);
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < 8 * 13; ++i) store[i] = static_cast<uint8_t>(round * 104 + i * 7);
+        for (unsigned first_pixel : {2u, 3u, 4u, 5u}) {
+            std::string fast(kTileTextBytes, '?');
+            char* end = put_tile_text(fast.data(), store.data() + first_pixel / 2, 13, first_pixel % 2 != 0);
+            EXPECT_EQ(end, fast.data() + kTileTextBytes);
+            EXPECT_EQ(fast, text_from_pixels(store.data(), 13, first_pixel)) << "round " << round << ", pixel " << first_pixel;
+        }
     }
 }
 
@@ -83,10 +89,10 @@ TEST_F(FastPathScreen, NibbleRowsLandWherePixelWritesWould) {
     for (uint16_t row : {0, 1, 2, 3, 4, 6, 208, 209, 210, 211, 300}) {
         for (uint16_t column = 0; column < 420; ++column) {
             auto it = expected.find({row, column});
-            ASSERT_EQ(read_pixel(0, column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
+            ASSERT_EQ(read_pixel(column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
         }
     }
-    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(0, at.second, at.first), colour);
+    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(at.second, at.first), colour);
 }
 
 TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
@@ -96,28 +102,32 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
     // what was written there.
     screen.reserve_area(343, 207);
     for (uint16_t y = 180; y < 230; ++y)
-        for (uint16_t x = 300; x < 380; ++x) write_pixel(0, (x * 7 + y * 3) % 16, x, y);
-    selection_frame = {320, 192, 40, 24, 0};
-    for (bool sprite : {false, true}) {
-        run_options.sprite_mode = sprite;
-        std::string expected;
-        auto tile = [&](uint16_t tx, uint16_t ty) {
-            std::array<uint32_t, 8> rows{};
-            for (uint16_t r = 0; r < 8; ++r)
-                for (uint16_t k = 0; k < 8; ++k)
-                    rows[r] = rows[r] << 4 | (read_pixel(0, static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
-            append_tile_text(expected, rows);
-        };
-        if (sprite) {
-            for (uint16_t c = 0; c < 5; ++c)
-                for (uint16_t r = 0; r < 3; ++r) tile(320 + 8 * c, 192 + 8 * r);
-        } else {
-            for (uint16_t r = 0; r < 3; ++r)
-                for (uint16_t c = 0; c < 5; ++c) tile(320 + 8 * c, 192 + 8 * r);
+        for (uint16_t x = 300; x < 380; ++x) write_pixel((x * 7 + y * 3) % 16, x, y);
+    // The frame also at odd columns, where a tile's row starts mid-byte.
+    for (const auto& [fx, fy] : {std::pair<uint16_t, uint16_t>{320, 192}, {313, 185}, {305, 190}}) {
+        for (bool sprite : {false, true}) {
+            SCOPED_TRACE(testing::Message() << fx << "," << fy);
+            selection_frame = {fx, fy, 40, 24, 0};
+            run_options.sprite_mode = sprite;
+            std::string expected;
+            auto tile = [&](uint16_t tx, uint16_t ty) {
+                std::array<uint32_t, 8> rows{};
+                for (uint16_t r = 0; r < 8; ++r)
+                    for (uint16_t k = 0; k < 8; ++k)
+                        rows[r] = rows[r] << 4 | (read_pixel(static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
+                append_tile_text(expected, rows);
+            };
+            if (sprite) {
+                for (uint16_t c = 0; c < 5; ++c)
+                    for (uint16_t r = 0; r < 3; ++r) tile(fx + 8 * c, fy + 8 * r);
+            } else {
+                for (uint16_t r = 0; r < 3; ++r)
+                    for (uint16_t c = 0; c < 5; ++c) tile(fx + 8 * c, fy + 8 * r);
+            }
+            const std::string text = tile_block_text(BaseName{"", "EDGE"});
+            ASSERT_GE(text.size(), expected.size());
+            EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << (sprite ? "sprite" : "map");
         }
-        const std::string text = tile_block_text(BaseName{"", "EDGE"});
-        ASSERT_GE(text.size(), expected.size());
-        EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << (sprite ? "sprite" : "map");
     }
 }
 

@@ -1,6 +1,10 @@
 // The loader's pieces: base name, size limits, palette and pixel rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "output/tile_export.h"
 #include "picture/picture_loader.h"
 #include "screen/video.h"
 #include "support/bmp_builder.h"
@@ -69,7 +73,7 @@ protected:
     static void expect_picture(int width, int height, const char* what) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
+                ASSERT_EQ(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
                     << what << " at " << x << "," << y;
     }
 };
@@ -88,8 +92,8 @@ TEST_F(PlotTest, RowsArePlottedUprightWithTheirPadding) {
         expect_picture(c.width, std::abs(c.height), "picture");
         // Nothing lands below the picture or past its right edge (an odd width
         // plots its padding nibble, 0 in a well-formed file, one column right).
-        EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
-        EXPECT_EQ(read_pixel(0, 0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
+        EXPECT_EQ(read_pixel(static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
+        EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
     }
 }
 
@@ -100,9 +104,9 @@ TEST_F(PlotTest, OddWidthPlotsTheLastLowNibble) {
     auto bytes = build_bmp(spec);
     bytes[118 + 2] = 0x4B;  // the third byte of the only row: pixel 4 and the nibble beyond
     plot(bytes);
-    EXPECT_EQ(read_pixel(0, 4, 0), 4);
-    EXPECT_EQ(read_pixel(0, 5, 0), 0xB);
-    EXPECT_EQ(read_pixel(0, 6, 0), 0);
+    EXPECT_EQ(read_pixel(4, 0), 4);
+    EXPECT_EQ(read_pixel(5, 0), 0xB);
+    EXPECT_EQ(read_pixel(6, 0), 0);
 }
 
 // biSize 12 is none of the longer headers, so the palette stays at 54; with
@@ -143,10 +147,10 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     // Cut in the second row of the file (screen row 2): rows 3 whole, row 2 half.
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + 118 + 8 + 4);
     plot(cut);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 3), pattern(x, 3));
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 2), pattern(x, 2));
-    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(x), 2), 0);
-    EXPECT_EQ(read_pixel(0, 0, 0), 0);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 3), pattern(x, 3));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), pattern(x, 2));
+    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), 0);
+    EXPECT_EQ(read_pixel(0, 0), 0);
 
     // A file that ends inside the palette: the missing components are 0.
     set_video_mode(kGraphicsMode);
@@ -163,13 +167,65 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     auto flat = whole;
     poke32(flat, 22, 0);
     plot(flat);
-    EXPECT_EQ(read_pixel(0, 0, 0), 0);
+    EXPECT_EQ(read_pixel(0, 0), 0);
     auto vast = whole;
     poke32(vast, 18, 65528);
     poke32(vast, 22, 65528);
     plot(vast);
     EXPECT_LE(std::size_t{screen.area_width()} * screen.area_height() + screen.sparse_bytes(), std::size_t{1} << 20);
-    EXPECT_EQ(read_pixel(0, 1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
+    EXPECT_EQ(read_pixel(1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
+}
+
+// Plotted from the loader's own block, a picture the screen takes as its
+// store (bottom-up or top-down, odd or even width) or one it copies (too
+// small, or short of its last row) reads back and exports exactly as when
+// plotted from a copy of the bytes.
+TEST_F(PlotTest, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
+    struct Case {
+        int32_t width, height;
+        std::size_t cut;  // bytes cut from the file's end
+    };
+    for (Case c : {Case{331, 203, 0}, Case{336, 200, 0}, Case{325, -210, 0}, Case{320, 205, 3}, Case{100, 50, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.cut);
+        std::mt19937 random(static_cast<uint32_t>(c.width * 7 + c.height));
+        BmpSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.pixel = [&](int, int) { return static_cast<uint8_t>(random() % 16); };
+        std::vector<uint8_t> bytes = build_bmp(spec);
+        // Padding and the nibble past an odd width hold something, as real files may.
+        for (std::size_t i = 118; i < bytes.size(); i += 41) bytes[i] ^= 0x01;
+        bytes.resize(bytes.size() - c.cut);
+        BITMAPFILEHEADER file{};
+        BITMAPINFOHEADER info{};
+        decode_picture_header(bytes, file, info);
+        const uint32_t height = static_cast<uint32_t>(std::abs(c.height));
+
+        auto snapshot = [&] {
+            std::vector<uint16_t> pixels;
+            for (uint32_t y = 0; y < height + 9; ++y)
+                for (uint32_t x = 0; x < static_cast<uint32_t>(c.width) + 9; ++x)
+                    pixels.push_back(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            // Frames at an even and an odd column, over the picture's edges.
+            std::string text;
+            for (uint16_t x : {0, 3}) {
+                selection_frame = {x, 0, static_cast<uint16_t>(c.width + 8), static_cast<uint16_t>(height + 8), 0};
+                text += tile_block_text(BaseName{"", "SAME"});
+            }
+            return std::pair{pixels, text};
+        };
+        set_video_mode(kGraphicsMode);
+        plot_picture(bytes, file, info);
+        const auto copied = snapshot();
+
+        set_video_mode(kGraphicsMode);
+        ZeroedBytes block(bytes.size() + 16);
+        std::copy(bytes.begin(), bytes.end(), block.data());
+        plot_picture(block, bytes.size(), file, info);
+        const auto kept = snapshot();
+        EXPECT_EQ(kept.first, copied.first);
+        EXPECT_EQ(kept.second, copied.second);
+    }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
     plot_picture(bytes, file, info);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const Rgb6 shown = screen.colour(read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            const Rgb6 shown = screen.colour(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
             const auto& want = expected_colour(x, y);
             ASSERT_EQ(shown.red, want[0] >> 2) << x << "," << y;
             ASSERT_EQ(shown.green, want[1] >> 2) << x << "," << y;

@@ -76,8 +76,10 @@ if [ "$sanitized" = 1 ]; then
   echo "PASS (signals); out of memory not tried: AddressSanitizer cannot start under a small ulimit -v"
   exit 0
 fi
+# The limit sits between what the run needs with the picture up and what
+# the frame around the whole claimed plane needs (its outline's pages).
 grow_until_out() { tmux_ send-keys -t sig -l '+tg'; }
-check_run "out of memory" big.bmp grow_until_out 2 18000
+check_run "out of memory" big.bmp grow_until_out 2 11000
 # Printed after the alternate screen was left, so it is still there.
 shows "^veltrin: out of memory while converting 'big.bmp'\$" || fail "out of memory: the line is not on the screen"
 echo "PASS"

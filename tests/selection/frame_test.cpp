@@ -22,19 +22,19 @@ protected:
     // A picture that is different at every position, over and past the screen.
     static void paint_picture(uint16_t width, uint16_t height) {
         for (uint16_t y = 0; y < height; ++y)
-            for (uint16_t x = 0; x < width; ++x) write_pixel(0, (x * 7 + y * 3) % 15 + 1, x, y);
+            for (uint16_t x = 0; x < width; ++x) write_pixel((x * 7 + y * 3) % 15 + 1, x, y);
     }
     static std::vector<uint8_t> snapshot(uint16_t width, uint16_t height) {
         std::vector<uint8_t> pixels;
         for (uint16_t y = 0; y < height; ++y)
-            for (uint16_t x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(read_pixel(0, x, y)));
+            for (uint16_t x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(read_pixel(x, y)));
         return pixels;
     }
 };
 
 TEST_F(FrameTest, ResetPaintsFifteenPixelsInColourZero) {
     for (uint16_t y = 0; y < 8; ++y)
-        for (uint16_t x = 0; x < 8; ++x) write_pixel(0, 9, x, y);
+        for (uint16_t x = 0; x < 8; ++x) write_pixel(9, x, y);
     reset_frame();
     const SelectionFrame& f = selection_frame;
     EXPECT_EQ(f.x, 0);
@@ -46,7 +46,7 @@ TEST_F(FrameTest, ResetPaintsFifteenPixelsInColourZero) {
                                                    {0, 2}, {0, 4}, {0, 6}, {7, 0}, {7, 2}, {7, 4}, {7, 6}};
     for (uint16_t y = 0; y < 8; ++y)
         for (uint16_t x = 0; x < 8; ++x)
-            EXPECT_EQ(read_pixel(0, x, y), painted.count({x, y}) ? 0 : 9) << x << "," << y;
+            EXPECT_EQ(read_pixel(x, y), painted.count({x, y}) ? 0 : 9) << x << "," << y;
 }
 
 TEST_F(FrameTest, SlotsFollowTheLayout) {
@@ -58,7 +58,7 @@ TEST_F(FrameTest, SlotsFollowTheLayout) {
     erase_frame();
     for (int s = 0; s < 16; ++s) {
         auto [x, y] = expected[s];
-        EXPECT_EQ(slot[s], read_pixel(0, static_cast<uint16_t>(x), static_cast<uint16_t>(y))) << "slot " << s;
+        EXPECT_EQ(slot[s], read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y))) << "slot " << s;
     }
 }
 
@@ -88,23 +88,23 @@ TEST_F(FrameTest, HeightOneSavesEachPixelTwice) {
         EXPECT_NE(slot[i], 0);  // the picture value, not the frame colour
     }
     erase_frame();
-    for (uint16_t x = 0; x < 8; ++x) EXPECT_NE(read_pixel(0, x, 3), 0);
+    for (uint16_t x = 0; x < 8; ++x) EXPECT_NE(read_pixel(x, 3), 0);
 }
 
 TEST_F(FrameTest, LargeFramesFitTheSaveArea) {
     selection_frame = {0, 0, 640, 480, 5};
     draw_frame();
     EXPECT_EQ(frame_save_area.slots.size(), kBaseSaveSlots);  // 640 x 480 uses slots 0 to 1119
-    EXPECT_EQ(read_pixel(0, 638, 479), 5);
+    EXPECT_EQ(read_pixel(638, 479), 5);
     erase_frame();
-    EXPECT_EQ(read_pixel(0, 638, 479), 0);
+    EXPECT_EQ(read_pixel(638, 479), 0);
 
     paint_picture(2100, 8);
     selection_frame = {8, 0, 2049, 3001, 1};  // far more than 1120 slots
     draw_frame();
     EXPECT_GE(frame_save_area.slots.size(), 2050u + 3002u);
     erase_frame();
-    EXPECT_EQ(read_pixel(0, 2056, 0), (2056 * 7) % 15 + 1);
+    EXPECT_EQ(read_pixel(2056, 0), (2056 * 7) % 15 + 1);
 }
 
 TEST_F(FrameTest, NearTheEndOfThePlaneNothingWrapsForever) {
@@ -113,7 +113,7 @@ TEST_F(FrameTest, NearTheEndOfThePlaneNothingWrapsForever) {
     // the origin.
     selection_frame = {65528, 65528, 8, 8, 3};
     draw_frame();
-    EXPECT_EQ(read_pixel(0, 65528, 65528), 0);
+    EXPECT_EQ(read_pixel(65528, 65528), 0);
     EXPECT_EQ(screen.sparse_bytes(), 0u);
     EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
     erase_frame();
@@ -121,12 +121,12 @@ TEST_F(FrameTest, NearTheEndOfThePlaneNothingWrapsForever) {
     // column and row, and 65535 stays untouched.
     selection_frame = {65520, 65520, 15, 15, 3};
     draw_frame();
-    EXPECT_EQ(read_pixel(0, 65534, 65520), 3);
-    EXPECT_EQ(read_pixel(0, 65520, 65534), 3);
-    EXPECT_EQ(read_pixel(0, 65535, 65520), 0);
+    EXPECT_EQ(read_pixel(65534, 65520), 3);
+    EXPECT_EQ(read_pixel(65520, 65534), 3);
+    EXPECT_EQ(read_pixel(65535, 65520), 0);
     EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
     erase_frame();
-    EXPECT_EQ(read_pixel(0, 65534, 65520), 0);
+    EXPECT_EQ(read_pixel(65534, 65520), 0);
     EXPECT_EQ(screen.sparse_bytes(), 0u);  // nothing left behind far out
 }
 
@@ -135,10 +135,10 @@ TEST_F(FrameTest, SameGeometryRepaintsInTheCurrentColour) {
     reset_frame();
     selection_frame.colour = 12;
     set_frame_geometry(8, 8, 0, 0);
-    EXPECT_EQ(read_pixel(0, 2, 0), 12);
-    EXPECT_EQ(read_pixel(0, 7, 6), 12);
+    EXPECT_EQ(read_pixel(2, 0), 12);
+    EXPECT_EQ(read_pixel(7, 6), 12);
     erase_frame();
-    EXPECT_EQ(read_pixel(0, 2, 0), (2 * 7) % 15 + 1);  // the picture, not colour 0
+    EXPECT_EQ(read_pixel(2, 0), (2 * 7) % 15 + 1);  // the picture, not colour 0
 }
 
 }  // namespace

@@ -99,11 +99,11 @@ TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
     start(64, 64);
     keys("-");
     EXPECT_EQ(selection_frame.colour, 15);
-    EXPECT_EQ(read_pixel(0, 2, 0), 15);
+    EXPECT_EQ(read_pixel(2, 0), 15);
     keys("+");
     EXPECT_EQ(selection_frame.colour, 0);
     keys("++++");
-    EXPECT_EQ(read_pixel(0, 0, 6), 4);
+    EXPECT_EQ(read_pixel(0, 6), 4);
 }
 
 TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
@@ -141,12 +141,12 @@ TEST_F(KeyLoopTest, TheKeyTableNamesEveryKeyTheLoopActsOn) {
 
 TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
     start(16, 16);
-    write_pixel(0, 0, 0, 0);
+    write_pixel(0, 0, 0);
     selection_frame.colour = 7;
     set_frame_geometry(8, 8, 0, 0);
-    EXPECT_EQ(read_pixel(0, 2, 0), 7);
+    EXPECT_EQ(read_pixel(2, 0), 7);
     EXPECT_FALSE(handle_key(27, base));
-    EXPECT_EQ(read_pixel(0, 2, 0), 0);
+    EXPECT_EQ(read_pixel(2, 0), 0);
     start(16, 16);
     EXPECT_FALSE(handle_key(-1, base));
 }
@@ -159,7 +159,7 @@ protected:
     std::string session(std::string_view codes, bool empty_tile) {
         start(40, 24);
         for (uint16_t y = 0; y < 24; ++y) {
-            for (uint16_t x = 0; x < 40; ++x) write_pixel(0, x, y, static_cast<uint16_t>((x / 8 + 5 * (y / 8) + x % 3) % 16));
+            for (uint16_t x = 0; x < 40; ++x) write_pixel(static_cast<uint16_t>((x / 8 + 5 * (y / 8) + x % 3) % 16), x, y);
         }
         reset_frame();
         run_options.empty_first_tile = empty_tile;
