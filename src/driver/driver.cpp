@@ -11,6 +11,8 @@
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
 #include "driver/key_record.h"
+#include "output/output_claim.h"
+#include "output/previous_output.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
 #include "screen/status_line.h"
@@ -158,9 +160,19 @@ int run(int argc, char** argv, std::string& picture) {
     if (header.failed()) notes.insert(notes.begin(), header.outcome.message());
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     if (status == HeaderStatus::kConvertible) {
+        // One run per output, and never the picture or the kept copy as the
+        // output: refused before anything is shown or changed.
+        const std::string output = derive_base_name(name).output_file();
+        std::string cut_note;
+        if (Outcome claimed = claim_output(name, output, previous_output_name(output), cut_note); claimed.failed()) {
+            std::fprintf(stderr, "%s\n", claimed.message().c_str());
+            return kExitFailed;
+        }
+        if (!cut_note.empty()) notes.push_back(cut_note);
         Outcome started = choose_display();
         if (started.ok()) started = start_key_record();
         if (started.failed()) {
+            withdraw_output_claim();
             std::fprintf(stderr, "%s\n", started.message().c_str());
             return kExitFailed;
         }

@@ -2,12 +2,14 @@
 #include "picture/picture_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "output/asm_source.h"
+#include "output/output_claim.h"
 #include "output/previous_output.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -75,11 +77,25 @@ Outcome read_whole_file(const std::string& name, FileBytes& file) {
     }
 }
 
+// Empties the output and writes the palette block: through the claimed
+// descriptor when the run holds one, so the file written is the file locked.
+// Without a claim it is opened here, never waiting (a FIFO fails at once),
+// and refused when it is not a regular file.
 Outcome write_new_output(const std::string& path, const std::string& text) {
-    UniqueFd fd;
-    Outcome result = fd.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (result.ok()) result = write_fully(fd.get(), text.data(), text.size());
-    if (Outcome closed = fd.close(); result.ok()) result = std::move(closed);
+    UniqueFd opened;
+    int fd = claimed_output_fd();
+    Outcome result;
+    if (fd < 0) {
+        result = opened.open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+        if (result.failed() && result.error_number() == ENXIO) result = Outcome::failure("not a regular file", ENXIO);
+        fd = opened.get();
+    }
+    struct stat status {};
+    if (result.ok() && fstat(fd, &status) != 0) result = Outcome::from_errno();
+    if (result.ok() && !S_ISREG(status.st_mode)) result = Outcome::failure("not a regular file");
+    if (result.ok() && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) result = Outcome::from_errno();
+    if (result.ok()) result = write_fully(fd, text.data(), text.size());
+    if (Outcome closed = opened.close(); result.ok()) result = std::move(closed);
     return result.in_context("veltrin: cannot create '" + path + "': ");
 }
 
