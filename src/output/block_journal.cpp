@@ -51,10 +51,6 @@ std::string block_journal_path(const std::string& output, dev_t device, ino_t in
     return directory + name;
 }
 
-BlockJournal::~BlockJournal() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-}
-
 void BlockJournal::begin(const std::string& output, int fd, off_t start, off_t end) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return;

@@ -240,9 +240,9 @@ TEST(BlockJournal, TheNextRunCutsBackOnlyATornBlock) {
         ASSERT_GE(fd, 0);
         const pid_t child = fork();
         if (child == 0) {
-            auto* left = new BlockJournal;
-            left->begin(path, fd, 100, 300);
-            _exit(left->path() != nullptr ? 0 : 1);
+            BlockJournal left;
+            left.begin(path, fd, 100, 300);
+            _exit(left.path() != nullptr ? 0 : 1);
         }
         ASSERT_EQ(wait_with_deadline(child, 10), 0) << "no journal was written";
         std::string note;
