@@ -104,9 +104,11 @@ Outcome lock_output(const std::string& path, int fd) {
         if (running(holder) || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::string who = "another veltrin run";
-    if (holder > 0) who += " (process " + std::to_string(holder) + ")";
-    return Outcome::failure("veltrin: '" + path + "' is in use by " + who + "; nothing was changed", EWOULDBLOCK);
+    const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
+    const std::string why = running(holder) || holder == 0
+                                ? "is in use by another veltrin run" + process
+                                : "is still held by the write helper of a veltrin run that ended" + process;
+    return Outcome::failure("veltrin: '" + path + "' " + why + "; nothing was changed", EWOULDBLOCK);
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ std::vector<std::string> names_in(const std::string& dir) {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n.substr(0, 24);
+    for (const std::string& n : names) {
+        if (!out.empty()) out += ' ';
+        out += n;
+    }
     return out;
 }
 
@@ -183,6 +186,49 @@ TEST(SharedOutput, AKilledRunsHelperStopsAndTheNextRunGoesOn) {
     EXPECT_LT(file_size(dir + "/P.s"), 1000);
 }
 
+// The run killed while its helper is held up (stopped here): a second run
+// waits for the helper, and goes on once it has undone its block; when the
+// helper does not end within 2 s, the second run gives up, naming the run.
+TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
+    if (const std::string why = children_unlisted(); !why.empty()) GTEST_SKIP() << why;
+    adopt_orphans();
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/P.BMP", picture_bytes(2048));
+    for (bool helper_ends : {true, false}) {
+        SCOPED_TRACE(helper_ends ? "the helper goes on" : "the helper stays stopped");
+        fs::remove(dir + "/P.s");
+        Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
+        ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
+        const pid_t helper = writer_of(run.pid(), 10);
+        ASSERT_GT(helper, 0);
+        kill(helper, SIGSTOP);
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.wait(30), 128 + SIGKILL);
+        const auto started = std::chrono::steady_clock::now();
+        Child second({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+        second.close_input();
+        if (helper_ends) {
+            // Still waiting for the lock a while later; then the helper may go on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_NE(second.describe().find("still running"), std::string::npos) << second.describe();
+            kill(helper, SIGCONT);
+            EXPECT_EQ(second.wait(30), 0) << second.describe();
+            EXPECT_EQ(second.err(), "");
+            const ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
+            EXPECT_TRUE(p.ok && p.blocks.empty()) << p.error;
+        } else {
+            EXPECT_EQ(second.wait(30), 2);
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+            EXPECT_EQ(second.out(), "");
+            EXPECT_EQ(second.err(), "veltrin: 'P.s' is still held by the write helper of a veltrin run that ended (process " +
+                                        std::to_string(run.pid()) + "); nothing was changed\n");
+            kill(helper, SIGCONT);
+        }
+        EXPECT_TRUE(wait_for_descendants(5));
+        EXPECT_EQ(joined(names_in(dir)), "P.BMP P.s");
+    }
+}
+
 // What a run meets instead of a plain output, or a picture that is one of
 // its own outputs: each is refused with status 2, never hangs, and no file
 // changes.
@@ -231,10 +277,10 @@ std::string snapshot(const std::string& dir) {
     for (const std::string& name : names_in(dir)) {
         const fs::path path = fs::path(dir) / name;
         const auto status = fs::symlink_status(path);
-        out += name + ":" + std::to_string(static_cast<int>(status.type()));
-        if (status.type() == fs::file_type::regular) out += ":" + read_file(path.string());
-        if (status.type() == fs::file_type::symlink) out += ":" + fs::read_symlink(path).string();
-        out += "\n";
+        out.append(name).append(1, ':').append(std::to_string(static_cast<int>(status.type())));
+        if (status.type() == fs::file_type::regular) out.append(1, ':').append(read_file(path.string()));
+        if (status.type() == fs::file_type::symlink) out.append(1, ':').append(fs::read_symlink(path).string());
+        out.append(1, '\n');
     }
     return out;
 }
