@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ public:
         path_ = path;
         // Never waits: a FIFO put in the output's place fails at once.
         if (Outcome opened = fd_.open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666); opened.failed()) {
-            return opened;
+            return opened.error_number() == ENXIO ? Outcome::failure("not a regular file", ENXIO) : opened;
         }
         struct stat status {};
         if (fstat(fd_.get(), &status) != 0) return Outcome::from_errno();

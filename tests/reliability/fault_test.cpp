@@ -137,6 +137,9 @@ TEST_F(Faults, OutputChangedBetweenExports) {
         {"directory", [](const std::string& p) { fs::rename(p, p + ".kept"); fs::create_directory(p); },
          [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "Is a directory"},
         {"removed", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, ""},
+        // Opened without waiting for a reader that never comes.
+        {"FIFO", [](const std::string& p) { fs::rename(p, p + ".kept"); mkfifo(p.c_str(), 0644); },
+         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "not a regular file"},
     };
     for (const BetweenExports& c : cases) change_between_exports(c, false);
 }
