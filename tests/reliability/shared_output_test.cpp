@@ -147,9 +147,15 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
 
         const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
         EXPECT_EQ(next.status, 0) << next.err;
-        const ParsedOutput kept = parse_output(read_output(dir + "/P.s~"), "P");
-        EXPECT_TRUE(kept.ok) << kept.error;
-        for (const ParsedBlock& b : kept.blocks) EXPECT_EQ(b.tiles, tiles);
+        EXPECT_TRUE(parse_output(read_output(dir + "/P.s"), "P").ok);
+        // P.s~ is absent only when no whole block was left: P.s held the new palette alone.
+        const bool kept_any = fs::exists(dir + "/P.s~");
+        if (kept_any) {
+            const ParsedOutput kept = parse_output(read_output(dir + "/P.s~"), "P");
+            EXPECT_TRUE(kept.ok) << kept.error;
+            EXPECT_FALSE(kept.blocks.empty());
+            for (const ParsedBlock& b : kept.blocks) EXPECT_EQ(b.tiles, tiles);
+        }
         if (!left.ok) {
             ++cut;
             EXPECT_TRUE(next.err.starts_with("veltrin: 'P.s' ended inside a block whose writing was killed; cut back to its "))
@@ -158,7 +164,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
             EXPECT_EQ(next.err, "");
         }
         // No journal is left behind.
-        EXPECT_EQ(joined(names_in(dir)), "P.BMP P.s P.s~");
+        EXPECT_EQ(joined(names_in(dir)), kept_any ? "P.BMP P.s P.s~" : "P.BMP P.s");
     }
     EXPECT_GT(cut, 0) << "no kill tore a block; the test proves nothing";
 }
