@@ -13,6 +13,8 @@
 #include "driver/display_choice.h"
 #include "driver/key_record.h"
 #include "driver/session_settings.h"
+#include "output/output_claim.h"
+#include "output/previous_output.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
 #include "screen/status_line.h"
@@ -163,9 +165,25 @@ int run(int argc, char** argv, std::string& picture) {
     if (status == HeaderStatus::kConvertible) {
         // The replay is read before the recording starts, which may empty the same file.
         Outcome started = read_session_settings();
-        if (started.ok()) started = choose_display();
+        if (started.failed()) {
+            std::fprintf(stderr, "%s\n", started.message().c_str());
+            return kExitFailed;
+        }
+        // One run per output, and never the picture or the kept copy as the
+        // output: refused before anything is shown or changed.
+        BaseName base_name = derive_base_name(name);
+        base_name.output_path = run_options.output_path;
+        const std::string output = base_name.output_file();
+        std::string cut_note;
+        if (Outcome claimed = claim_output(name, output, previous_output_name(output), cut_note); claimed.failed()) {
+            std::fprintf(stderr, "%s\n", claimed.message().c_str());
+            return kExitFailed;
+        }
+        if (!cut_note.empty()) notes.push_back(cut_note);
+        started = choose_display();
         if (started.ok()) started = start_key_record();
         if (started.failed()) {
+            withdraw_output_claim();
             std::fprintf(stderr, "%s\n", started.message().c_str());
             return kExitFailed;
         }
@@ -187,7 +205,10 @@ int run(int argc, char** argv, std::string& picture) {
     print_lines(notes, false);
     console_flush();
     // Nobody can see the prompt: stop before anything is created.
-    if (console_write_error() != 0) return kExitFailed;
+    if (console_write_error() != 0) {
+        withdraw_output_claim();
+        return kExitFailed;
+    }
     read_key();  // an extended key leaves its scan code for the key loop
 
     const PictureReport load = load_picture(name);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sys/fd_io.h"
+#include "sys/signal_hold.h"
 #include "sys/unique_fd.h"
 
 namespace veltrin {
@@ -70,6 +71,11 @@ Outcome finish_copy(int target, const struct stat& status) {
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
+std::string temporary_copy_template(const std::string& copy) {
+    const std::size_t slash = copy.rfind('/');
+    return (slash == std::string::npos ? std::string() : copy.substr(0, slash + 1)) + ".XXXXXX";
+}
+
 Outcome keep_previous_output(const std::string& path, std::string_view new_text, KeptCopy* kept) {
     const std::string copy = previous_output_name(path);
     auto failure = [&](const Outcome& reason) {
@@ -87,14 +93,18 @@ Outcome keep_previous_output(const std::string& path, std::string_view new_text,
     if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return {};  // a directory, a device or a pipe is not an export to keep
     }
+    // An empty file holds nothing to keep, and must not replace a copy that does.
+    if (status.st_size == 0) return {};
     if (static_cast<uint64_t>(status.st_size) == new_text.size()) {
         if (same_bytes(source.get(), new_text)) return {};
         ::lseek(source.get(), 0, SEEK_SET);
     }
 
     // The copy goes to a temporary name first, so an older copy is replaced
-    // only by a whole one.
-    std::string temporary = copy + ".XXXXXX";
+    // only by a whole one; a signal that would end the run waits until the
+    // temporary file is renamed or removed, so none is left behind.
+    const SignalHold hold;
+    std::string temporary = temporary_copy_template(copy);
     UniqueFd target(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!target) return failure(Outcome::from_errno());
     Outcome copied = copy_bytes(source.get(), target.get());

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/asm_source.h"
+#include "output/block_journal.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
 #include "sys/signal_hold.h"
@@ -19,12 +21,17 @@ namespace veltrin {
 
 namespace {
 
-// An append that can be taken back: it remembers the length it started from.
+// An append that can be taken back: it remembers the length it started from,
+// and keeps a descriptor for the undo, never the path, which may name
+// another file by then.
 class UndoableAppend {
 public:
     Outcome open(const std::string& path) {
         path_ = path;
-        if (Outcome opened = fd_.open(path, O_WRONLY | O_APPEND | O_CREAT, 0666); opened.failed()) return opened;
+        // Never waits: a FIFO put in the output's place fails at once.
+        if (Outcome opened = fd_.open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666); opened.failed()) {
+            return opened.error_number() == ENXIO ? Outcome::failure("not a regular file", ENXIO) : opened;
+        }
         struct stat status {};
         if (fstat(fd_.get(), &status) != 0) return Outcome::from_errno();
         if (!S_ISREG(status.st_mode)) return Outcome::failure("not a regular file");
@@ -32,25 +39,32 @@ public:
         started_ = true;
         return {};
     }
-    // Whole or not at all, even when the process is killed meanwhile.
-    Outcome write(BlockSource& source) { return write_whole(fd_.get(), source, start_); }
-    Outcome close() { return fd_.close(); }
+    // Whole or not at all, even when the process is killed meanwhile; the
+    // journal lets the next run cut back what a kill of every process tore.
+    Outcome write(BlockSource& source, off_t block_bytes) {
+        journal_.begin(path_, fd_.get(), start_, start_ + block_bytes);
+        return write_whole(fd_.get(), source, start_, journal_.path());
+    }
+    // A close that fails may have lost the last writes: a second descriptor
+    // of the same open file stays for the undo.
+    Outcome close() {
+        spare_.reset(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        return fd_.close();
+    }
     int descriptor() const { return fd_.get(); }
     off_t start() const { return start_; }
     // The failure already reported stands, whatever the truncation meets.
     void undo() {
         if (!started_) return;
-        if (fd_) {
-            if (ftruncate(fd_.get(), start_) != 0) return;
-        } else {
-            if (truncate(path_.c_str(), start_) != 0) return;
-        }
+        const int fd = fd_ ? fd_.get() : spare_.get();
+        if (fd >= 0 && ftruncate(fd, start_) != 0) return;
     }
 
 private:
     std::string path_;
     bool started_ = false;
-    UniqueFd fd_;
+    UniqueFd fd_, spare_;
+    BlockJournal journal_;
     off_t start_ = 0;
 };
 
@@ -150,7 +164,7 @@ Outcome export_tile_block(const BaseName& base_name, ExportMark* mark) {
     UndoableAppend file;
     TileBlockSource source(base_name);
     Outcome result = file.open(path);
-    if (result.ok()) result = file.write(source);
+    if (result.ok()) result = file.write(source, static_cast<off_t>(source.size()));
     if (result.ok() && mark != nullptr) {
         const SelectionFrame& f = selection_frame;
         *mark = {block_number, f.x, f.y, f.width, f.height, file.start(),

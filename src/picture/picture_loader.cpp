@@ -10,6 +10,7 @@
 
 #include "output/asm_source.h"
 #include "output/existing_output.h"
+#include "output/output_claim.h"
 #include "output/previous_output.h"
 #include "picture/picture_header.h"
 #include "screen/video.h"
@@ -42,11 +43,25 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     return static_cast<uint16_t>(8 * tiles);
 }
 
+// Empties the output and writes the palette block: through the claimed
+// descriptor when the run holds one, so the file written is the file locked.
+// Without a claim it is opened here, never waiting (a FIFO fails at once),
+// and refused when it is not a regular file.
 Outcome write_new_output(const std::string& path, const std::string& text) {
-    UniqueFd fd;
-    Outcome result = fd.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (result.ok()) result = write_fully(fd.get(), text.data(), text.size());
-    if (Outcome closed = fd.close(); result.ok()) result = std::move(closed);
+    UniqueFd opened;
+    int fd = claimed_output_fd();
+    Outcome result;
+    if (fd < 0) {
+        result = opened.open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+        if (result.failed() && result.error_number() == ENXIO) result = Outcome::failure("not a regular file", ENXIO);
+        fd = opened.get();
+    }
+    struct stat status {};
+    if (result.ok() && fstat(fd, &status) != 0) result = Outcome::from_errno();
+    if (result.ok() && !S_ISREG(status.st_mode)) result = Outcome::failure("not a regular file");
+    if (result.ok() && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) result = Outcome::from_errno();
+    if (result.ok()) result = write_fully(fd, text.data(), text.size());
+    if (Outcome closed = opened.close(); result.ok()) result = std::move(closed);
     return result.in_context("veltrin: cannot create '" + path + "': ");
 }
 
@@ -83,6 +98,8 @@ Outcome check_append(const std::string& path, const std::string& palette, const 
         return refusal(Outcome::from_errno());
     }
     if (!S_ISREG(status.st_mode)) return refusal(Outcome::failure("it is not a regular file"));
+    // An empty file is one the run's claim has just made: there is nothing to go on with.
+    if (status.st_size == 0) return {};
     std::string text;
     if (Outcome read = read_output(path, static_cast<std::size_t>(status.st_size), text); read.failed()) {
         return refusal(read);

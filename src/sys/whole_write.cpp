@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@ struct WriteJob {
     int fd;
     BlockSource* source;  // the block
     off_t undo_to;
+    const char* journal;  // removed once the block is whole or undone; may be null
+    pid_t run;            // the process the helper writes for; 0 when there is no helper
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
     bool complete;  // every byte is in the file
 };
@@ -56,6 +59,9 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
         const std::size_t out = held < piece ? held : piece;
         if (out == 0) return true;
         if (!write_all(job, piece_buffer, out)) return false;
+        // A helper whose run has died (it then has another parent) stops
+        // here: nobody would see the block, and a new run may want the file.
+        if (job->run != 0 && syscall(SYS_getppid) != job->run) return false;
         at += out;
         held -= out;
         std::memmove(piece_buffer, piece_buffer + out, held);
@@ -71,6 +77,7 @@ __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     } else {
         syscall(SYS_ftruncate, job->fd, job->undo_to);
     }
+    if (job->journal != nullptr) syscall(SYS_unlinkat, AT_FDCWD, job->journal, 0);
     return 0;
 }
 
@@ -90,19 +97,26 @@ alignas(64) char helper_stack[1 << 17];
 
 Outcome run(WriteJob& job) {
     // CLONE_VFORK suspends us until the helper is done; CLONE_VM spares the copy.
+    // CLONE_VFORK also means that once clone returns, the helper has ended
+    // (or was killed) and the job's fields are final.
+    job.run = getpid();
     pid_t helper = clone(helper_main, helper_stack + sizeof helper_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
     if (helper < 0) {
+        job.run = 0;
         run_job(&job);
     } else {
         int status = 0;
         while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
         }
-        if (!WIFEXITED(status) && !job.complete && job.error == 0) {
-            // The helper itself was killed: the undo is ours.
+        // A helper that neither finished nor met a failed write was killed,
+        // or could not be waited for (SIGCHLD ignored): the undo is ours.
+        const bool killed = !job.complete && job.error == 0;
+        if (killed) {
             int ignored = ftruncate(job.fd, job.undo_to);
             (void)ignored;
-            return Outcome::failure("the writing process was killed");
         }
+        if (job.journal != nullptr) ::unlink(job.journal);  // the helper's own removal may not have come
+        if (killed) return Outcome::failure("the writing process was killed");
     }
     if (job.complete) return {};
     return job.error > 0 ? Outcome::from_errno(job.error) : Outcome::failure("nothing was written");
@@ -110,8 +124,8 @@ Outcome run(WriteJob& job) {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to) {
-    WriteJob job{fd, &source, undo_to, 0, false};
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal) {
+    WriteJob job{fd, &source, undo_to, journal, 0, 0, false};
     return run(job);
 }
 

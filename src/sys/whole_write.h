@@ -30,15 +30,22 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 
 // Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to
-// `undo_to` and gives the reason (the file is the caller's to name).
+// `undo_to` and gives the reason (the file is the caller's to name). Once the
+// block is whole or undone, the file `journal` names (if not null: the note
+// that lets a later run cut back a block left torn) is removed.
 //
 // A write() to a regular file stops between pages when SIGKILL arrives, and
 // a block of many pieces is many writes, so a kill could leave half a block
 // behind. So the pieces are made and written by a helper process that shares
 // this process's memory (it reads the same picture, no copy) and is not in
 // its process group: a kill aimed at this process, or at its group, lets the
-// helper finish the block (or the undo) before it exits. Without the helper
-// (clone refused) the same is done here. Not reentrant: one block at a time.
-[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to);
+// helper finish the block (or the undo) before it exits. The helper shares
+// the caller's open files, so it also holds any lock the caller has on them
+// until it is done. When the caller dies meanwhile (SIGKILL), the helper
+// sees it between two pieces, undoes the block and ends: it never goes on
+// writing for a run that is gone. When the helper is killed or cannot be
+// waited for, the undo is done here. Without the helper (clone refused) the
+// same is done here. Not reentrant: one block at a time.
+[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal = nullptr);
 
 }  // namespace veltrin

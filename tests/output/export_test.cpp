@@ -1,12 +1,18 @@
 // Whole conversions through the binary with piped keys: the output file byte
-// for byte, the console and the exit status.
+// for byte, the console and the exit status; and the journal that lets a
+// run cut back a block a kill left torn.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 #include "output/asm_source.h"
+#include "output/block_journal.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
@@ -345,6 +351,56 @@ TEST_F(Session, OutputAnywhereForAPictureInAReadOnlyFolder) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "veltrin: cannot create 'art/P.s': Permission denied\n");
     std::filesystem::permissions(dir + "/art", std::filesystem::perms::all);
+}
+
+// A journal left by a run killed in a block (made in a child that ends
+// without cleaning up, as a kill would), then read by the next run: the file
+// is cut back only when it ends inside the block it names.
+TEST(BlockJournal, TheNextRunCutsBackOnlyATornBlock) {
+    struct Case {
+        const char* name;
+        std::size_t size;  // the file's length when the next run comes; the block is bytes 100 to 300
+        std::size_t after;
+        bool said;
+    };
+    const Case cases[] = {
+        {"torn in the middle", 200, 100, true},
+        {"one byte short", 299, 100, true},
+        {"whole", 300, 300, false},
+        {"undone", 100, 100, false},
+    };
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/P.s";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, std::vector<uint8_t>(c.size, 'p'));
+        const int fd = open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            BlockJournal left;
+            left.begin(path, fd, 100, 300);
+            _exit(left.path() != nullptr ? 0 : 1);
+        }
+        ASSERT_EQ(wait_with_deadline(child, 10), 0) << "no journal was written";
+        std::string note;
+        EXPECT_TRUE(cut_back_torn_block(path, fd, note).ok());
+        close(fd);
+        EXPECT_EQ(std::filesystem::file_size(path), c.after);
+        EXPECT_EQ(!note.empty(), c.said) << note;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "the journal was left";
+    }
+    // A file of that name that is no journal is neither believed nor removed.
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    const std::string stranger = block_journal_path(path, status.st_dev, status.st_ino);
+    write_file(stranger, {'1', '0', '\n'});
+    const int fd = open(path.c_str(), O_RDWR);
+    std::string note;
+    EXPECT_TRUE(cut_back_torn_block(path, fd, note).ok());
+    close(fd);
+    EXPECT_EQ(note, "");
+    EXPECT_TRUE(std::filesystem::exists(stranger));
 }
 
 }  // namespace

@@ -147,3 +147,20 @@ bool wait_for_descendants(double seconds) {
     }
     return false;
 }
+
+pid_t writer_of(pid_t run, double seconds) {
+    const std::string list = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run) + "/children";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        const std::string children = read_file(list);
+        if (!children.empty()) return static_cast<pid_t>(std::stol(children));
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+std::string children_unlisted() {
+    struct stat status {};
+    const std::string list = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    return stat(list.c_str(), &status) == 0 ? "" : "this kernel does not list a process's children in /proc";
+}

@@ -61,3 +61,9 @@ long wait_file_past(const std::string& path, long bytes, double seconds);
 void adopt_orphans();
 // Waits until no descendant is left, at most `seconds`; false on time out.
 bool wait_for_descendants(double seconds);
+
+// The process writing a block for the run `run` (its one child while it
+// lives), waited for at most `seconds`; 0 when none showed.
+pid_t writer_of(pid_t run, double seconds);
+// Empty when the kernel lists a process's children in /proc; otherwise the skip reason.
+std::string children_unlisted();

@@ -137,6 +137,9 @@ TEST_F(Faults, OutputChangedBetweenExports) {
         {"directory", [](const std::string& p) { fs::rename(p, p + ".kept"); fs::create_directory(p); },
          [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "Is a directory"},
         {"removed", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, ""},
+        // Opened without waiting for a reader that never comes.
+        {"FIFO", [](const std::string& p) { fs::rename(p, p + ".kept"); mkfifo(p.c_str(), 0644); },
+         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "not a regular file"},
     };
     for (const BetweenExports& c : cases) change_between_exports(c, false);
 }
@@ -193,7 +196,7 @@ TEST_F(Faults, TerminationSignalsLeaveWholeBlocks) {
 }
 
 TEST_F(Faults, SigkillNeverLeavesATornBlock) {
-    adopt_orphans();  // a write in flight may finish after the kill; wait for it
+    adopt_orphans();  // a write in flight is undone after the kill; wait for it
     picture(1448);    // 32761 tiles, 5.2 MB a block: one write each
     std::mt19937 random(20240601);
     for (int round = 0; round < 40; ++round) {
@@ -204,10 +207,10 @@ TEST_F(Faults, SigkillNeverLeavesATornBlock) {
         ASSERT_TRUE(await_first_export(random)) << child.describe();
         child.signal(SIGKILL);
         child.wait(30);
-        ASSERT_TRUE(wait_for_descendants(30)) << "a descendant of the killed child did not end within 30 s";
+        // The export under way is undone by its helper, which ends soon after the run.
+        ASSERT_TRUE(wait_for_descendants(5)) << "a descendant of the killed child did not end within 5 s";
         ParsedOutput p = parsed();
         ASSERT_TRUE(p.ok) << p.error;
-        EXPECT_GE(p.blocks.size(), 1u) << "the export under way when the kill came did not finish";
         fs::remove(dir + "/P.s");
     }
 }

@@ -1,6 +1,6 @@
 // SIGKILL in the middle of blocks many pieces long, one of them larger than
-// 64 MiB: a kill aimed at the run leaves the block whole, a kill aimed at the
-// process writing it leaves no trace of it, and the run goes on.
+// 64 MiB: a kill aimed at the run, or at the process writing the block,
+// leaves no trace of the block; after the second the run goes on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,9 +18,7 @@ using namespace veltrin;
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 std::string picture_dir(int side) {
     const std::string dir = make_temp_dir();
@@ -54,8 +52,8 @@ const LargeBlock kBlocks[] = {
     {"67 MB", 5216, 3},
 };
 
-TEST(LargeBlocks, SigkillInTheMiddleLeavesTheWholeBlock) {
-    adopt_orphans();  // the helper finishes after the kill; wait for it
+TEST(LargeBlocks, SigkillOfTheRunUndoesTheBlockAtOnce) {
+    adopt_orphans();  // the helper undoes the block after the kill; wait for it
     for (const LargeBlock& b : kBlocks) {
         const std::size_t tiles = std::size_t(b.side / 8) * (b.side / 8);
         ASSERT_GT(tiles * 158, kPieceBytes);
@@ -71,35 +69,32 @@ TEST(LargeBlocks, SigkillInTheMiddleLeavesTheWholeBlock) {
             const bool mid_block = wait_mid_block(dir + "/P.s", past, tiles);
             child.signal(SIGKILL);
             EXPECT_EQ(child.wait(), 128 + SIGKILL);
-            ASSERT_TRUE(wait_for_descendants(30));
+            // The helper sees the run gone after the piece it is writing.
+            ASSERT_TRUE(wait_for_descendants(2)) << "the write helper went on for over 2 s after its run was killed";
             caught += mid_block;
             ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
             ASSERT_TRUE(p.ok) << p.error;
-            ASSERT_EQ(p.blocks.size(), 1u);
-            EXPECT_EQ(p.blocks[0].tiles, tiles);
+            // A block that came whole before the kill stays; one under way goes.
+            if (mid_block) {
+                EXPECT_EQ(p.blocks.size(), 0u);
+            }
+            if (!p.blocks.empty()) {
+                EXPECT_EQ(p.blocks[0].tiles, tiles);
+            }
         }
         EXPECT_GT(caught, 0) << b.name << ": no kill came while the block was written; the test proves nothing";
     }
 }
 
-// The process that writes the block, found as the run's child while it lives.
-pid_t writer_of(pid_t run) {
-    const std::string children = read_file("/proc/" + std::to_string(run) + "/task/" + std::to_string(run) + "/children");
-    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
-}
-
 TEST(LargeBlocks, KillingTheWriterUndoesTheBlockAndTheLoopGoesOn) {
-    if (!fs::exists("/proc/self/task/" + std::to_string(getpid()) + "/children")) {
-        GTEST_SKIP() << "this kernel does not list a process's children in /proc";
-    }
+    if (const std::string why = children_unlisted(); !why.empty()) GTEST_SKIP() << why;
     const int side = kBlocks[1].side;
     const std::size_t tiles = std::size_t(side / 8) * (side / 8);
     const std::string dir = picture_dir(side);
     Child child({.args = {"P.BMP"}, .directory = dir});
     ASSERT_TRUE(child.send(" tg\r"));
     ASSERT_TRUE(wait_mid_block(dir + "/P.s", 0, tiles)) << "the block was written before it could be caught";
-    pid_t writer = 0;
-    for (const auto deadline = Clock::now() + 10s; writer == 0 && Clock::now() < deadline;) writer = writer_of(child.pid());
+    const pid_t writer = writer_of(child.pid(), 10);
     ASSERT_GT(writer, 0);
     kill(writer, SIGKILL);
     // The next frame is one tile ("r" and "f" pass the limit); it becomes block 0.

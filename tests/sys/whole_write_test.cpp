@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "support/bmp_builder.h"
@@ -107,6 +109,62 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
         ASSERT_NE(status, -1) << "the write did not end within 30 s";
         EXPECT_EQ(status, 0) << "the write did not fail with \"File too large\"";
         EXPECT_EQ(read_file(path), std::string(before, 'p'));
+    }
+}
+
+// A source that kills the process it runs in (the helper) once it has made
+// `after` bytes: a piece or more of the block is in the file by then.
+class DyingSource final : public BlockSource {
+public:
+    explicit DyingSource(std::size_t after) : after_(after) {}
+    std::size_t fill(char* out, std::size_t room) override {
+        if (made_ >= after_) syscall(SYS_kill, syscall(SYS_getpid), SIGKILL);
+        std::memset(out, 't', room);
+        made_ += room;
+        return room;
+    }
+
+private:
+    std::size_t after_, made_ = 0;
+};
+
+// The helper killed in the middle of the block, seen through waitpid or not
+// (with SIGCHLD ignored the helper is reaped unseen and waitpid fails): the
+// block is undone and the failure named; the journal goes once the block is
+// whole or undone. In a child, as the SIGCHLD disposition is the process's.
+TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/out.s";
+    const std::string journal = dir + "/.journal";
+    const std::size_t before = 209;
+    for (bool ignore_children : {false, true}) {
+        for (bool killed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (ignore_children ? "SIGCHLD ignored" : "SIGCHLD default")
+                                            << (killed ? ", helper killed" : ", block whole"));
+            write_file(path, std::vector<uint8_t>(before, 'p'));
+            write_file(journal, {'j'});
+            const pid_t child = fork();
+            if (child == 0) {
+                if (ignore_children) std::signal(SIGCHLD, SIG_IGN);
+                const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+                if (fd < 0) _exit(2);
+                DyingSource dying(2 * kPieceBytes);
+                CountingSource whole(3 * kPieceBytes, 158);
+                BlockSource& source = killed ? static_cast<BlockSource&>(dying) : whole;
+                const Outcome written = write_whole(fd, source, static_cast<off_t>(before), journal.c_str());
+                const std::string expected = killed ? "the writing process was killed" : "";
+                _exit(written.message() == expected ? 0 : 1);
+            }
+            ASSERT_GT(child, 0);
+            ASSERT_EQ(wait_with_deadline(child, 30), 0) << "write_whole did not report what happened";
+            const std::string text = read_file(path);
+            if (killed) {
+                EXPECT_EQ(text, std::string(before, 'p'));
+            } else {
+                EXPECT_EQ(text.size(), before + 3 * kPieceBytes);
+            }
+            EXPECT_NE(access(journal.c_str(), F_OK), 0) << "the journal was left";
+        }
     }
 }
 
