@@ -113,7 +113,7 @@ void WindowDisplay::show() {
 }
 
 void WindowDisplay::close() {
-    for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_)}) {
+    for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_), std::ref(bar_second_texture_)}) {
         if (t != nullptr) sdl.SDL_DestroyTexture(t);
         t = nullptr;
     }
