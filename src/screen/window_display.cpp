@@ -62,7 +62,8 @@ bool WindowDisplay::open(std::string& error) {
     sdl.SDL_GetDisplayUsableBounds(0, &usable);
     zoom_ = default_window_scale(usable.w, usable.h);
     font_ = open_font(std::clamp(zoom_ * 5, 10, 16));
-    bar_height_ = font_ != nullptr ? line_skip(font_) + 6 : 8;
+    // Room for a status bar of two lines; one line leaves the view more.
+    bar_height_ = font_ != nullptr ? 2 * line_skip(font_) + 6 : 8;
     window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * zoom_,
                                    kScreenHeight * zoom_ + bar_height_,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -37,6 +37,7 @@ SDL_Texture* WindowDisplay::text_texture(const std::string& text, SDL_Color colo
 
 void WindowDisplay::present() {
     if (!shown_) return;
+    update_title();  // the display's own keys change it too
     int out_w = 0, out_h = 0;
     sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     const std::vector<std::string> bar = bar_lines(out_w);
