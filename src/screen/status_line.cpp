@@ -81,10 +81,15 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     }
     const std::string vram = n(v.tiles_written) + "/" + n(kVramTiles);
     items.notes.push_back({"VRAM " + vram + " tiles", vram + " tiles", vram + " tiles", vram});
-    if (extras.genesis_colours) items.notes.push_back({"Genesis colours on", "Genesis colours", "Genesis", "Gen"});
-    if (!extras.genesis_merges.empty()) {
-        const std::string merges = "Genesis: " + extras.genesis_merges;
-        items.notes.push_back({merges, merges, merges, "Gen " + extras.genesis_merges});
+    // The preview, and the entries the Genesis shows as one, whether the
+    // preview is on or not.
+    const std::string& merges = extras.genesis_merges;
+    if (extras.genesis_colours) {
+        const std::string which = merges.empty() ? "" : ": " + merges;
+        items.notes.push_back({"Genesis colours on" + which, "Genesis colours" + which, "Genesis view" + which,
+                               "Gview" + (merges.empty() ? "" : " " + merges)});
+    } else if (!merges.empty()) {
+        items.notes.push_back({"Genesis: " + merges, "Genesis: " + merges, "Genesis: " + merges, "Gen " + merges});
     }
     if (extras.zoom > 0) {
         const std::string zoom = x + n(uint32_t(extras.zoom));

@@ -54,8 +54,12 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     extras.zoom = 2;
     EXPECT_EQ(status_line(v, false, 0, extras),
               "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on  |  "
-              "Genesis: 3=7  |  zoom x2  |  ? keys");
+              "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on: 3=7  |  "
+              "zoom x2  |  ? keys");
+    EXPECT_NE(status_line(v, false, 75, extras).find("Gview 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    extras.genesis_colours = false;
+    EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
+        << "merged entries are named with the preview off too";
     v.failure = "veltrin: cannot write 'art/sheet.s': No space left on device";
     EXPECT_NE(status_line(v, false).find("-> art/sheet.s  |  " + v.failure + "  |  "), std::string::npos);
 }
