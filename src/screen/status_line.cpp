@@ -87,9 +87,9 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     if (extras.genesis_colours) {
         const std::string which = merges.empty() ? "" : ": " + merges;
         items.notes.push_back({"Genesis colours on" + which, "Genesis colours" + which, "Genesis view" + which,
-                               "Gview" + (merges.empty() ? "" : " " + merges)});
+                               "Genesis" + (merges.empty() ? "" : " " + merges)});
     } else if (!merges.empty()) {
-        items.notes.push_back({"Genesis: " + merges, "Genesis: " + merges, "Genesis: " + merges, "Gen " + merges});
+        items.notes.push_back({"Genesis: " + merges, "Genesis: " + merges, "Genesis: " + merges, "G: " + merges});
     }
     if (extras.zoom > 0) {
         const std::string zoom = x + n(uint32_t(extras.zoom));

@@ -56,7 +56,7 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
               "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
               "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on: 3=7  |  "
               "zoom x2  |  ? keys");
-    EXPECT_NE(status_line(v, false, 75, extras).find("Gview 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 96/2048 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
     extras.genesis_colours = false;
     EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
         << "merged entries are named with the preview off too";
