@@ -1,84 +1,258 @@
-// Status line and key table texts.
+// Status line forms, the key table texts and the display's own keys.
 #include "screen/status_line.h"
+
+#include <algorithm>
+#include <array>
 
 #include "console/key_codes.h"
 
 namespace veltrin {
 
-std::string status_line(const SelectionView& v, bool utf8) {
-    const std::string times = utf8 ? "\xC3\x97" : "x";
+namespace {
+
+// The Genesis's 64 KiB of VRAM hold 2048 tiles of 32 bytes.
+constexpr uint32_t kVramTiles = 2048;
+constexpr int kLevels = 4;  // 0: every word; 3: figures and little else
+
+// One item of the status line in its forms, longest first.
+using Forms = std::array<std::string, kLevels>;
+
+std::string n(uint32_t value) { return std::to_string(value); }
+
+Forms same_forms(const std::string& text) { return {text, text, text, text}; }
+
+std::string plural(uint32_t count, const char* one, const char* many) { return n(count) + " " + (count == 1 ? one : many); }
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// How many tile columns (rows) of the frame reach past the picture's width
+// (height): the tiles that hold colour 0 the picture does not have.
+uint32_t tiles_past(uint32_t start, uint32_t length, uint32_t picture) {
+    const uint32_t end = start + length;
+    return end > picture ? (end - std::max(start, picture) + 7) / 8 : 0;
+}
+
+struct Items {
+    std::vector<Forms> figures;  // the frame's figures and the file
+    std::vector<Forms> notes;
+};
+
+Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras) {
+    const std::string x = utf8 ? "\xC3\x97" : "x";
     const std::string arrow = utf8 ? " \xE2\x86\x92 " : " -> ";
-    auto n = [](uint32_t value) { return std::to_string(value); };
-    std::string line;
+    Items items;
+    const uint32_t column = v.x / 8u, row = v.y / 8u;
+    const std::string tile_at = n(column) + "," + n(row);
+    items.figures.push_back({"at " + n(v.x) + "," + n(v.y) + " (tile " + tile_at + ")", "tile " + tile_at,
+                             "tile " + tile_at, tile_at});
+    const std::string tiles = n((v.width + 7u) / 8u) + x + n((v.height + 7u) / 8u);
+    items.figures.push_back({tiles + " tiles (" + n(v.width) + x + n(v.height) + " px)", tiles + " tiles", tiles, tiles});
+    const std::string mode = v.sprite_mode ? "sprite" : "map";
+    items.figures.push_back({mode, mode, mode, v.sprite_mode ? "spr" : "map"});
+    const std::string next = n(v.next_block);
+    items.figures.push_back({"next block " + next + arrow + v.output_file, "next block " + next + arrow + v.output_file,
+                             "next " + next + arrow + v.output_file, "#" + next + " " + base_name(v.output_file)});
+
     if (!v.failure.empty()) {
-        line = v.failure + "  |  ";
+        std::string reason = v.failure;
+        if (reason.rfind("veltrin: ", 0) == 0) reason.erase(0, 9);
+        items.notes.push_back({v.failure, reason, reason, reason});
     } else if (v.exported) {
-        line = "block " + n(v.last_block) + ": " + n(v.last_width_tiles) + times + n(v.last_height_tiles) + " tiles" +
-               arrow + v.output_file + "  |  ";
+        const std::string block = n(v.last_block), size = n(v.last_width_tiles) + x + n(v.last_height_tiles);
+        items.notes.push_back({"wrote block " + block + ": " + size + " tiles", "wrote block " + block + ": " + size,
+                               "wrote " + block + ": " + size, "wrote " + block + " " + size});
     }
-    line += "at " + n(v.x) + "," + n(v.y) + " (tile " + n(v.x / 8u) + "," + n(v.y / 8u) + ")  ";
-    line += n((v.width + 7u) / 8u) + times + n((v.height + 7u) / 8u) + " tiles (" + n(v.width) + times + n(v.height) +
-            " px)  ";
-    line += v.sprite_mode ? "sprite" : "map";
-    line += "  next block " + n(v.next_block) + arrow + v.output_file + "  ? keys";
+    if (!v.notice.empty()) items.notes.push_back(same_forms(v.notice));
+    const uint32_t columns = tiles_past(v.x, v.width, v.picture_width);
+    const uint32_t rows = tiles_past(v.y, v.height, v.picture_height);
+    if (columns + rows > 0) {
+        std::vector<std::string> counts, brief;
+        if (columns > 0) counts.push_back(plural(columns, "tile column", "tile columns"));
+        if (rows > 0) counts.push_back(plural(rows, "tile row", "tile rows"));
+        if (columns > 0) brief.push_back(plural(columns, "col", "cols"));
+        if (rows > 0) brief.push_back(plural(rows, "row", "rows"));
+        const std::string all = counts.size() == 2 ? counts[0] + ", " + counts[1] : counts[0];
+        const std::string few = brief.size() == 2 ? brief[0] + " " + brief[1] : brief[0];
+        items.notes.push_back({"past the picture: " + all + " of colour 0", "past the edge: " + few,
+                               "past edge " + few, "edge+" + n(columns) + "," + n(rows)});
+    }
+    const std::string vram = n(v.tiles_written) + "/" + n(kVramTiles);
+    items.notes.push_back({"VRAM " + vram + " tiles", vram + " tiles", vram + " tiles", vram});
+    // The preview, and the entries the Genesis shows as one, whether the
+    // preview is on or not.
+    const std::string& merges = extras.genesis_merges;
+    if (extras.genesis_colours) {
+        const std::string which = merges.empty() ? "" : ": " + merges;
+        items.notes.push_back({"Genesis colours on" + which, "Genesis colours" + which, "Genesis view" + which,
+                               "Genesis" + (merges.empty() ? "" : " " + merges)});
+    } else if (!merges.empty()) {
+        items.notes.push_back({"Genesis: " + merges, "Genesis: " + merges, "Genesis: " + merges, "G: " + merges});
+    }
+    if (extras.zoom > 0) {
+        const std::string zoom = x + n(uint32_t(extras.zoom));
+        items.notes.push_back({"zoom " + zoom, "zoom " + zoom, zoom, zoom});
+    }
+    items.notes.push_back({"? keys", "? keys", "?", "?"});
+    return items;
+}
+
+std::string join(const std::vector<Forms>& items, int level, const char* between) {
+    std::string line;
+    for (const Forms& item : items) {
+        if (!line.empty()) line += between;
+        line += item[level];
+    }
     return line;
 }
 
-bool key_table_after(bool shown, const std::vector<uint8_t>& codes, std::size_t from) {
-    for (std::size_t i = from; i < codes.size(); ++i) {
-        bool asks = codes[i] == key::kKeyTable;
-        if (codes[i] == key::kExtended && i + 1 < codes.size()) asks = codes[++i] == scan::kF1;
-        shown = asks;
+const char* spacing(int level) { return level == kLevels - 1 ? " " : "  "; }
+
+// The whole line with the figures at `figures` and the notes at `notes`.
+std::string one_line(const Items& items, int figures, int notes) {
+    const bool longest = figures == 0 && notes == 0;
+    const char* between = longest ? "  |  " : spacing(figures);
+    return join(items.figures, figures, spacing(figures)) + between +
+           join(items.notes, notes, longest ? "  |  " : spacing(notes));
+}
+
+// The steps from the longest line to the shortest: the notes give up their
+// words first, then the figures theirs.
+constexpr std::array<std::array<int, 2>, 7> kSteps{{{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}, {3, 3}}};
+
+// The text cut to `width` characters.
+std::string cut(const std::string& text, uint32_t width) {
+    std::string out;
+    uint32_t characters = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > width) break;
+        out += c;
     }
-    return shown;
+    return out;
+}
+
+std::string longest_fitting(const std::vector<Forms>& items, uint32_t width) {
+    for (int level = 0; level < kLevels; ++level) {
+        std::string line = join(items, level, spacing(level));
+        if (text_width(line) <= width) return line;
+    }
+    return cut(join(items, kLevels - 1, spacing(kLevels - 1)), width);
+}
+
+}  // namespace
+
+std::size_t text_width(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string status_line(const SelectionView& v, bool utf8, uint32_t width, const StatusExtras& extras) {
+    const Items items = status_items(v, utf8, extras);
+    if (width == 0) return one_line(items, 0, 0);
+    for (const auto& [figures, notes] : kSteps) {
+        std::string line = one_line(items, figures, notes);
+        if (text_width(line) <= width) return line;
+    }
+    return cut(one_line(items, kLevels - 1, kLevels - 1), width);
+}
+
+std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_t width, const StatusExtras& extras) {
+    const Items items = status_items(v, utf8, extras);
+    for (const auto& [figures, notes] : kSteps) {
+        if (figures > 0) break;
+        std::string line = one_line(items, figures, notes);
+        if (text_width(line) <= width) return {line};
+    }
+    return {longest_fitting(items.figures, width), longest_fitting(items.notes, width)};
 }
 
 namespace {
 
-// One entry of the key table: the keys as written, what they do, and the
-// key loop's codes among them (the mouse, the wheel and the zoom come to
-// the loop as move and size keys or not at all).
+enum class Works { kBoth, kWindow };
+
+// One entry of the key table: the keys as written, what they do, where they
+// work, and the key loop's codes among them (the display's own keys, the
+// mouse, the wheel and the zoom come to the loop as move and size keys or
+// not at all).
 struct KeyHelp {
     const char* keys;
     const char* does;
+    Works works;
     std::vector<uint8_t> codes;
 };
 
 const std::vector<KeyHelp>& key_help() {
     static const std::vector<KeyHelp> help = {
-        {"Enter", "append the tiles under the frame", {key::kEnter}},
-        {"Esc", "leave", {key::kEsc}},
-        {"arrows", "move the frame by a tile (also H K M P)", {scan::kUp, scan::kLeft, scan::kRight, scan::kDown}},
-        {"r / t", "a tile wider / narrower", {key::kWider, key::kNarrower}},
-        {"f / g", "a tile higher / lower", {key::kHigher, key::kLower}},
-        {"+ / -", "next / previous frame colour", {key::kNextColour, key::kPreviousColour}},
-        {"mouse", "press: move there; drag: size", {}},
-        {"wheel", "scroll the view (Shift: sideways)", {}},
-        {"Ctrl+wheel", "zoom the window (also Ctrl = / Ctrl -)", {}},
-        {"? or F1", "this table; any key closes it", {}},
+        {"Enter", "append the tiles under the frame", Works::kBoth, {key::kEnter}},
+        {"Esc", "leave", Works::kBoth, {key::kEsc}},
+        {"arrows", "move the frame by a tile (also H K M P)", Works::kBoth,
+         {scan::kUp, scan::kLeft, scan::kRight, scan::kDown}},
+        {"Shift+arrow", "move the frame by its own width / height", Works::kBoth, {}},
+        {"r / t", "a tile wider / narrower", Works::kBoth, {key::kWider, key::kNarrower}},
+        {"f / g", "a tile higher / lower", Works::kBoth, {key::kHigher, key::kLower}},
+        {"+ / -", "next / previous frame colour", Works::kBoth, {key::kNextColour, key::kPreviousColour}},
+        {"u", "undo the last export", Works::kBoth, {}},
+        {"o", "show / hide the exported blocks' outlines", Works::kBoth, {}},
+        {"#", "show / hide the tile grid", Works::kBoth, {}},
+        {"c", "bring the view back to the frame", Works::kBoth, {}},
+        {"v", "the Genesis's colours on / off", Works::kBoth, {}},
+        {"mouse", "press: move there; drag: size", Works::kBoth, {}},
+        {"wheel", "scroll the view (Shift: sideways)", Works::kBoth, {}},
+        {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {}},
+        {"? or F1", "this table; the next key only closes it", Works::kBoth, {}},
     };
     return help;
 }
 
+std::vector<std::string> table_for(KeyTableFor which) {
+    std::vector<std::string> made;
+    for (const KeyHelp& entry : key_help()) {
+        if (entry.works == Works::kWindow && which == KeyTableFor::kTerminal) continue;
+        std::string line = entry.keys;
+        line.resize(13, ' ');  // the keys in a column of their own
+        line += entry.does;
+        if (entry.works == Works::kWindow && which == KeyTableFor::kHelp) line += " (window)";
+        made.push_back(line);
+    }
+    return made;
+}
+
 }  // namespace
 
-const std::vector<std::string>& key_table_lines() {
-    static const std::vector<std::string> lines = [] {
-        std::vector<std::string> made;
-        for (const KeyHelp& entry : key_help()) {
-            std::string line = entry.keys;
-            line.resize(12, ' ');  // the keys in a column of their own
-            made.push_back(line + entry.does);
-        }
-        return made;
-    }();
-    return lines;
+const std::vector<std::string>& key_table_lines(KeyTableFor which) {
+    static const std::array<std::vector<std::string>, 3> tables = {
+        table_for(KeyTableFor::kWindow), table_for(KeyTableFor::kTerminal), table_for(KeyTableFor::kHelp)};
+    return tables[static_cast<std::size_t>(which)];
 }
 
 std::vector<uint8_t> key_table_codes() {
     std::vector<uint8_t> codes;
     for (const KeyHelp& entry : key_help()) codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
     return codes;
+}
+
+bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from) {
+    const ScreenKeys before = keys;
+    std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
+    for (std::size_t i = from; i < codes.size(); ++i) {
+        const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
+        const std::size_t length = extended ? 2 : 1;
+        if (keys.key_table) {
+            keys.key_table = false;  // the closing key does nothing else
+        } else if (extended ? codes[i + 1] == scan::kF1 : codes[i] == key::kKeyTable) {
+            keys.key_table = true;
+            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
+        } else if (!extended && codes[i] == key::kGenesisColours) {
+            keys.genesis_colours = !keys.genesis_colours;
+        } else {
+            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
+        }
+        i += length - 1;
+    }
+    codes = std::move(kept);
+    return keys.key_table != before.key_table || keys.genesis_colours != before.genesis_colours;
 }
 
 }  // namespace veltrin

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "screen/colour_maps.h"
+
 namespace veltrin {
 
 namespace {
@@ -30,32 +32,32 @@ struct Pen {
     std::optional<Rgb8> background;
 };
 
-void append_colour(std::string& out, int layer, Rgb8 colour, ColourDepth depth) {
+void append_colour(std::string& out, int layer, Rgb8 colour, ColourDepth depth, const Colour256Map* indices) {
     out += std::to_string(layer);
     if (depth == ColourDepth::kTrueColour) {
         out += ";2;";
         out += std::to_string(colour.red) + ';' + std::to_string(colour.green) + ';' + std::to_string(colour.blue);
     } else {
         out += ";5;";
-        out += std::to_string(approximate_256(colour));
+        out += std::to_string(indices != nullptr ? indices->index(colour) : approximate_256(colour));
     }
 }
 
 // Sets the pen for one cell, naming only the layers that change. A cell of
 // one colour is a space on that background, so its foreground is left alone.
-void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth) {
+void set_pen(std::string& out, Pen& pen, const Cell& cell, ColourDepth depth, const Colour256Map* indices) {
     const bool flat = same(cell.top, cell.bottom);
     const bool set_fg = !flat && !(pen.foreground && same(*pen.foreground, cell.top));
     const bool set_bg = !(pen.background && same(*pen.background, cell.bottom));
     if (!set_fg && !set_bg) return;
     out += "\033[";
     if (set_fg) {
-        append_colour(out, 38, cell.top, depth);
+        append_colour(out, 38, cell.top, depth, indices);
         pen.foreground = cell.top;
     }
     if (set_bg) {
         if (set_fg) out += ';';
-        append_colour(out, 48, cell.bottom, depth);
+        append_colour(out, 48, cell.bottom, depth, indices);
         pen.background = cell.bottom;
     }
     out += 'm';
@@ -75,7 +77,8 @@ uint8_t approximate_256(Rgb8 colour) {
     return static_cast<uint8_t>(grey_distance < cube_distance ? 232 + step : cube);
 }
 
-std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8) {
+std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8,
+                         const Colour256Map* indices) {
     const bool all = shown.columns != next.columns || shown.rows != next.rows;
     const char* glyph = utf8 ? "\xE2\x96\x80" : "\xDF";  // U+2580, or code page 437's upper half block
     std::string out;
@@ -91,7 +94,7 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
             if (!cursor_here) {
                 out += "\033[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
             }
-            set_pen(out, pen, cell, depth);
+            set_pen(out, pen, cell, depth, indices);
             out += same(cell.top, cell.bottom) ? " " : glyph;
             cursor_here = true;
         }
@@ -99,8 +102,9 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
     return out;
 }
 
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame) {
-    const Palette8 rgb = current_palette();
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
+                    bool genesis_colours) {
+    const Palette8 rgb = shown_palette(genesis_colours);
     CellGrid grid{columns, rows, std::vector<Cell>(std::size_t{columns} * rows)};
     auto shown = [&](uint32_t column, uint32_t row) {
         return shown_colour(origin.x + column, origin.y + row, rgb[view_pixel(origin, column, row)], frame);

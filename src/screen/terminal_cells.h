@@ -13,6 +13,8 @@
 
 namespace veltrin {
 
+class Colour256Map;
+
 inline bool same(Rgb8 a, Rgb8 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 // One character cell: two pixels of one column, the upper drawn as the
@@ -37,12 +39,16 @@ uint8_t approximate_256(Rgb8 colour);
 
 // The bytes that turn a terminal showing `shown` into one showing `next`,
 // writing only the cells that differ; every cell when the sizes differ.
-// The grid's top-left cell is at the terminal's top-left.
-std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8);
+// The grid's top-left cell is at the terminal's top-left. In 256 colours,
+// `indices` (when given) names the palette's colours.
+std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8,
+                         const Colour256Map* indices = nullptr);
 
 // The cells of `columns` x `rows` character cells of the screen model at
-// `origin`, as shown with the selection `frame` (see shown_colour).
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame);
+// `origin`, as shown with the selection `frame` (see shown_colour), in the
+// Genesis's colours when asked.
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
+                    bool genesis_colours = false);
 
 // The plane pixel under a mouse report's one-based cell, or false when the
 // cell is outside the view (the status line).

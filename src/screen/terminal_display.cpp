@@ -47,13 +47,7 @@ bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
             resized_ = true;
             continue;
         }
-        const std::size_t decoded = codes.size();
-        if (const bool table = key_table_after(key_table_, codes, before); table != key_table_) {
-            key_table_ = table;
-            repaint_ = true;
-        } else if (key_table_ && decoded != before) {
-            repaint_ = true;  // "?" again: drawn again
-        }
+        if (take_screen_keys(keys_, codes, before)) repaint_ = true;
         for (const MouseReport& report : decoder_.mouse_reports()) mouse(report, codes);
         decoder_.mouse_reports().clear();
         if (codes.size() != before) return true;
@@ -99,6 +93,10 @@ void TerminalDisplay::mouse(const MouseReport& report, std::vector<uint8_t>& cod
     std::vector<uint8_t> steered;
     switch (report.kind) {
         case Kind::kPress:
+            if (keys_.key_table) {  // a press puts the key table away as a key does
+                keys_.key_table = false;
+                repaint_ = true;
+            }
             if (report.button == 0 && on_view) {
                 steered = selection_.press(x, y);
                 repaint_ = true;

@@ -11,8 +11,10 @@
 #include "console/escape_decoder.h"
 #include "console/keyboard.h"
 #include "console/terminal_signals.h"
+#include "screen/colour_maps.h"
 #include "screen/display.h"
 #include "screen/selection_tracker.h"
+#include "screen/status_line.h"
 #include "screen/terminal_cells.h"
 #include "screen/view.h"
 
@@ -45,14 +47,19 @@ private:
     void present();
     // The key table over the top-left of the view, in the terminal's colours.
     std::string key_table_text() const;
+    // In 256 colours, indices that keep the shown palette's colours apart;
+    // true when they changed, so every cell is written again.
+    bool map_colours();
 
     ColourDepth depth_;
     bool utf8_;
     bool active_ = false;
     bool resized_ = true;
     bool repaint_ = false;
-    bool key_table_ = false;
+    ScreenKeys keys_;
     bool shown_key_table_ = false;
+    std::optional<std::array<Rgb8, kPictureColours>> mapped_palette_;
+    Colour256Map colours256_;
     int resize_fd_ = -1;
     SelectionTracker selection_;
     std::string shown_status_;

@@ -1,5 +1,6 @@
 // What the terminal display draws: the view's cells with the frame's
 // outline, the key table over them and the status on the last line.
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -22,7 +23,9 @@ void TerminalDisplay::present() {
     // The view follows the frame when the frame changes; the wheel may
     // take it elsewhere in between.
     if (selection_.take_follow()) view_ = follow_frame(view_, columns_, 2 * rows_, told);
-    const std::string status = status_line(told, utf8_);
+    const StatusExtras extras{keys_.genesis_colours, genesis_merges(picture_palette()), 0};
+    const std::string status = status_line(told, utf8_, status_width_, extras);
+    if (map_colours()) full = true;
     const bool status_changed = status != shown_status_;
     if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_) {
         return;
@@ -32,13 +35,13 @@ void TerminalDisplay::present() {
         out += "\033[0m\033[2J";
         shown_ = {};
     }
-    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined());
-    out += cell_updates(shown_, next, depth_, utf8_);
+    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined(), keys_.genesis_colours);
+    out += cell_updates(shown_, next, depth_, utf8_, depth_ == ColourDepth::k256 ? &colours256_ : nullptr);
     shown_ = std::move(next);
     shown_generation_ = screen.generation();
     shown_view_ = view_;
-    if (key_table_) out += key_table_text();
-    shown_key_table_ = key_table_;
+    if (keys_.key_table) out += key_table_text();
+    shown_key_table_ = keys_.key_table;
     if (lines_ > 0) {
         out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
         out += told.failure.empty() ? "\033[7m" : "\033[1;31m";
@@ -53,11 +56,22 @@ void TerminalDisplay::present() {
 std::string TerminalDisplay::key_table_text() const {
     std::string out;
     uint32_t row = 1;
-    for (const std::string& line : key_table_lines()) {
+    for (const std::string& line : key_table_lines(KeyTableFor::kTerminal)) {
         if (row >= lines_) break;
         out += "\033[" + std::to_string(row++) + ";1H\033[0m\033[7m " + fit_text(line, status_width_ - 2) + " \033[0m";
     }
     return out;
+}
+
+bool TerminalDisplay::map_colours() {
+    if (depth_ != ColourDepth::k256) return false;
+    const Palette8 shown = shown_palette(keys_.genesis_colours);
+    std::array<Rgb8, kPictureColours> palette;
+    std::copy_n(shown.begin(), kPictureColours, palette.begin());
+    if (mapped_palette_ && std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) return false;
+    mapped_palette_ = palette;
+    colours256_ = Colour256Map(palette);
+    return true;
 }
 
 }  // namespace veltrin

@@ -62,7 +62,8 @@ bool WindowDisplay::open(std::string& error) {
     sdl.SDL_GetDisplayUsableBounds(0, &usable);
     zoom_ = default_window_scale(usable.w, usable.h);
     font_ = open_font(std::clamp(zoom_ * 5, 10, 16));
-    bar_height_ = font_ != nullptr ? line_skip(font_) + 6 : 8;
+    // Room for a status bar of two lines; one line leaves the view more.
+    bar_height_ = font_ != nullptr ? 2 * line_skip(font_) + 6 : 8;
     window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * zoom_,
                                    kScreenHeight * zoom_ + bar_height_,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -113,7 +114,7 @@ void WindowDisplay::show() {
 }
 
 void WindowDisplay::close() {
-    for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_)}) {
+    for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_), std::ref(bar_second_texture_)}) {
         if (t != nullptr) sdl.SDL_DestroyTexture(t);
         t = nullptr;
     }

@@ -16,6 +16,7 @@
 #include "screen/display.h"
 #include "screen/sdl_library.h"
 #include "screen/selection_tracker.h"
+#include "screen/status_line.h"
 #include "screen/view.h"
 #include "screen/window_display.h"
 
@@ -57,24 +58,28 @@ private:
     void update_title();
     SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height);
     void present();
-    void draw_bar(const std::string& text, int out_w, int out_h);
+    // The status in lines of the bar: one, or two when one cannot hold it.
+    std::vector<std::string> bar_lines(int out_w);
+    void draw_bar(const std::vector<std::string>& lines, int out_w, int out_h);
     void draw_key_table();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* bar_texture_ = nullptr;
+    SDL_Texture* bar_second_texture_ = nullptr;  // the bar's second line
     std::vector<SDL_Texture*> table_textures_;
     int table_width_ = 0, table_line_ = 0;
     TtfFont* font_ = nullptr;
     int bar_height_ = 8;
-    int bar_w_ = 0, bar_h_ = 0;
+    int char_width_ = 0;  // the monospaced font's advance; 0 until measured
     std::string bar_text_;
     std::string title_;
     int zoom_ = 2;
     bool shown_ = false;
     bool redraw_ = true;
-    bool key_table_ = false;
+    ScreenKeys keys_;
+    bool drawn_genesis_ = false;
     bool swallow_text_ = false;
     bool close_requested_ = false;
     std::optional<RawTerminal> raw_;

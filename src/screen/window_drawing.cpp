@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "screen/colour_maps.h"
 #include "screen/status_line.h"
 #include "screen/video.h"
 #include "screen/window_display_class.h"
@@ -15,7 +16,8 @@ void WindowDisplay::update_title() {
     const bool utf8 = console_is_utf8();
     std::string title = "veltrin";
     if (!picture_.empty()) title += " - " + picture_;
-    if (shown_) title += " - " + status_line(selection_.view(), utf8) + zoom_text(utf8);
+    const StatusExtras extras{keys_.genesis_colours, genesis_merges(picture_palette()), 0};
+    if (shown_) title += " - " + status_line(selection_.view(), utf8, 0, extras) + zoom_text(utf8);
     if (title == title_) return;
     title_ = title;
     sdl.SDL_SetWindowTitle(window_, title.c_str());
@@ -35,8 +37,11 @@ SDL_Texture* WindowDisplay::text_texture(const std::string& text, SDL_Color colo
 
 void WindowDisplay::present() {
     if (!shown_) return;
+    update_title();  // the display's own keys change it too
     int out_w = 0, out_h = 0;
     sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const std::vector<std::string> bar = bar_lines(out_w);
+    if (font_ != nullptr) bar_height_ = int(bar.size()) * line_skip(font_) + 6;
     const WindowView size = window_view(out_w, out_h, zoom_, bar_height_);
     if (size.width != view_size_.width || size.height != view_size_.height) {
         if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
@@ -53,11 +58,13 @@ void WindowDisplay::present() {
     if (selection_.take_follow()) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
     const SelectionView outline = selection_.outlined();
     const bool changed = screen.generation() != drawn_generation_ || view_ != drawn_view_ ||
-                         !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width;
-    const std::string bar = status_line(told, true) + zoom_text(true);
-    if (!changed && !redraw_ && bar == bar_text_) return;
+                         !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width ||
+                         keys_.genesis_colours != drawn_genesis_;
+    std::string bar_text;
+    for (const std::string& line : bar) bar_text += line + "\n";
+    if (!changed && !redraw_ && bar_text == bar_text_) return;
     if (changed) {
-        const Palette8 rgb = current_palette();
+        const Palette8 rgb = shown_palette(keys_.genesis_colours);
         for (uint32_t row = 0; row < view_size_.height; ++row) {
             for (uint32_t column = 0; column < view_size_.width; ++column) {
                 const Rgb8 c = shown_colour(view_.x + column, view_.y + row, rgb[view_pixel(view_, column, row)], outline);
@@ -69,31 +76,57 @@ void WindowDisplay::present() {
         drawn_generation_ = screen.generation();
         drawn_view_ = view_;
         drawn_outline_ = outline;
+        drawn_genesis_ = keys_.genesis_colours;
     }
     sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl.SDL_RenderClear(renderer_);
     const SDL_Rect target{0, 0, int(view_size_.width) * zoom_, int(view_size_.height) * zoom_};
     sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     draw_bar(bar, out_w, out_h);
-    if (key_table_) draw_key_table();
+    if (keys_.key_table) draw_key_table();
     sdl.SDL_RenderPresent(renderer_);
     redraw_ = false;
 }
 
+std::vector<std::string> WindowDisplay::bar_lines(int out_w) {
+    const StatusExtras extras{keys_.genesis_colours, genesis_merges(picture_palette()), zoom_};
+    if (font_ != nullptr && char_width_ == 0) {
+        // The font is monospaced: ten characters measure one advance.
+        int w = 0, h = 0;
+        if (SDL_Texture* probe = text_texture("0000000000", SDL_Color{0, 0, 0, 255}, w, h)) {
+            sdl.SDL_DestroyTexture(probe);
+        }
+        char_width_ = std::max(1, w / 10);
+    }
+    if (font_ == nullptr) return {status_line(selection_.view(), true, 0, extras)};
+    const auto columns = static_cast<uint32_t>(std::max(1, (out_w - 8) / char_width_));
+    return status_lines(selection_.view(), true, columns, extras);
+}
+
 // The status bar below the view, never over it.
-void WindowDisplay::draw_bar(const std::string& text, int out_w, int out_h) {
+void WindowDisplay::draw_bar(const std::vector<std::string>& lines, int out_w, int out_h) {
     const SDL_Rect bar{0, out_h - bar_height_, out_w, bar_height_};
     const bool failed = !selection_.view().failure.empty();
     sdl.SDL_SetRenderDrawColor(renderer_, failed ? 120 : 40, failed ? 0 : 40, failed ? 0 : 48, 255);
     sdl.SDL_RenderFillRect(renderer_, &bar);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    SDL_Texture** textures[] = {&bar_texture_, &bar_second_texture_};
     if (text != bar_text_) {
-        if (bar_texture_ != nullptr) sdl.SDL_DestroyTexture(bar_texture_);
-        bar_texture_ = text_texture(text, SDL_Color{235, 235, 235, 255}, bar_w_, bar_h_);
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (*textures[i] != nullptr) sdl.SDL_DestroyTexture(*textures[i]);
+            int w = 0, h = 0;
+            *textures[i] = i < lines.size() ? text_texture(lines[i], SDL_Color{235, 235, 235, 255}, w, h) : nullptr;
+        }
         bar_text_ = text;
     }
-    if (bar_texture_ != nullptr) {
-        const SDL_Rect at{4, bar.y + (bar_height_ - bar_h_) / 2, bar_w_, bar_h_};
-        sdl.SDL_RenderCopy(renderer_, bar_texture_, nullptr, &at);
+    const int line = font_ != nullptr ? line_skip(font_) : 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (*textures[i] == nullptr) continue;
+        int w = 0, h = 0;
+        sdl.SDL_QueryTexture(*textures[i], nullptr, nullptr, &w, &h);
+        const SDL_Rect at{4, bar.y + 3 + int(i) * line, w, h};
+        sdl.SDL_RenderCopy(renderer_, *textures[i], nullptr, &at);
     }
 }
 
@@ -101,7 +134,7 @@ void WindowDisplay::draw_bar(const std::string& text, int out_w, int out_h) {
 void WindowDisplay::draw_key_table() {
     if (font_ == nullptr) return;
     if (table_textures_.empty()) {
-        for (const std::string& line : key_table_lines()) {
+        for (const std::string& line : key_table_lines(KeyTableFor::kWindow)) {
             int w = 0, h = 0;
             table_textures_.push_back(text_texture(line, SDL_Color{255, 255, 255, 255}, w, h));
             table_width_ = std::max(table_width_, w);

@@ -70,13 +70,19 @@ void WindowDisplay::handle(const SDL_Event& event) {
                 }
             }
             codes = key_press_codes(key, mod);
+            if (take_screen_keys(keys_, codes, 0)) redraw_ = true;
             break;
         }
         case SDL_TEXTINPUT:
             if (!swallow_text_) codes = text_codes(event.text.text);
+            if (take_screen_keys(keys_, codes, 0)) redraw_ = true;
             swallow_text_ = false;
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (keys_.key_table) {  // a press puts the key table away as a key does
+                keys_.key_table = false;
+                redraw_ = true;
+            }
             if (event.button.button == SDL_BUTTON_LEFT) {
                 uint32_t x, y;
                 if (plane_pixel(event.button.x, event.button.y, x, y)) {
@@ -121,16 +127,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); break;
+        case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); char_width_ = 0; break;
         default: break;
-    }
-    if (!codes.empty()) {
-        std::vector<uint8_t> all(pending_.begin(), pending_.end());
-        const std::size_t from = all.size();
-        all.insert(all.end(), codes.begin(), codes.end());
-        const bool table = key_table_after(key_table_, all, from);
-        if (table != key_table_ || table) redraw_ = true;
-        key_table_ = table;
     }
     pending_.insert(pending_.end(), codes.begin(), codes.end());
 }

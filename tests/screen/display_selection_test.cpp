@@ -1,5 +1,6 @@
 // What the displays make of the selection they are told: the status line,
-// the key table's keys, the outline and the dimmed area, the mouse as keys.
+// the key table and the display's own keys, the outline and the dimmed
+// area, the mouse as keys.
 #include <gtest/gtest.h>
 
 #include "screen/mouse_steer.h"
@@ -26,42 +27,180 @@ SelectionView frame_at(uint16_t x, uint16_t y, uint16_t width, uint16_t height) 
     return v;
 }
 
-TEST(StatusLine, SaysWhereTheFrameIsWhatComesNextAndWhatWasWritten) {
-    SelectionView v = frame_at(512, 256, 32, 24);
+// A frame on a 1024 x 512 map.
+SelectionView on_map(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
+    SelectionView v = frame_at(x, y, width, height);
+    v.picture_width = 1024;
+    v.picture_height = 512;
+    return v;
+}
+
+TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
+    SelectionView v = on_map(512, 256, 32, 24);
     v.next_block = 3;
     EXPECT_EQ(status_line(v, true),
-              "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  ? keys");
+              "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  |  "
+              "VRAM 0/2048 tiles  |  ? keys");
     v.sprite_mode = true;
-    EXPECT_EQ(status_line(v, false), "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  ? keys");
     v.exported = true;
     v.last_block = 2;
     v.last_width_tiles = 4;
     v.last_height_tiles = 4;
-    EXPECT_EQ(status_line(v, false).substr(0, 40), "block 2: 4x4 tiles -> art/sheet.s  |  at");
+    v.tiles_written = 96;
+    v.notice = "undid block 3";
+    StatusExtras extras;
+    extras.genesis_colours = true;
+    extras.genesis_merges = "3=7";
+    extras.zoom = 2;
+    EXPECT_EQ(status_line(v, false, 0, extras),
+              "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
+              "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on: 3=7  |  "
+              "zoom x2  |  ? keys");
+    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 96/2048 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    extras.genesis_colours = false;
+    EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
+        << "merged entries are named with the preview off too";
     v.failure = "veltrin: cannot write 'art/sheet.s': No space left on device";
-    EXPECT_EQ(status_line(v, false).find(v.failure + "  |  at 512,256"), 0u);
+    EXPECT_NE(status_line(v, false).find("-> art/sheet.s  |  " + v.failure + "  |  "), std::string::npos);
 }
 
-TEST(StatusLine, QuestionMarkAndF1ShowTheKeyTableUntilTheNextKey) {
+// Narrower lines drop words and units, the notes before the figures; the
+// tile position, the size, the next block and the file stay to the end.
+TEST(StatusLine, ShorterFormsAtEveryWidthKeepTheFigures) {
+    SelectionView v = on_map(512, 256, 32, 24);
+    v.next_block = 3;
+    v.exported = true;
+    v.last_block = 2;
+    v.last_width_tiles = 4;
+    v.last_height_tiles = 3;
+    v.tiles_written = 96;
     struct Case {
-        bool shown;
-        std::vector<uint8_t> codes;
-        bool after;
-        const char* what;
+        uint32_t width;
+        const char* line;
     };
     const Case cases[] = {
-        {false, {'?'}, true, "?"},
-        {false, {0, 59}, true, "F1"},
-        {false, {';'}, false, "the character of F1's scan code alone"},
-        {true, {'r'}, false, "any key closes it"},
-        {true, {0, 72}, false, "an arrow closes it"},
-        {true, {'?'}, true, "? again keeps it"},
-        {false, {'?', 'M'}, false, "opened and closed in one batch"},
-        {false, {'M', 'M', 'M', '?'}, true, "the mouse's codes, then ?"},
-        {true, {}, true, "no key: as it was"},
+        {200, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  |  "
+              "wrote block 2: 4x3 tiles  |  VRAM 96/2048 tiles  |  ? keys"},
+        {130, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  "
+              "wrote block 2: 4x3  96/2048 tiles  ? keys"},
+        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/2048 tiles  ? keys"},
+        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/2048 tiles  ?"},
+        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/2048 ?"},
+        {30, "64,32 4x3 map #3 sheet.s wrote"},
+        {20, "64,32 4x3 map #3 she"},
     };
-    for (const Case& c : cases) EXPECT_EQ(key_table_after(c.shown, c.codes, 0), c.after) << c.what;
-    EXPECT_FALSE(key_table_lines().empty());
+    for (const Case& c : cases) {
+        const std::string line = status_line(v, false, c.width);
+        EXPECT_EQ(line, c.line) << "width " << c.width;
+        EXPECT_LE(text_width(line), c.width);
+    }
+    // Wide characters count as one each.
+    EXPECT_LE(text_width(status_line(v, true, 80)), 80u);
+    EXPECT_NE(status_line(v, true, 80).find("4\u00d73"), std::string::npos);
+}
+
+TEST(StatusLine, TheWindowsBarTakesASecondLineWhenOneCannotHoldIt) {
+    SelectionView v = on_map(512, 256, 32, 24);
+    v.exported = true;
+    v.last_block = 2;
+    v.last_width_tiles = 4;
+    v.last_height_tiles = 3;
+    StatusExtras extras;
+    extras.zoom = 2;
+    EXPECT_EQ(status_lines(v, false, 200, extras).size(), 1u);
+    const std::vector<std::string> two = status_lines(v, false, 100, extras);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 0 -> art/sheet.s");
+    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/2048 tiles  zoom x2  ? keys");
+    for (const std::string& line : status_lines(v, false, 40, extras)) EXPECT_LE(text_width(line), 40u) << line;
+}
+
+TEST(StatusLine, SaysHowManyTileColumnsAndRowsOfColourZeroThePictureLacks) {
+    struct Case {
+        uint16_t x, y, width, height;
+        uint32_t picture_width, picture_height;
+        const char* says;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {0, 0, 16, 16, 100, 100, nullptr},
+        {88, 0, 16, 8, 100, 100, "past the picture: 1 tile column of colour 0"},  // 4 pixels past 100
+        {88, 0, 32, 8, 100, 100, "past the picture: 3 tile columns of colour 0"},
+        {0, 88, 8, 24, 100, 96, "past the picture: 2 tile rows of colour 0"},
+        {96, 96, 24, 16, 100, 100, "past the picture: 3 tile columns, 2 tile rows of colour 0"},
+    };
+    for (const Case& c : cases) {
+        SelectionView v = frame_at(c.x, c.y, c.width, c.height);
+        v.picture_width = c.picture_width;
+        v.picture_height = c.picture_height;
+        const std::string line = status_line(v, false);
+        if (c.says == nullptr) {
+            EXPECT_EQ(line.find("past"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find(c.says), std::string::npos) << line;
+        }
+    }
+    SelectionView v = frame_at(96, 96, 24, 16);
+    v.picture_width = v.picture_height = 100;
+    EXPECT_NE(status_line(v, false, 50).find("edge+3,2"), std::string::npos) << status_line(v, false, 50);
+}
+
+// The display keeps "?", F1 and "v" for itself: the key that closes the
+// table does nothing else, so Esc there never leaves.
+TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours) {
+    struct Case {
+        ScreenKeys before;
+        std::vector<uint8_t> codes;
+        ScreenKeys after;
+        std::vector<uint8_t> passed;
+        const char* what;
+    };
+    const ScreenKeys none{}, table{true, false}, genesis{false, true};
+    const Case cases[] = {
+        {none, {'?'}, table, {'?'}, "? opens it and still reaches the key loop"},
+        {none, {0, 59}, table, {0, 59}, "F1 likewise"},
+        {none, {';'}, none, {';'}, "the character of F1's scan code alone"},
+        {table, {27}, none, {}, "Esc only closes it"},
+        {table, {0, 72, 'M'}, none, {'M'}, "an arrow only closes it; the next key acts"},
+        {table, {'?'}, none, {}, "? again closes it"},
+        {none, {'?', 27, 27}, none, {'?', 27}, "opened and closed in one batch, then Esc"},
+        {none, {'v'}, genesis, {}, "v: Genesis colours on"},
+        {genesis, {'v', 'r'}, none, {'r'}, "v again: off"},
+        {none, {0, 'v'}, none, {0, 'v'}, "Ctrl+PgDn, whose scan code is v's character"},
+        {table, {'v'}, none, {}, "v closing the table does nothing else"},
+        {table, {}, table, {}, "no key: as it was"},
+    };
+    for (const Case& c : cases) {
+        ScreenKeys keys = c.before;
+        std::vector<uint8_t> codes = c.codes;
+        const bool changed = take_screen_keys(keys, codes, 0);
+        EXPECT_EQ(keys.key_table, c.after.key_table) << c.what;
+        EXPECT_EQ(keys.genesis_colours, c.after.genesis_colours) << c.what;
+        EXPECT_EQ(codes, c.passed) << c.what;
+        EXPECT_EQ(changed, keys.key_table != c.before.key_table || keys.genesis_colours != c.before.genesis_colours)
+            << c.what;
+    }
+    // Codes before `from` (the mouse's, already taken) stay as they are.
+    ScreenKeys keys = table;
+    std::vector<uint8_t> codes = {'M', 'M', 27};
+    take_screen_keys(keys, codes, 2);
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'M', 'M'}));
+}
+
+TEST(KeyTable, EachDisplayListsWhatWorksInIt) {
+    auto lists = [](KeyTableFor which, const std::string& keys) {
+        for (const std::string& line : key_table_lines(which)) {
+            if (line.rfind(keys + " ", 0) == 0) return true;
+        }
+        return false;
+    };
+    for (const char* keys : {"Enter", "Esc", "arrows", "Shift+arrow", "u", "o", "#", "c", "v", "mouse", "wheel", "? or F1"}) {
+        EXPECT_TRUE(lists(KeyTableFor::kWindow, keys)) << keys;
+        EXPECT_TRUE(lists(KeyTableFor::kTerminal, keys)) << keys;
+    }
+    EXPECT_TRUE(lists(KeyTableFor::kWindow, "Ctrl+wheel"));
+    EXPECT_FALSE(lists(KeyTableFor::kTerminal, "Ctrl+wheel")) << "the terminal cannot zoom";
+    EXPECT_TRUE(lists(KeyTableFor::kHelp, "Ctrl+wheel"));
+    EXPECT_NE(key_table_lines(KeyTableFor::kHelp).back().find("closes"), std::string::npos);
 }
 
 TEST(Outline, MarksTheEdgeBetweenThePlanesDotsInAColourThatStandsOut) {

@@ -60,7 +60,7 @@ clean_env="-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELTRIN_DISPLAY -
 # The pane stays open afterwards so that its text can be read.
 start() {  # session columns lines [VARIABLE=VALUE]
   tmux_ new-session -d -s "$1" -x "$2" -y "$3" \
-    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" fix.bmp' $veltrin_quoted; echo \$? >$1.status; stty -g >$1.after; sleep 600"
+    "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" ${picture:-fix.bmp}' $veltrin_quoted; echo \$? >$1.status; stty -g >$1.after; sleep 600"
   pane=$1
   wait_for shows 'Press any' || fail "$1: no prompt"
 }
@@ -87,8 +87,8 @@ tmux_ send-keys -t main r
 expect_cell 23 0 "$M $W" "frame one tile wider: right edge"
 tmux_ send-keys -t main Enter
 wait_for grep -q '^_fix0:' fix.s || fail "Enter exported nothing"
-wait_for shows 'block 0: 2×1 tiles → fix.s  |  at 8,0 (tile 1,0)  2×1 tiles (16×8 px)  map  next block 1' ||
-  fail "the status line does not say what was written"
+wait_for shows 'wrote block 0: 2×1' || fail "the status line does not say what was written"
+shows 'tile 1,0  2×1 tiles.*map  next block 1 → fix.s' || fail "the frame's figures after the export"
 grep -q $'^_fix0_HSize:\tdc.w\t\$2$' fix.s || fail "block not 2 tiles wide: $(cat fix.s)"
 [ "$(grep -c '\$33333333$' fix.s)$(grep -c '\$44444444$' fix.s)" = 88 ] || fail "block is not the green and blue tiles"
 
@@ -100,6 +100,27 @@ shows 'FILE: fix.bmp' || fail "the information screen did not come back"
 [ "$(pane_flag alternate_on)" = 0 ] || fail "still on the alternate screen"
 [ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor stayed hidden"
 cmp -s main.before main.after || fail "terminal settings changed: $(cat main.before) -> $(cat main.after)"
+
+# An 80 x 24 terminal after an export: the last line keeps the tile
+# position, the size, the next block and the file. "v" shows the Genesis's
+# colours: grey 130 keeps 3 bits of 4, shown as 145.
+"$probe" fixture sheet.bmp || fail "no fixture"
+picture=sheet.bmp start narrow 80 24
+tmux_ send-keys -t narrow ' '
+expect_cell 1 0 "$W $R" "80 x 24: the picture"
+tmux_ send-keys -t narrow Right r f Enter
+wait_for grep -q '^_sheet0:' sheet.s || fail "80 x 24: Enter exported nothing"
+last_line() { tmux_ capture-pane -p -t narrow | sed -n 24p; }
+last_line_has() { last_line | grep -q -- "$1"; }
+wait_for last_line_has 'wrote' || fail "80 x 24: no export on the last line: $(last_line)"
+last_line | grep -q 'tile 1,0 .*2×2.*next[a-z ]* 1 → sheet\.s' || fail "80 x 24: the last line lost a figure: $(last_line)"
+tmux_ send-keys -t narrow v
+wait_for last_line_has 'Genesis' || fail "80 x 24: v does not show on the last line: $(last_line)"
+expect_cell 16 4 "145,145,145 145,145,145" "the grey tile in the Genesis's colours"
+tmux_ send-keys -t narrow v
+expect_cell 16 4 "$Gy $Gy" "v again: the picture's own colours"
+tmux_ send-keys -t narrow Escape
+wait_for test -s narrow.status || fail "80 x 24: Esc did not end the run"
 
 # A 20 x 6 terminal: a view of 20 x 10 pixels follows the frame; a failed
 # export shows on the last line until one succeeds; a resize redraws; and
@@ -115,11 +136,17 @@ expect_cell 8 0 "$M $K" "the view followed the frame to (16, 8)"
 expect_cell 0 0 "$Gy $Gy" "the view's top-left is the grey tile"
 
 rm fix.s && mkdir fix.s
+# Twenty columns hold the frame's figures alone; the failure turns the line
+# red, and a wider terminal has room for the reason.
+status_red() { tmux_ capture-pane -p -e -t small | tail -n 1 | grep -q '31m'; }
 tmux_ send-keys -t small Enter
-wait_for shows 'veltrin: cannot' || fail "the failed export is not on the last line"
+wait_for status_red || fail "the failed export does not show on the last line"
+tmux_ resize-window -t small -x 100 -y 6
+wait_for shows 'cannot write' || fail "the failed export's reason is not on the last line"
+tmux_ resize-window -t small -x 20 -y 6
 rmdir fix.s
 tmux_ send-keys -t small Enter
-wait_for sh -c "! tmux -S '$socket' capture-pane -p -t small | grep -q 'veltrin: cannot'" ||
+wait_for sh -c "! tmux -S '$socket' capture-pane -p -e -t small | tail -n 1 | grep -q '31m'" ||
   fail "the failure stayed after a good export"
 
 tmux_ resize-window -t small -x 40 -y 12
@@ -166,7 +193,7 @@ expect_cell 31 7 "$O $K" "while dragging: the outline of the span"
 sgr '0;26;7m'    # released there: tiles (1, 0) to (3, 1)
 wait_for shows 'at 8,0 (tile 1,0)  3×2 tiles (24×16 px)' || fail "the drag did not make the frame 3x2 tiles"
 tmux_ send-keys -t mouse Enter
-wait_for shows 'block 0: 3×2 tiles → fix.s' || fail "mouse: the export is not on the status line"
+wait_for shows 'wrote block 0: 3×2' || fail "mouse: the export is not on the status line"
 grep -q $'^_fix0_HSize:\tdc.w\t\$3$' fix.s && grep -q $'^_fix0_VSize:\tdc.w\t\$2$' fix.s ||
   fail "the dragged block is not 3x2 tiles: $(cat fix.s)"
 # Map order, row by row: tiles (1,0) (2,0) (3,0), then (1,1) (2,1) (3,1).
@@ -175,8 +202,12 @@ tiles=$(grep -o '\$[0-9A-F]\{8\}$' fix.s | uniq -c | awk '{print $1 ":" $2}' | t
   fail "the dragged block holds other pixels: $tiles"
 tmux_ send-keys -t mouse '?'
 wait_for shows 'append the tiles under the frame' || fail "? did not show the key table"
-tmux_ send-keys -t mouse H
+shows 'Ctrl+wheel' && fail "the terminal's key table lists the window's zoom"
+# Esc closes the table and does nothing else: the run goes on.
+tmux_ send-keys -t mouse Escape
 wait_for sh -c "! tmux -S '$socket' capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
+sleep 0.3
+[ -s mouse.status ] && fail "Esc on the key table ended the run"
 sgr '65;5;5M'    # wheel down: the view two tiles lower, past the picture
 expect_cell 0 0 "$H $D" "the wheel scrolled the view"
 tmux_ send-keys -t mouse t

@@ -97,7 +97,7 @@ check() {  # x y expected what
 block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}$' | uniq -c | awk '{print $1 ":" $2}' | tr '\n' ' '; }
 
 start fix.bmp
-[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  ? keys  zoom x$zoom" ] ||
+[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/2048 tiles  |  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
@@ -111,7 +111,7 @@ fi
 xdotool key --delay 50 r r Return
 wait_for grep -q '^_fix0:' fix.s || fail "Return exported nothing: $(cat fix.s 2>/dev/null)"
 [ "$(block_rows 0)" = '8:$22222222 8:$33333333 8:$44444444 ' ] || fail "block 0 is not tiles (0,0) to (2,0): $(block_rows 0)"
-expect_title "block 0: 3x1 tiles -> fix.s  |  at 0,0 (tile 0,0)  3x1 tiles (24x8 px)  map  next block 1" "after Return"
+expect_title "at 0,0 (tile 0,0)  3x1 tiles (24x8 px)  map  next block 1 -> fix.s  |  wrote block 0: 3x1 tiles" "after Return"
 
 # The frame (24 x 8, colour 0 = magenta): its dots, and the display's
 # outline between them in black or white against what lies under it.
@@ -134,6 +134,23 @@ bar_light=$(convert shot.png -crop "${WIDTH}x8+0+$((HEIGHT - 12))" -colorspace g
 [ "$(convert shot.png -crop "1x1+$((WIDTH - 2))+$((HEIGHT - 2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')" = "#282830" ] ||
   fail "no status bar at the bottom"
 
+# "v" shows the Genesis's colours: grey 130 has 3 bits of 4, shown as 145;
+# the status bar says so. "v" again: the picture's own colours.
+xdotool key v
+expect_title "Genesis colours on" "v did not switch to the Genesis colours"
+genesis() { shot && [ "$(pixel 20 12)" = "$1" ]; }
+wait_for genesis "#919191" || fail "the grey tile in the Genesis colours: $(pixel 20 12)"
+check 28 12 "#FF9100" "orange 255,130,0 as the Genesis shows it"
+xdotool key v
+wait_for genesis "#828282" || fail "v again: the grey tile is $(pixel 20 12)"
+# "?" then Esc: the table goes, the run goes on, and the next key acts.
+xdotool key question
+table_up() { shot && [ "$(pixel 20 12)" != "#828282" ]; }
+wait_for table_up || fail "? did not show the key table over the picture"
+xdotool key Escape
+wait_for genesis "#828282" || fail "Esc did not close the key table"
+kill -0 "$veltrin_pid" 2>/dev/null || fail "Esc on the key table ended the run"
+
 # The mouse: a press on tile (1, 0) moves the frame there; a drag to tile
 # (3, 1) and the release there make it 3 x 2 tiles; Return exports that.
 at() { echo $(($1 * zoom + zoom / 2)) $(($2 * zoom + zoom / 2)); }
@@ -147,7 +164,7 @@ grep -q $'^_fix1_HSize:\tdc.w\t\$3$' fix.s && grep -q $'^_fix1_VSize:\tdc.w\t\$2
 # Map order: tiles (1,0) (2,0) (3,0), then (1,1) (2,1) (3,1) of the picture.
 [ "$(block_rows 1)" = '8:$33333333 8:$44444444 8:$55555555 8:$77777777 8:$88888888 8:$99999999 ' ] ||
   fail "the dragged block holds other pixels: $(block_rows 1)"
-expect_title "block 1: 3x2 tiles -> fix.s" "the second export is not in the title"
+expect_title "wrote block 1: 3x2 tiles" "the second export is not in the title"
 
 # Enter held down exports once; an arrow held down repeats.
 xdotool keydown Return sleep 1.2 keyup Return
@@ -181,7 +198,7 @@ xdotool key Return
 expect_title "cannot write" "the failed export did not show"
 rmdir fix.s
 xdotool key Return
-expect_title "^veltrin - fix\.bmp - block 3: 3x2 tiles" "the title kept the failure"
+expect_title "fix\.s  |  wrote block 3: 3x2 tiles" "the title kept the failure"
 
 xdotool key Escape
 # The failed export is listed at the end, so the run ends with status 2.
