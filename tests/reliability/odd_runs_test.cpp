@@ -114,35 +114,49 @@ TEST_F(OddRuns, EachEndsAsItShould) {
     }
 }
 
-// Blocks 32768 on keep labels an assembler takes; the 65537th block would
-// repeat block 0's labels, so it is refused and nothing more is written.
+// Blocks 32768 on keep labels an assembler takes: 32,770 exports in one run.
 TEST_F(OddRuns, TensOfThousandsOfExports) {
-    struct Case {
-        std::size_t enters;
-        int status;
-        std::size_t blocks;
-        const char* last_label;
-    };
-    for (const Case& c : {Case{32770, 0, 32770, "\n_p32769:\n"}, Case{65538, 2, 65536, "\n_p65535:\n"}}) {
-        SCOPED_TRACE(c.enters);
-        fs::remove(dir_ + "/p.s");
-        write_file(dir_ + "/many", export_keys(c.enters));
-        ASSERT_EQ(run_shell(dir_, "\"$V\" p.bmp < many > /dev/null 2> err", 120), c.status);
-        const std::string text = read_file(dir_ + "/p.s");
-        EXPECT_EQ(count(text, "_HSize:"), c.blocks);
-        EXPECT_NE(text.find(c.last_label), std::string::npos);
-        EXPECT_NE(text.find("\n_p32768:\n"), std::string::npos);
-        EXPECT_EQ(text.find("_p-"), std::string::npos);
-        const std::string refusal = "veltrin: cannot write 'p.s': it holds 65536 blocks, the most whose labels differ\n";
-        EXPECT_EQ(read_file(dir_ + "/err"), c.status == 0 ? "" : refusal + refusal);
-        if (c.status == 0) {
-            if (run_shell(dir_, "command -v m68k-linux-gnu-as >/dev/null") != 0) {
-                std::printf("m68k-linux-gnu-as is missing: the labels are not assembled\n");
-                continue;
-            }
-            EXPECT_EQ(run_shell(dir_, "m68k-linux-gnu-as -o p.o p.s 2> as.err"), 0) << read_file(dir_ + "/as.err");
-        }
+    write_file(dir_ + "/many", export_keys(32770));
+    ASSERT_EQ(run_shell(dir_, "\"$V\" p.bmp < many > /dev/null 2> err", 120), 0) << read_file(dir_ + "/err");
+    const std::string text = read_file(dir_ + "/p.s");
+    EXPECT_EQ(count(text, "_HSize:"), 32770u);
+    EXPECT_NE(text.find("\n_p32768:\n"), std::string::npos);
+    EXPECT_NE(text.find("\n_p32769:\n"), std::string::npos);
+    EXPECT_EQ(text.find("_p-"), std::string::npos);
+    EXPECT_EQ(read_file(dir_ + "/err"), "");
+    if (run_shell(dir_, "command -v m68k-linux-gnu-as >/dev/null") != 0) {
+        std::printf("m68k-linux-gnu-as is missing: the labels are not assembled\n");
+        return;
     }
+    EXPECT_EQ(run_shell(dir_, "m68k-linux-gnu-as -o p.o p.s 2> as.err"), 0) << read_file(dir_ + "/as.err");
+}
+
+// The 65,537th block would repeat block 0's labels, so it is refused and
+// nothing more is written. The run starts from an output of 65,535 blocks
+// (VELTRIN_APPEND), made from one real block with its number changed, so the
+// counter reaches its end in three Enters rather than 65,538.
+TEST_F(OddRuns, TheBlockAfter65535IsRefused) {
+    ASSERT_EQ(run_shell(dir_, "printf ' \\r\\033' | \"$V\" p.bmp > /dev/null 2> err"), 0) << read_file(dir_ + "/err");
+    std::string text = read_file(dir_ + "/p.s");
+    const std::size_t at = text.find("\n\t.globl _p0_HSize\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string block = text.substr(at);
+    text.reserve(text.size() + 65535 * block.size());
+    for (int number = 1; number < 65535; ++number) {
+        std::string next = block;
+        for (std::size_t p = next.find("_p0"); p != std::string::npos; p = next.find("_p0", p + 1)) {
+            next.replace(p, 3, "_p" + std::to_string(number));
+        }
+        text += next;
+    }
+    write_file(dir_ + "/p.s", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(run_shell(dir_, "printf ' \\r\\r\\r\\033' | VELTRIN_APPEND=1 \"$V\" p.bmp > /dev/null 2> err"), 2);
+    const std::string after = read_file(dir_ + "/p.s");
+    EXPECT_EQ(count(after, "_HSize:"), 65536u);
+    EXPECT_NE(after.find("\n_p65535:\n"), std::string::npos);
+    EXPECT_EQ(after.find("_p65536"), std::string::npos);
+    const std::string refusal = "veltrin: cannot write 'p.s': it holds 65536 blocks, the most whose labels differ\n";
+    EXPECT_EQ(read_file(dir_ + "/err"), refusal + refusal);
 }
 
 }  // namespace
