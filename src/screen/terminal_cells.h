@@ -27,6 +27,9 @@ struct CellGrid {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row by row
+    // Rows [stale_from, stale_to) are not known (a scroll brought them in):
+    // cell_updates writes every cell there.
+    uint32_t stale_from = 0, stale_to = 0;
     const Cell& at(uint32_t column, uint32_t row) const { return cells[std::size_t{row} * columns + column]; }
 };
 
@@ -40,9 +43,16 @@ uint8_t approximate_256(Rgb8 colour);
 // The grid's top-left cell is at the terminal's top-left.
 std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8);
 
+// The bytes that move the lines of a terminal showing `shown` (its top
+// shown.rows lines, in a scroll region) by `rows`: up when positive, as when
+// the view moved down. `shown` is moved alike and the rows that come in are
+// stale. Nothing when `rows` is 0 or not less than shown.rows.
+std::string scroll_lines(CellGrid& shown, int rows);
+
 // The cells of `columns` x `rows` character cells of the screen model at
-// `origin`, as shown with the selection `frame` (see shown_colour).
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame);
+// `origin`, as shown with the selection `frame` and the marks (see draw_view).
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
+                    const ViewMarks& marks = {});
 
 // The plane pixel under a mouse report's one-based cell, or false when the
 // cell is outside the view (the status line).

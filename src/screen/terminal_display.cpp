@@ -31,6 +31,7 @@ TerminalDisplay::TerminalDisplay() {
     const std::string_view announced = colour_term != nullptr ? colour_term : "";
     depth_ = announced == "truecolor" || announced == "24bit" ? ColourDepth::kTrueColour : ColourDepth::k256;
     utf8_ = console_is_utf8();
+    decoder_.set_shift_steps(true);
 }
 
 void TerminalDisplay::begin_selection() {
@@ -47,6 +48,7 @@ bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
             resized_ = true;
             continue;
         }
+        if (selection_.take_view_keys(codes, before, marks_)) repaint_ = true;
         const std::size_t decoded = codes.size();
         if (const bool table = key_table_after(key_table_, codes, before); table != key_table_) {
             key_table_ = table;

@@ -35,7 +35,9 @@ private:
     void enter();
     void leave();
     void mouse(const MouseReport& report, std::vector<uint8_t>& codes);
-    void scroll(int tiles_right, int tiles_down) { view_ = scroll_view(view_, tiles_right, tiles_down); }
+    void scroll(int tiles_right, int tiles_down) {
+        view_ = scroll_view(view_, tiles_right, tiles_down, columns_, 2 * rows_, selection_.view());
+    }
     void measure();
 
     // Drawing (terminal_drawing.cpp): what changed since the last call;
@@ -43,6 +45,10 @@ private:
     void present();
     // The key table over the top-left of the view, in the terminal's colours.
     std::string key_table_text() const;
+    // The bytes that bring the terminal from shown_ to `next`: the cells
+    // that differ, after moving the lines already there in a scroll region
+    // when the view moved up or down and that sends less.
+    std::string view_updates(const CellGrid& next);
 
     ColourDepth depth_;
     bool utf8_;
@@ -57,6 +63,9 @@ private:
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;
+    ViewMarks marks_;
+    ViewMarks shown_marks_;
+    std::vector<BlockOutline> shown_blocks_;
     ViewOrigin view_{};
     ViewOrigin shown_view_{};
     uint64_t shown_generation_ = 0;

@@ -1,5 +1,6 @@
 // What the terminal display draws: the view's cells with the frame's
-// outline, the key table over them and the status on the last line.
+// outline, the exported blocks and the grid, the key table over them and the
+// status on the last line; a vertical scroll moves the lines already shown.
 #include <string>
 
 #include "console/console.h"
@@ -24,7 +25,8 @@ void TerminalDisplay::present() {
     if (selection_.take_follow()) view_ = follow_frame(view_, columns_, 2 * rows_, told);
     const std::string status = status_line(told, utf8_);
     const bool status_changed = status != shown_status_;
-    if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_) {
+    if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_ &&
+        marks_ == shown_marks_ && told.blocks == shown_blocks_) {
         return;
     }
     std::string out;
@@ -32,11 +34,19 @@ void TerminalDisplay::present() {
         out += "\033[0m\033[2J";
         shown_ = {};
     }
-    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined());
-    out += cell_updates(shown_, next, depth_, utf8_);
+    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined(), marks_);
+    // The key table's text lies over the cells: those lines are not what
+    // shown_ holds, so they are never moved.
+    if (key_table_ || shown_key_table_) {
+        out += cell_updates(shown_, next, depth_, utf8_);
+    } else {
+        out += view_updates(next);
+    }
     shown_ = std::move(next);
     shown_generation_ = screen.generation();
     shown_view_ = view_;
+    shown_marks_ = marks_;
+    shown_blocks_ = told.blocks;
     if (key_table_) out += key_table_text();
     shown_key_table_ = key_table_;
     if (lines_ > 0) {
@@ -48,6 +58,20 @@ void TerminalDisplay::present() {
     repaint_ = false;
     console_write(out);
     console_flush();
+}
+
+std::string TerminalDisplay::view_updates(const CellGrid& next) {
+    std::string cells = cell_updates(shown_, next, depth_, utf8_);
+    const int64_t moved = int64_t{view_.y} - shown_view_.y;
+    if (view_.x != shown_view_.x || moved == 0 || moved % 2 != 0 || shown_.columns != next.columns ||
+        shown_.rows != next.rows) {
+        return cells;
+    }
+    CellGrid scrolled = shown_;
+    std::string out = scroll_lines(scrolled, static_cast<int>(moved / 2));
+    if (out.empty()) return cells;
+    out += cell_updates(scrolled, next, depth_, utf8_);
+    return out.size() < cells.size() ? out : cells;
 }
 
 std::string TerminalDisplay::key_table_text() const {

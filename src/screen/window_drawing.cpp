@@ -1,5 +1,6 @@
 // What the window display draws: the view with the frame's outline, the
-// status bar below it, the key table over it, and the title.
+// exported blocks and the grid, the status bar below it, the key table over
+// it, and the title.
 #include <algorithm>
 
 #include "console/console.h"
@@ -35,8 +36,21 @@ SDL_Texture* WindowDisplay::text_texture(const std::string& text, SDL_Color colo
 
 void WindowDisplay::present() {
     if (!shown_) return;
+    if (!placed_) place();
     int out_w = 0, out_h = 0;
     sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const SelectionView& told = selection_.view();
+    // The view follows the frame when the frame changes (the wheel may take
+    // it elsewhere in between), and the zoom steps down until the whole
+    // frame is in it.
+    bool follow = selection_.take_follow();
+    if (follow) {
+        const int fitted = fit_zoom(zoom_, out_w, out_h, bar_height_, told.width, told.height);
+        if (fitted != zoom_) {
+            zoom_ = fitted;
+            update_title();
+        }
+    }
     const WindowView size = window_view(out_w, out_h, zoom_, bar_height_);
     if (size.width != view_size_.width || size.height != view_size_.height) {
         if (texture_ != nullptr) sdl.SDL_DestroyTexture(texture_);
@@ -44,31 +58,29 @@ void WindowDisplay::present() {
                                          size.width, size.height);
         pixels_.assign(std::size_t(size.width) * size.height, 0);
         view_size_ = size;
-        selection_.follow();
+        if (!keep_view_) follow = true;
         drawn_generation_ = ~uint64_t{0};
     }
-    // The view follows the frame when the frame changes; the wheel may
-    // take it elsewhere in between.
-    const SelectionView& told = selection_.view();
-    if (selection_.take_follow()) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
+    keep_view_ = false;
+    if (follow) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
     const SelectionView outline = selection_.outlined();
     const bool changed = screen.generation() != drawn_generation_ || view_ != drawn_view_ ||
-                         !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width;
+                         !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width ||
+                         marks_ != drawn_marks_ || told.blocks != drawn_blocks_;
     const std::string bar = status_line(told, true) + zoom_text(true);
     if (!changed && !redraw_ && bar == bar_text_) return;
     if (changed) {
-        const Palette8 rgb = current_palette();
-        for (uint32_t row = 0; row < view_size_.height; ++row) {
-            for (uint32_t column = 0; column < view_size_.width; ++column) {
-                const Rgb8 c = shown_colour(view_.x + column, view_.y + row, rgb[view_pixel(view_, column, row)], outline);
-                pixels_[std::size_t(row) * view_size_.width + column] =
-                    0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
-            }
+        draw_view(view_, view_size_.width, view_size_.height, outline, marks_, image_);
+        for (std::size_t i = 0; i < image_.size(); ++i) {
+            const Rgb8 c = image_[i];
+            pixels_[i] = 0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
         }
         sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), int(view_size_.width * sizeof(uint32_t)));
         drawn_generation_ = screen.generation();
         drawn_view_ = view_;
         drawn_outline_ = outline;
+        drawn_marks_ = marks_;
+        drawn_blocks_ = told.blocks;
     }
     sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl.SDL_RenderClear(renderer_);
