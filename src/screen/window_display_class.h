@@ -85,6 +85,7 @@ private:
     std::optional<RawTerminal> raw_;
     std::string picture_;
     SelectionView drawn_outline_;
+    SelectionView fitted_frame_;  // the frame the zoom was last fitted to
     ViewMarks marks_;
     ViewMarks drawn_marks_;
     std::vector<BlockOutline> drawn_blocks_;

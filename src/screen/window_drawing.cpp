@@ -44,7 +44,9 @@ void WindowDisplay::present() {
     // it elsewhere in between), and the zoom steps down until the whole
     // frame is in it.
     bool follow = selection_.take_follow();
-    if (follow) {
+    // Only a changed frame steps the zoom down: a zoom chosen since stays.
+    if (!same_rectangle(told, fitted_frame_)) {
+        fitted_frame_ = told;
         const int fitted = fit_zoom(zoom_, out_w, out_h, bar_height_, told.width, told.height);
         if (fitted != zoom_) {
             zoom_ = fitted;
