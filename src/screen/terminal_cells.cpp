@@ -144,7 +144,7 @@ bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cel
 
 TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lines) {
     const uint32_t lines = terminal_lines > 0 ? terminal_lines - 1 : 0;
-    return {std::min<uint32_t>(terminal_columns, kScreenWidth), std::min<uint32_t>(lines, kScreenHeight / 2)};
+    return {terminal_columns, lines};
 }
 
 std::string fit_text(const std::string& text, uint32_t width) {

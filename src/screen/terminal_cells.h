@@ -59,8 +59,9 @@ CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const Se
 bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
                 uint32_t& x, uint32_t& y);
 
-// The view of a terminal of the given size: at most 320 columns and 100 cell
-// rows (200 pixels), the last line kept for the status.
+// The view of a terminal of the given size: all of it but the last line,
+// which is kept for the status, so a large terminal shows a whole Genesis
+// screen (320 x 224 pixels: 320 columns, 112 rows) and more.
 struct TerminalView {
     uint32_t columns;
     uint32_t rows;

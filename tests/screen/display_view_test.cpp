@@ -73,11 +73,11 @@ TEST(View, ReadsTheModelAtTheOriginAndZeroPastItsEnd) {
     screen.set_mode(kTextMode);
 }
 
-TEST(TerminalView, KeepsTheLastLineAndAtMostTheScreen) {
+TEST(TerminalView, KeepsTheLastLineForTheStatus) {
     struct Case {
         uint32_t columns, lines, view_columns, view_rows;
     };
-    const Case cases[] = {{80, 24, 80, 23}, {400, 120, 320, 100}, {320, 101, 320, 100}, {10, 1, 10, 0}, {0, 0, 0, 0}};
+    const Case cases[] = {{80, 24, 80, 23}, {400, 120, 400, 119}, {320, 113, 320, 112}, {10, 1, 10, 0}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         const TerminalView view = terminal_view_size(c.columns, c.lines);
         EXPECT_EQ(view.columns, c.view_columns) << c.columns << "x" << c.lines;
