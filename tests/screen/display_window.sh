@@ -98,6 +98,7 @@ check() {  # x y expected what
 block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}$' | uniq -c | awk '{print $1 ":" $2}' | tr '\n' ' '; }
 
 start fix.bmp
+start_zoom=$zoom
 [ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
@@ -294,4 +295,4 @@ if command -v tmux >/dev/null; then
   wait_for test -s typed.txt || fail "typed: the run did not end"
   [ "$(cat typed.txt)" = "after:[]" ] || fail "keys typed on the terminal reached the shell: $(cat typed.txt)"
 fi
-echo "window display: OK (opened at zoom $zoom)"
+echo "window display: OK (opened at zoom $start_zoom)"
