@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh clone: builds veltrin (Release, with the
 # microbenchmarks when Google Benchmark is installed) in build-bench/, then
-# times whole conversions and rewrites docs/performance.md.
+# times whole conversions and rewrites docs/performance.md, then counts the
+# bytes the terminal display sends (bench/terminal_bytes.py, under tmux).
 #   bench/run.sh [--quick] [--runs N] [--rounds N] [--out FILE|-] ...   (options of bench/run_bench.py)
 #   BUILD_DIR=/somewhere bench/run.sh                                   (another build directory)
 #   BASELINE_REF=<commit> bench/run.sh                                  (that commit, built beside,
@@ -23,3 +24,6 @@ if [ -n "${BASELINE_REF:-}" ]; then
   baseline=(--baseline "$build/baseline/veltrin")
 fi
 python3 bench/run_bench.py --binary "$build/veltrin" --work "$build/bench-work" "${baseline[@]}" "$@"
+if command -v tmux >/dev/null; then
+  python3 bench/terminal_bytes.py --binary "$build/veltrin" ${BASELINE_REF:+--baseline "$build/baseline/veltrin"}
+fi

@@ -178,6 +178,12 @@ void EscapeDecoder::finish_csi(uint8_t final_byte, std::vector<uint8_t>& out) {
         modifier = leading_number(params_, semicolon + 1);
     }
     bool ctrl = modifier >= 5 && ((modifier - 1) & 4) != 0;
+    // xterm's modifier is 1 + (1 Shift, 2 Alt, 4 Ctrl): Shift alone is 2.
+    if (shift_steps_ && modifier == 2 && final_byte >= 'A' && final_byte <= 'D') {
+        constexpr uint8_t kSteps[] = {scan::kStepUp, scan::kStepDown, scan::kStepRight, scan::kStepLeft};
+        extended(out, kSteps[final_byte - 'A']);
+        return;
+    }
     int key = -1;
     if (final_byte == '~') {
         key = tilde_key(number, ctrl);

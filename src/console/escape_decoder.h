@@ -30,6 +30,10 @@ public:
     bool pending() const { return state_ != State::Ground; }
     void flush(std::vector<uint8_t>& out);
 
+    // With this on, Shift with an arrow gives scan::kStepUp ... kStepDown
+    // instead of the plain arrow (for a display that steps by the frame).
+    void set_shift_steps(bool on) { shift_steps_ = on; }
+
     // Mouse reports decoded so far, oldest first; the caller takes them.
     std::vector<MouseReport>& mouse_reports() { return mouse_; }
 
@@ -40,6 +44,7 @@ private:
 
     State state_ = State::Ground;
     std::string params_;  // what came between ESC [ and the final byte
+    bool shift_steps_ = false;
     std::vector<MouseReport> mouse_;
 };
 

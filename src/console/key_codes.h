@@ -33,6 +33,10 @@ inline constexpr uint8_t kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kD
 inline constexpr uint8_t kShiftTab = 15, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
 inline constexpr uint8_t kCtrlPageDown = 118, kCtrlHome = 119, kCtrlPageUp = 132;
 inline constexpr uint8_t kF11 = 133, kF12 = 134;
+// Shift with an arrow, as the window and the terminal display read it: they
+// turn it into as many move codes as the frame is tiles wide or high, so
+// these never reach the key loop (the console keyboard gives plain arrows).
+inline constexpr uint8_t kStepUp = 240, kStepLeft = 241, kStepRight = 242, kStepDown = 243;
 }  // namespace scan
 
 // The key loop moves the frame on the arrows' scan codes alone; they are the

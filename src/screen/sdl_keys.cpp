@@ -1,6 +1,8 @@
 // SDL key translation, kept free of SDL calls so the tables test alone.
 #include "screen/sdl_keys.h"
 
+#include <utility>
+
 #include "console/key_codes.h"
 
 namespace veltrin {
@@ -67,6 +69,14 @@ std::vector<uint8_t> key_press_codes(SDL_Keycode key, uint16_t modifiers) {
         case SDLK_BACKSPACE: return {key::kBackspace};
         case SDLK_TAB: return shift ? std::vector<uint8_t>{key::kExtended, scan::kShiftTab} : std::vector<uint8_t>{key::kTab};
         default: break;
+    }
+    // Shift with an arrow steps by the frame (the display turns it into move codes).
+    if (shift && !ctrl && !alt) {
+        constexpr std::pair<SDL_Keycode, uint8_t> kSteps[] = {
+            {SDLK_UP, scan::kStepUp}, {SDLK_DOWN, scan::kStepDown}, {SDLK_LEFT, scan::kStepLeft}, {SDLK_RIGHT, scan::kStepRight}};
+        for (const auto& [arrow, step] : kSteps) {
+            if (arrow == key) return {key::kExtended, step};
+        }
     }
     for (const Extended& e : kExtended) {
         if (e.key == key) return {key::kExtended, ctrl && e.ctrl_scan != 0 ? e.ctrl_scan : e.scan};

@@ -26,6 +26,7 @@ namespace veltrin {
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetModState) \
+    X(SDL_GetMouseState) \
     X(SDL_GetRendererOutputSize) \
     X(SDL_GetWindowSize) \
     X(SDL_InitSubSystem) \
@@ -41,6 +42,8 @@ namespace veltrin {
     X(SDL_SetRenderDrawBlendMode) \
     X(SDL_SetRenderDrawColor) \
     X(SDL_SetWindowMinimumSize) \
+    X(SDL_SetWindowPosition) \
+    X(SDL_SetWindowSize) \
     X(SDL_SetWindowTitle) \
     X(SDL_ShowWindow) \
     X(SDL_StartTextInput) \

@@ -1,6 +1,7 @@
 // What both displays keep of the selection: the view the key loop last gave,
-// whether the view should follow the frame, and the mouse steering with the
-// outline it draws. One copy, so the window and the terminal agree.
+// whether the view should follow the frame, the mouse steering with the
+// outline it draws, and the view's own keys. One copy, so the window and the
+// terminal agree.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "screen/display.h"
 #include "screen/mouse_steer.h"
+#include "screen/view.h"
 
 namespace veltrin {
 
@@ -36,6 +38,18 @@ public:
     // press was held; else `codes` gets the size codes of the span.
     bool release(bool on_view, uint32_t x, uint32_t y, std::vector<uint8_t>& codes);
     bool held() const { return steer_.held(); }
+
+    // Shift with an arrow (scan::kStepUp ... kStepDown): the move codes that
+    // take the frame on by its own width or height in tiles, one code a
+    // tile ("H" "K" "M" "P", as the mouse's); the key loop's rules stop them at the edge.
+    std::vector<uint8_t> step(uint8_t step_scan);
+
+    // Takes the view's own keys out of codes[from...], the byte after an
+    // extended key's 0 counted with it: "o" and "#" toggle the marks' block
+    // outlines and grid, "c" brings the view back to the frame, and the
+    // step codes become move codes in their place. True when what the
+    // display shows changed.
+    bool take_view_keys(std::vector<uint8_t>& codes, std::size_t from, ViewMarks& marks);
 
 private:
     SelectionView told_;

@@ -87,7 +87,8 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
         bool cursor_here = false;  // the cursor stands on this cell
         for (uint32_t column = 0; column < next.columns; ++column) {
             const Cell& cell = next.at(column, row);
-            if (!all && cell == shown.at(column, row)) {
+            const bool stale = row >= shown.stale_from && row < shown.stale_to;
+            if (!all && !stale && cell == shown.at(column, row)) {
                 cursor_here = false;
                 continue;
             }
@@ -102,16 +103,35 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
     return out;
 }
 
+std::string scroll_lines(CellGrid& shown, int rows) {
+    const uint32_t count = static_cast<uint32_t>(rows < 0 ? -int64_t{rows} : rows);
+    if (rows == 0 || count >= shown.rows) return {};
+    const std::size_t moved = std::size_t{shown.rows - count} * shown.columns;
+    const std::size_t by = std::size_t{count} * shown.columns;
+    if (rows > 0) {
+        std::copy(shown.cells.begin() + std::ptrdiff_t(by), shown.cells.end(), shown.cells.begin());
+        shown.stale_from = shown.rows - count;
+        shown.stale_to = shown.rows;
+    } else {
+        std::copy_backward(shown.cells.begin(), shown.cells.begin() + std::ptrdiff_t(moved), shown.cells.end());
+        shown.stale_from = 0;
+        shown.stale_to = count;
+    }
+    // The pen reset first, so the lines that come in are blank in the
+    // terminal's own colours; resetting the region puts the cursor home.
+    return "\033[0m\033[1;" + std::to_string(shown.rows) + "r\033[" + std::to_string(count) + (rows > 0 ? 'S' : 'T') +
+           "\033[r";
+}
+
 CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
-                    bool genesis_colours) {
-    const Palette8 rgb = shown_palette(genesis_colours);
+                    const ViewMarks& marks) {
+    std::vector<Rgb8> image;
+    draw_view(origin, columns, 2 * rows, frame, marks, image);
     CellGrid grid{columns, rows, std::vector<Cell>(std::size_t{columns} * rows)};
-    auto shown = [&](uint32_t column, uint32_t row) {
-        return shown_colour(origin.x + column, origin.y + row, rgb[view_pixel(origin, column, row)], frame);
-    };
     for (uint32_t row = 0; row < rows; ++row) {
+        const Rgb8* upper = image.data() + std::size_t{2 * row} * columns;
         for (uint32_t column = 0; column < columns; ++column) {
-            grid.cells[std::size_t{row} * columns + column] = {shown(column, 2 * row), shown(column, 2 * row + 1)};
+            grid.cells[std::size_t{row} * columns + column] = {upper[column], upper[columns + column]};
         }
     }
     return grid;
@@ -127,7 +147,7 @@ bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cel
 
 TerminalView terminal_view_size(uint32_t terminal_columns, uint32_t terminal_lines) {
     const uint32_t lines = terminal_lines > 0 ? terminal_lines - 1 : 0;
-    return {std::min<uint32_t>(terminal_columns, kScreenWidth), std::min<uint32_t>(lines, kScreenHeight / 2)};
+    return {terminal_columns, lines};
 }
 
 std::string fit_text(const std::string& text, uint32_t width) {

@@ -29,6 +29,9 @@ struct CellGrid {
     uint32_t columns = 0;
     uint32_t rows = 0;
     std::vector<Cell> cells;  // row by row
+    // Rows [stale_from, stale_to) are not known (a scroll brought them in):
+    // cell_updates writes every cell there.
+    uint32_t stale_from = 0, stale_to = 0;
     const Cell& at(uint32_t column, uint32_t row) const { return cells[std::size_t{row} * columns + column]; }
 };
 
@@ -44,19 +47,25 @@ uint8_t approximate_256(Rgb8 colour);
 std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDepth depth, bool utf8,
                          const Colour256Map* indices = nullptr);
 
+// The bytes that move the lines of a terminal showing `shown` (its top
+// shown.rows lines, in a scroll region) by `rows`: up when positive, as when
+// the view moved down. `shown` is moved alike and the rows that come in are
+// stale. Nothing when `rows` is 0 or not less than shown.rows.
+std::string scroll_lines(CellGrid& shown, int rows);
+
 // The cells of `columns` x `rows` character cells of the screen model at
-// `origin`, as shown with the selection `frame` (see shown_colour), in the
-// Genesis's colours when asked.
+// `origin`, as shown with the selection `frame` and the marks (see draw_view).
 CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
-                    bool genesis_colours = false);
+                    const ViewMarks& marks = {});
 
 // The plane pixel under a mouse report's one-based cell, or false when the
 // cell is outside the view (the status line).
 bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
                 uint32_t& x, uint32_t& y);
 
-// The view of a terminal of the given size: at most 320 columns and 100 cell
-// rows (200 pixels), the last line kept for the status.
+// The view of a terminal of the given size: all of it but the last line,
+// which is kept for the status, so a large terminal shows a whole Genesis
+// screen (320 x 224 pixels: 320 columns, 112 rows) and more.
 struct TerminalView {
     uint32_t columns;
     uint32_t rows;

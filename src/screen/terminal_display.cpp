@@ -31,6 +31,7 @@ TerminalDisplay::TerminalDisplay() {
     const std::string_view announced = colour_term != nullptr ? colour_term : "";
     depth_ = announced == "truecolor" || announced == "24bit" ? ColourDepth::kTrueColour : ColourDepth::k256;
     utf8_ = console_is_utf8();
+    decoder_.set_shift_steps(true);
 }
 
 void TerminalDisplay::begin_selection() {
@@ -47,7 +48,9 @@ bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
             resized_ = true;
             continue;
         }
+        // The key table first: while it is up, the next key only closes it.
         if (take_screen_keys(keys_, codes, before)) repaint_ = true;
+        if (selection_.take_view_keys(codes, before, marks_)) repaint_ = true;
         for (const MouseReport& report : decoder_.mouse_reports()) mouse(report, codes);
         decoder_.mouse_reports().clear();
         if (codes.size() != before) return true;

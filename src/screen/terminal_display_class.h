@@ -39,7 +39,9 @@ private:
     void enter();
     void leave();
     void mouse(const MouseReport& report, std::vector<uint8_t>& codes);
-    void scroll(int tiles_right, int tiles_down) { view_ = scroll_view(view_, tiles_right, tiles_down); }
+    void scroll(int tiles_right, int tiles_down) {
+        view_ = scroll_view(view_, tiles_right, tiles_down, columns_, 2 * rows_, selection_.view());
+    }
     void measure();
 
     // Drawing (terminal_drawing.cpp): what changed since the last call;
@@ -50,6 +52,12 @@ private:
     // In 256 colours, indices that keep the shown palette's colours apart;
     // true when they changed, so every cell is written again.
     bool map_colours();
+    // The 256-colour indices the cells are written in, or none in 24-bit colour.
+    const Colour256Map* colour_indices() const { return depth_ == ColourDepth::k256 ? &colours256_ : nullptr; }
+    // The bytes that bring the terminal from shown_ to `next`: the cells
+    // that differ, after moving the lines already there in a scroll region
+    // when the view moved up or down and that sends less.
+    std::string view_updates(const CellGrid& next);
 
     ColourDepth depth_;
     bool utf8_;
@@ -66,6 +74,9 @@ private:
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;
+    ViewMarks marks_;
+    ViewMarks shown_marks_;
+    std::vector<BlockOutline> shown_blocks_;
     ViewOrigin view_{};
     ViewOrigin shown_view_{};
     uint64_t shown_generation_ = 0;

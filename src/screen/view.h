@@ -1,10 +1,12 @@
-// The part of the screen model a display shows, how it follows the frame, and
-// how each shown pixel looks: the picture, the outline over the frame, the
-// area past the picture dimmed.
+// The part of the screen model a display shows, how it follows the frame and
+// scrolls, and how each shown pixel looks: the picture, the outline over the
+// frame, the exported blocks and the tile grid, the area past the picture
+// dimmed.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "screen/display.h"
 #include "screen/video.h"
@@ -18,17 +20,25 @@ struct ViewOrigin {
 };
 
 // One axis of follow_frame: the origin of a view `view_size` pixels long that
-// shows [start, start + length), moved from `origin` by whole tiles and no
-// further than needed. A span longer than the view is kept by its corner:
-// when that leaves, the view starts at the corner's tile.
+// shows the whole of [start, start + length), moved from `origin` by whole
+// tiles and no further than needed. A span longer than the view is kept by
+// its corner: when that leaves, the view starts at the corner's tile.
 uint32_t follow_span(uint32_t origin, uint32_t view_size, uint32_t start, uint32_t length);
 
 // Where a view of width x height pixels starts so that the frame is in it,
 // moving from `current` only when the frame has left it.
 ViewOrigin follow_frame(ViewOrigin current, uint32_t width, uint32_t height, const SelectionView& frame);
 
-// The origin moved by whole tiles (the wheel), kept inside the plane.
-ViewOrigin scroll_view(ViewOrigin origin, int tiles_right, int tiles_down);
+// One axis of scroll_view: `origin` moved by `tiles` (the wheel) in a view
+// `view_size` pixels long over a picture `picture` pixels long. It stops
+// where the picture's far edge meets the view's far edge, and at 0; an
+// origin already past that stop (the view followed a frame there) moves no
+// further out, only back.
+uint32_t scroll_span(uint32_t origin, int tiles, uint32_t view_size, uint32_t picture);
+
+// The origin moved by whole tiles (the wheel), within the picture as above.
+ViewOrigin scroll_view(ViewOrigin origin, int tiles_right, int tiles_down, uint32_t view_width, uint32_t view_height,
+                       const SelectionView& frame);
 
 // The colour index at a view position; the model ends at 65535 and reads as
 // 0 beyond it.
@@ -46,5 +56,32 @@ Rgb8 shown_colour(uint32_t x, uint32_t y, Rgb8 under, const SelectionView& frame
 
 // Whether (x, y) lies on the frame's edge where the plane paints no dot.
 bool outline_pixel(uint32_t x, uint32_t y, const SelectionView& frame);
+
+// What a display draws over the picture besides the frame: the outlines of
+// the exported blocks with their numbers, and the tile grid.
+struct ViewMarks {
+    bool outlines = true;
+    bool grid = false;
+    bool genesis_colours = false;  // the picture in the colours the Genesis shows
+    bool operator==(const ViewMarks&) const = default;
+};
+
+// The colour of the exported blocks' outlines and number plates: one fixed
+// amber, solid, so that it never reads as the dotted frame.
+inline constexpr Rgb8 kBlockColour{255, 176, 0};
+
+// The view of width x height pixels at `origin`, row by row, as the displays
+// show it: each pixel as shown_colour gives it, a tile grid line mixed
+// halfway towards black or white on the picture, then each exported block
+// (frame.blocks) as a one-pixel amber line with its number on an amber plate
+// inside its top-left corner, and the frame's edge over everything.
+void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
+               std::vector<Rgb8>& image);
+
+// The 3 x 5 pixel digits of the block numbers: bit 2 of a row is its left pixel.
+inline constexpr uint8_t kDigitRows[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
 
 }  // namespace veltrin

@@ -8,11 +8,29 @@
 
 namespace veltrin {
 
-int default_window_scale(int usable_width, int usable_height) {
+WindowStart window_start(int usable_width, int usable_height, uint32_t picture_width, uint32_t picture_height,
+                         int bar_height) {
+    const int content_w = int(std::clamp<uint32_t>(picture_width, 320, 65536));
+    const int content_h = int(std::clamp<uint32_t>(picture_height, 224, 65536));
     // "Comfortably": the window takes at most 85 % of each side.
-    const int by_width = usable_width * 85 / 100 / 320;
-    const int by_height = usable_height * 85 / 100 / 200;
-    return std::max(2, std::min(by_width, by_height));
+    const int room_w = std::max(0, usable_width) * 85 / 100, room_h = std::max(0, usable_height) * 85 / 100;
+    const int zoom = std::clamp(std::min(room_w / content_w, (room_h - bar_height) / content_h), 1, kMaxZoom);
+    return {zoom, std::min(content_w * zoom, std::max(room_w, 320)),
+            std::min(content_h * zoom + bar_height, std::max(room_h, 224 + bar_height))};
+}
+
+int fit_zoom(int zoom, int area_width, int area_height, int bar_height, uint32_t frame_width, uint32_t frame_height) {
+    for (; zoom > 1; --zoom) {
+        const WindowView view = window_view(area_width, area_height, zoom, bar_height);
+        if (frame_width <= view.width && frame_height <= view.height) break;
+    }
+    return std::max(zoom, 1);
+}
+
+uint32_t zoom_anchor(uint32_t origin, int pointer, int old_zoom, int new_zoom) {
+    pointer = std::max(pointer, 0);
+    const int64_t under = int64_t{origin} + pointer / std::max(old_zoom, 1);
+    return static_cast<uint32_t>(std::clamp<int64_t>(under - pointer / std::max(new_zoom, 1), 0, 65535));
 }
 
 bool shows_a_window(std::string_view video_driver) { return video_driver != "dummy" && video_driver != "offscreen"; }
@@ -58,15 +76,16 @@ WindowDisplay::~WindowDisplay() {
 }
 
 bool WindowDisplay::open(std::string& error) {
-    SDL_Rect usable{0, 0, 1280, 1024};
-    sdl.SDL_GetDisplayUsableBounds(0, &usable);
-    zoom_ = default_window_scale(usable.w, usable.h);
-    font_ = open_font(std::clamp(zoom_ * 5, 10, 16));
+    sdl.SDL_GetDisplayUsableBounds(0, &usable_);
+    // The font by the zoom of one Genesis screen; the window takes its size
+    // for the picture when it shows.
+    font_ = open_font(std::clamp(window_start(usable_.w, usable_.h, 0, 0, 0).zoom * 5, 10, 16));
     // Room for a status bar of two lines; one line leaves the view more.
     bar_height_ = font_ != nullptr ? 2 * line_skip(font_) + 6 : 8;
-    window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * zoom_,
-                                   kScreenHeight * zoom_ + bar_height_,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowStart start = window_start(usable_.w, usable_.h, 0, 0, bar_height_);
+    zoom_ = start.zoom;
+    window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
+                                   start.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr && window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
@@ -101,16 +120,27 @@ void WindowDisplay::set_picture_name(std::string_view name) {
 }
 
 void WindowDisplay::show() {
-    sdl.SDL_ShowWindow(window_);
-    sdl.SDL_RaiseWindow(window_);
     sdl.SDL_StartTextInput();
     shown_ = true;
+    placed_ = false;
     view_ = {};
     selection_.follow();
     redraw_ = true;
     // The terminal stays quiet while the window has the keys.
     raw_.emplace();
     display_notice("veltrin: the keys go to the window now; what is typed here is dropped");
+}
+
+void WindowDisplay::place() {
+    const SelectionView& told = selection_.view();
+    const WindowStart start = window_start(usable_.w, usable_.h, told.picture_width, told.picture_height, bar_height_);
+    zoom_ = start.zoom;
+    sdl.SDL_SetWindowSize(window_, start.width, start.height);
+    sdl.SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    sdl.SDL_ShowWindow(window_);
+    sdl.SDL_RaiseWindow(window_);
+    placed_ = true;
+    update_title();
 }
 
 void WindowDisplay::close() {

@@ -15,9 +15,28 @@ namespace veltrin {
 // Whether this build has the window display at all.
 bool window_display_built();
 
-// The largest whole scale at which 320 x 200 fits comfortably in a desktop
-// area of that size; at least 2.
-int default_window_scale(int usable_width, int usable_height);
+inline constexpr int kMaxZoom = 16;
+
+// The window as it first shows: large enough for the whole picture, and at
+// least for 320 x 224 (one Genesis screen), at the largest whole zoom at which
+// that fits comfortably (85 % of each side) in a desktop area of
+// usable_width x usable_height, with the bar below; no larger than that area
+// unless 320 x 224 at zoom 1 needs it.
+struct WindowStart {
+    int zoom, width, height;
+    bool operator==(const WindowStart&) const = default;
+};
+WindowStart window_start(int usable_width, int usable_height, uint32_t picture_width, uint32_t picture_height,
+                         int bar_height);
+
+// The zoom at which a frame of frame_width x frame_height pixels fits in the
+// view of a drawing area of that size: `zoom`, or the largest below it that
+// shows the whole frame, 1 at the least.
+int fit_zoom(int zoom, int area_width, int area_height, int bar_height, uint32_t frame_width, uint32_t frame_height);
+
+// One axis of a zoom about the pointer: the view's new origin, so that the
+// plane pixel `pointer` output pixels into the view stays under it.
+uint32_t zoom_anchor(uint32_t origin, int pointer, int old_zoom, int new_zoom);
 
 // How many plane pixels a drawing area of that size shows at a whole zoom
 // factor, with the status bar's rows below: the view fills the area from

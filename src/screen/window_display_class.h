@@ -22,8 +22,6 @@
 
 namespace veltrin {
 
-inline constexpr int kMaxZoom = 16;
-
 class WindowDisplay final : public Display, public KeySource {
 public:
     ~WindowDisplay() override;
@@ -46,9 +44,15 @@ public:
 private:
     void show();
     void close();
+    // Sizes, places and shows the window for the picture the key loop told.
+    void place();
 
     // Events (window_events.cpp).
-    void set_zoom(int zoom);
+    // A new zoom; `follow` brings the view to the frame, else the view
+    // stays as the caller set it.
+    void set_zoom(int zoom, bool follow = true);
+    // Output pixels (the renderer's) of a window position.
+    void output_pixel(int window_x, int window_y, int& px, int& py) const;
     bool plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const;
     void handle(const SDL_Event& event);
     std::vector<uint8_t> close_request();
@@ -77,14 +81,21 @@ private:
     std::string title_;
     int zoom_ = 2;
     bool shown_ = false;
+    bool placed_ = false;
+    bool keep_view_ = false;  // a zoom about the pointer set the view: no follow for its new size
+    SDL_Rect usable_{0, 0, 1280, 1024};
     bool redraw_ = true;
     ScreenKeys keys_;
-    bool drawn_genesis_ = false;
     bool swallow_text_ = false;
     bool close_requested_ = false;
     std::optional<RawTerminal> raw_;
     std::string picture_;
     SelectionView drawn_outline_;
+    SelectionView fitted_frame_;  // the frame the zoom was last fitted to
+    ViewMarks marks_;
+    ViewMarks drawn_marks_;
+    std::vector<BlockOutline> drawn_blocks_;
+    std::vector<Rgb8> image_;
     SelectionTracker selection_;
     std::deque<uint8_t> pending_;
     WindowView view_size_{0, 0};

@@ -1,5 +1,6 @@
 // What the window display draws: the view with the frame's outline, the
-// status bar below it, the key table over it, and the title.
+// exported blocks and the grid, the status bar below it, the key table over
+// it, and the title.
 #include <algorithm>
 
 #include "console/console.h"
@@ -37,9 +38,24 @@ SDL_Texture* WindowDisplay::text_texture(const std::string& text, SDL_Color colo
 
 void WindowDisplay::present() {
     if (!shown_) return;
+    if (!placed_) place();
     update_title();  // the display's own keys change it too
     int out_w = 0, out_h = 0;
     sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const SelectionView& told = selection_.view();
+    // The view follows the frame when the frame changes (the wheel may take
+    // it elsewhere in between), and the zoom steps down until the whole
+    // frame is in it.
+    bool follow = selection_.take_follow();
+    // Only a changed frame steps the zoom down: a zoom chosen since stays.
+    if (!same_rectangle(told, fitted_frame_)) {
+        fitted_frame_ = told;
+        const int fitted = fit_zoom(zoom_, out_w, out_h, bar_height_, told.width, told.height);
+        if (fitted != zoom_) {
+            zoom_ = fitted;
+            update_title();
+        }
+    }
     const std::vector<std::string> bar = bar_lines(out_w);
     if (font_ != nullptr) bar_height_ = int(bar.size()) * line_skip(font_) + 6;
     const WindowView size = window_view(out_w, out_h, zoom_, bar_height_);
@@ -49,34 +65,32 @@ void WindowDisplay::present() {
                                          size.width, size.height);
         pixels_.assign(std::size_t(size.width) * size.height, 0);
         view_size_ = size;
-        selection_.follow();
+        if (!keep_view_) follow = true;
         drawn_generation_ = ~uint64_t{0};
     }
-    // The view follows the frame when the frame changes; the wheel may
-    // take it elsewhere in between.
-    const SelectionView& told = selection_.view();
-    if (selection_.take_follow()) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
+    keep_view_ = false;
+    if (follow) view_ = follow_frame(view_, view_size_.width, view_size_.height, told);
     const SelectionView outline = selection_.outlined();
+    ViewMarks marks = marks_;
+    marks.genesis_colours = keys_.genesis_colours;
     const bool changed = screen.generation() != drawn_generation_ || view_ != drawn_view_ ||
                          !same_rectangle(outline, drawn_outline_) || told.picture_width != drawn_outline_.picture_width ||
-                         keys_.genesis_colours != drawn_genesis_;
+                         marks != drawn_marks_ || told.blocks != drawn_blocks_;
     std::string bar_text;
     for (const std::string& line : bar) bar_text += line + "\n";
     if (!changed && !redraw_ && bar_text == bar_text_) return;
     if (changed) {
-        const Palette8 rgb = shown_palette(keys_.genesis_colours);
-        for (uint32_t row = 0; row < view_size_.height; ++row) {
-            for (uint32_t column = 0; column < view_size_.width; ++column) {
-                const Rgb8 c = shown_colour(view_.x + column, view_.y + row, rgb[view_pixel(view_, column, row)], outline);
-                pixels_[std::size_t(row) * view_size_.width + column] =
-                    0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
-            }
+        draw_view(view_, view_size_.width, view_size_.height, outline, marks, image_);
+        for (std::size_t i = 0; i < image_.size(); ++i) {
+            const Rgb8 c = image_[i];
+            pixels_[i] = 0xFF000000u | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
         }
         sdl.SDL_UpdateTexture(texture_, nullptr, pixels_.data(), int(view_size_.width * sizeof(uint32_t)));
         drawn_generation_ = screen.generation();
         drawn_view_ = view_;
         drawn_outline_ = outline;
-        drawn_genesis_ = keys_.genesis_colours;
+        drawn_marks_ = marks;
+        drawn_blocks_ = told.blocks;
     }
     sdl.SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     sdl.SDL_RenderClear(renderer_);

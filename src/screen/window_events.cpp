@@ -29,21 +29,28 @@ bool WindowDisplay::ready() {
     return !pending_.empty();
 }
 
-void WindowDisplay::set_zoom(int zoom) {
+void WindowDisplay::set_zoom(int zoom, bool follow) {
     zoom = std::clamp(zoom, 1, kMaxZoom);
     if (zoom == zoom_) return;
     zoom_ = zoom;
-    selection_.follow();
+    if (follow) selection_.follow();
+    keep_view_ = !follow;
     redraw_ = true;
     update_title();
 }
 
-// A window position (in SDL's window units) as a plane pixel; false off the view.
-bool WindowDisplay::plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const {
+void WindowDisplay::output_pixel(int window_x, int window_y, int& px, int& py) const {
     int window_w = 1, window_h = 1, out_w = 1, out_h = 1;
     sdl.SDL_GetWindowSize(window_, &window_w, &window_h);
     sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    const int px = window_x * out_w / std::max(1, window_w), py = window_y * out_h / std::max(1, window_h);
+    px = window_x * out_w / std::max(1, window_w);
+    py = window_y * out_h / std::max(1, window_h);
+}
+
+// A window position (in SDL's window units) as a plane pixel; false off the view.
+bool WindowDisplay::plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const {
+    int px = 0, py = 0;
+    output_pixel(window_x, window_y, px, py);
     if (px < 0 || py < 0 || px >= int(view_size_.width) * zoom_ || py >= int(view_size_.height) * zoom_) return false;
     x = view_.x + uint32_t(px / zoom_);
     y = view_.y + uint32_t(py / zoom_);
@@ -109,12 +116,21 @@ void WindowDisplay::handle(const SDL_Event& event) {
             int up = event.wheel.y, right = event.wheel.x;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) up = -up, right = -right;
             const SDL_Keymod mod = sdl.SDL_GetModState();
+            const SelectionView& told = selection_.view();
             if ((mod & KMOD_CTRL) != 0) {
-                set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0));
+                // About the pixel under the pointer, which stays where it is.
+                const int old_zoom = zoom_;
+                set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0), false);
+                if (zoom_ != old_zoom) {
+                    int window_x = 0, window_y = 0, px = 0, py = 0;
+                    sdl.SDL_GetMouseState(&window_x, &window_y);
+                    output_pixel(window_x, window_y, px, py);
+                    view_ = {zoom_anchor(view_.x, px, old_zoom, zoom_), zoom_anchor(view_.y, py, old_zoom, zoom_)};
+                }
             } else if ((mod & KMOD_SHIFT) != 0) {
-                view_ = scroll_view(view_, -2 * up, 0);
+                view_ = scroll_view(view_, -2 * up, 0, view_size_.width, view_size_.height, told);
             } else {
-                view_ = scroll_view(view_, 2 * right, -2 * up);
+                view_ = scroll_view(view_, 2 * right, -2 * up, view_size_.width, view_size_.height, told);
             }
             break;
         }
@@ -130,6 +146,7 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); char_width_ = 0; break;
         default: break;
     }
+    if (selection_.take_view_keys(codes, 0, marks_)) redraw_ = true;
     pending_.insert(pending_.end(), codes.begin(), codes.end());
 }
 

@@ -7,8 +7,9 @@ using namespace veltrin;
 
 namespace {
 
-std::vector<uint8_t> decode(std::string_view bytes) {
+std::vector<uint8_t> decode(std::string_view bytes, bool shift_steps = false) {
     EscapeDecoder decoder;
+    decoder.set_shift_steps(shift_steps);
     std::vector<uint8_t> out;
     for (char c : bytes) decoder.feed(static_cast<uint8_t>(c), out);
     decoder.flush(out);
@@ -55,6 +56,30 @@ TEST(EscapeDecoder, TranslatesTerminalKeys) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.codes) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// Shift with an arrow is a plain arrow for the console keyboard, and a step
+// by the frame for a display that asks for it; other modifiers stay as they are.
+TEST(EscapeDecoder, ShiftArrowsAreStepsOnlyWhenAsked) {
+    struct Case {
+        std::string_view bytes;
+        std::vector<uint8_t> plain, steps;
+    };
+    const Case cases[] = {
+        {"\x1b[1;2A", {0, scan::kUp}, {0, scan::kStepUp}},
+        {"\x1b[1;2B", {0, scan::kDown}, {0, scan::kStepDown}},
+        {"\x1b[1;2C", {0, scan::kRight}, {0, scan::kStepRight}},
+        {"\x1b[1;2D", {0, scan::kLeft}, {0, scan::kStepLeft}},
+        {"\x1b[1;5C", {0, scan::kCtrlRight}, {0, scan::kCtrlRight}},
+        {"\x1b[1;6C", {0, scan::kCtrlRight}, {0, scan::kCtrlRight}},
+        {"\x1b[1;2H", {0, scan::kHome}, {0, scan::kHome}},
+        {"\x1b[C", {0, scan::kRight}, {0, scan::kRight}},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(decode(c.bytes), c.plain) << shown;
+        EXPECT_EQ(decode(c.bytes, true), c.steps) << shown;
     }
 }
 

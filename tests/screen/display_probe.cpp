@@ -2,6 +2,8 @@
 // character cell's colours out of a `tmux capture-pane -e` text.
 //
 //   display_probe fixture PATH           a 32 x 16 picture, see below
+//   display_probe map PATH WIDTH HEIGHT  a larger picture of the same colours:
+//                                        tile (tx, ty) in colour 2 + (tx + 3 * ty) % 8
 //   display_probe cell CAPTURE COL ROW   prints "R,G,B R,G,B" (upper, lower pixel)
 //
 // Fixture: colour 0 is magenta (255,0,255), the frame's colour at the start
@@ -25,10 +27,10 @@ struct Rgb {
     int r = -1, g = -1, b = -1;
 };
 
-int write_fixture(const char* path) {
+int write_fixture(const char* path, int width = 32, int height = 16) {
     BmpSpec spec;
-    spec.width = 32;
-    spec.height = 16;
+    spec.width = width;
+    spec.height = height;
     const std::array<Rgb, 10> colours = {{{255, 0, 255}, {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},
                                           {255, 255, 0}, {0, 255, 255}, {255, 255, 255}, {130, 130, 130},
                                           {255, 130, 0}}};
@@ -36,7 +38,11 @@ int write_fixture(const char* path) {
         spec.palette[i] = {static_cast<uint8_t>(colours[i].b), static_cast<uint8_t>(colours[i].g),
                            static_cast<uint8_t>(colours[i].r)};
     }
-    spec.pixel = [](int x, int y) { return static_cast<uint8_t>(2 + x / 8 + 4 * (y / 8)); };
+    if (width == 32 && height == 16) {
+        spec.pixel = [](int x, int y) { return static_cast<uint8_t>(2 + x / 8 + 4 * (y / 8)); };
+    } else {
+        spec.pixel = [](int x, int y) { return static_cast<uint8_t>(2 + (x / 8 + 3 * (y / 8)) % 8); };
+    }
     write_file(path, build_bmp(spec));
     return 0;
 }
@@ -101,7 +107,8 @@ int read_cell(const char* capture_path, int column, int row) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "fixture" && argc == 3) return write_fixture(argv[2]);
+    if (command == "map" && argc == 5) return write_fixture(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "cell" && argc == 5) return read_cell(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: display_probe fixture PATH | cell CAPTURE COLUMN ROW\n");
+    std::fprintf(stderr, "usage: display_probe fixture PATH | map PATH WIDTH HEIGHT | cell CAPTURE COLUMN ROW\n");
     return 2;
 }

@@ -28,6 +28,10 @@ TEST(SdlKeys, KeyPressesAsPcCodes) {
         {SDLK_RIGHT, KMOD_NONE, {0, 77}},
         {SDLK_DOWN, KMOD_NONE, {0, 80}},
         {SDLK_RIGHT, KMOD_LCTRL, {0, 116}},  // acts as "t"
+        {SDLK_RIGHT, KMOD_LSHIFT, {0, scan::kStepRight}},  // steps by the frame
+        {SDLK_UP, KMOD_RSHIFT, {0, scan::kStepUp}},
+        {SDLK_KP_4, KMOD_LSHIFT, {0, scan::kStepLeft}},
+        {SDLK_DOWN, KMOD_LSHIFT | KMOD_LCTRL, {0, 80}},
         {SDLK_LEFT, KMOD_RCTRL, {0, 115}},
         {SDLK_HOME, KMOD_NONE, {0, scan::kHome}},
         {SDLK_END, KMOD_NONE, {0, scan::kEnd}},

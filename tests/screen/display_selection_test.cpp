@@ -3,6 +3,7 @@
 // area, the mouse as keys.
 #include <gtest/gtest.h>
 
+#include "console/key_codes.h"
 #include "screen/mouse_steer.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
@@ -338,6 +339,51 @@ TEST(SelectionTracker, FollowsFrameChangesAndSteersFromItsOwnCodes) {
     EXPECT_TRUE(tracker.outlined() == v) << "released: the told frame again";
     // Not told since: the next press starts from tile (3,0), where the codes took it.
     EXPECT_EQ(tracker.press(8, 0), (std::vector<uint8_t>{'K', 'K'}));
+}
+
+// Shift+arrow as move codes by the frame's own size, one a tile, stopped
+// where the key loop would stop; the view keys come out of the codes and
+// change the marks, the others stay in order.
+TEST(SelectionTracker, StepsByTheFrameAndTakesTheViewKeys) {
+    struct Case {
+        uint16_t x, y, width, height;
+        uint8_t step;
+        std::vector<uint8_t> codes;
+        uint16_t then_x, then_y;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, 32, 32, scan::kStepRight, {'M', 'M', 'M', 'M'}, 32, 0, "a 4x4-tile frame: four tiles right"},
+        {64, 64, 16, 24, scan::kStepDown, {'P', 'P', 'P'}, 64, 88, "down by its height"},
+        {64, 64, 16, 24, scan::kStepLeft, {'K', 'K'}, 48, 64, "left by its width"},
+        {64, 8, 16, 24, scan::kStepUp, {'H', 'H', 'H'}, 64, 0, "up past the top: the codes all come, the frame stops"},
+        {304, 0, 40, 8, scan::kStepRight, {'M', 'M', 'M', 'M', 'M'}, 312, 0, "at the right: up to the last tile"},
+    };
+    for (const Case& c : cases) {
+        SelectionTracker tracker;
+        tracker.told(frame_at(c.x, c.y, c.width, c.height));
+        EXPECT_EQ(tracker.step(c.step), c.codes) << c.what;
+        // The next press starts from where the steps took the frame.
+        EXPECT_EQ(tracker.press(c.then_x, c.then_y), std::vector<uint8_t>{}) << c.what;
+    }
+
+    SelectionTracker tracker;
+    tracker.told(frame_at(0, 0, 16, 8));
+    tracker.take_follow();
+    ViewMarks marks;
+    std::vector<uint8_t> codes = {'o', 'r', 0, scan::kStepRight, '#', 0, scan::kRight, 'x'};
+    EXPECT_TRUE(tracker.take_view_keys(codes, 0, marks));
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'r', 'M', 'M', 0, scan::kRight, 'x'}));
+    EXPECT_FALSE(marks.outlines) << "o: the outlines off";
+    EXPECT_TRUE(marks.grid) << "#: the grid on";
+    EXPECT_FALSE(tracker.take_follow()) << "no c: the view stays";
+    codes = {'M', 'c'};
+    EXPECT_TRUE(tracker.take_view_keys(codes, 1, marks));
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'M'}));
+    EXPECT_TRUE(tracker.take_follow()) << "c brings the view back to the frame";
+    codes = {'o', 0, 'o'};
+    EXPECT_FALSE(tracker.take_view_keys(codes, 1, marks)) << "before `from`, and a scan code, are left alone";
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'o', 0, 'o'}));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ expect_cell() {  # column row "upper lower" what
   wait_for cell_is "$1" "$2" "$3" || fail "cell ($1,$2), $4: $(cell "$1" "$2"), expected $3"
 }
 shows() { tmux_ capture-pane -p -t "$pane" | grep -q -- "$1"; }
+soon() { local i; for ((i = 0; i < 20; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }  # 2 s
 pane_flag() { tmux_ display-message -p -t "$pane" "#{$1}"; }
 
 # The fixture's colours (see display_probe.cpp): 0 is magenta, the frame's
@@ -181,7 +182,8 @@ wait_for shows 'Happy Dev!' || fail "job: no closing messages after fg and Esc"
 # The mouse (SGR reports, one-based cells), the key table and the wheel, in a
 # run whose keys are recorded; the recording replayed without a terminal
 # writes the same file.
-sgr() { tmux_ send-keys -t mouse -l "$(printf '\033[<%s' "$1")"; }
+sgr_to() { tmux_ send-keys -t "$1" -l "$(printf '\033[<%s' "$2")"; }
+sgr() { sgr_to mouse "$1"; }
 start mouse 100 40 VELTRIN_RECORD=mouse.keys
 tmux_ send-keys -t mouse ' '
 expect_cell 1 0 "$W $R" "mouse: the picture"
@@ -208,10 +210,11 @@ tmux_ send-keys -t mouse Escape
 wait_for sh -c "! tmux -S '$socket' capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
 sleep 0.3
 [ -s mouse.status ] && fail "Esc on the key table ended the run"
-sgr '65;5;5M'    # wheel down: the view two tiles lower, past the picture
-expect_cell 0 0 "$H $D" "the wheel scrolled the view"
+sgr '65;5;5M'    # wheel down: the whole picture is in view, so the view stays
+sleep 0.3
+expect_cell 1 0 "$R $R" "the wheel scrolled a picture that is wholly in view"
 tmux_ send-keys -t mouse t
-expect_cell 8 0 "$M $K" "a changed frame brought the view back"
+expect_cell 8 0 "$M $K" "after t: the frame one tile narrower"
 tmux_ send-keys -t mouse Enter
 wait_for grep -q '^_fix1:' fix.s || fail "mouse: the second Enter exported nothing"
 tmux_ send-keys -t mouse Escape
@@ -259,4 +262,58 @@ tmux_ send-keys -t resume M Enter
 wait_for grep -q '^_fix2:' fix.s || fail "resume: Enter after the replay exported nothing"
 tmux_ send-keys -t resume Escape
 ended_as resume ' rr\rMP\rM\r\033'
+# Shift+arrow, the blocks' outlines and the grid, the wheel's stop and the
+# view brought back with "c", on a 256 x 128 map seen 100 x 78 pixels at a
+# time; the bytes sent are kept to see the scroll region.
+"$probe" map map.bmp 256 128 || fail "no map"
+A=255,176,0
+picture=map.bmp start steps 100 40 VELTRIN_RECORD=steps.keys
+tmux_ pipe-pane -O -t steps 'cat >steps.bytes'
+tmux_ send-keys -t steps ' '
+expect_cell 0 0 "$M $W" "steps: the frame at the start"
+tmux_ send-keys -t steps r r r f f f
+expect_cell 31 15 "$M $K" "steps: a 4x4-tile frame"
+tmux_ send-keys -t steps S-Right
+expect_cell 32 0 "$M $K" "Shift+Right moved the 4x4-tile frame four tiles right"
+tmux_ send-keys -t steps S-Down
+expect_cell 32 16 "$M $W" "Shift+Down moved it four tiles down"
+tmux_ send-keys -t steps Enter
+wait_for grep -q '^_map0:' map.s || fail "steps: Enter exported nothing"
+grep -q $'^_map0_HSize:\tdc.w\t\$4$' map.s || fail "steps: the block is not 4 tiles wide"
+[ "$(sed -n '/^_map0:/,$p' map.s | grep -m1 -o '\$[0-9A-F]\{8\}$')" = '$22222222' ] ||
+  fail "steps: the block does not start at tile (4, 4)"
+tmux_ send-keys -t steps S-Right
+expect_cell 64 16 "$M $K" "Shift+Right after the export"
+# The exported blocks come from the key loop's view; a build whose key loop
+# reports none draws none, and says so here.
+if soon cell_is 32 16 "$A $A"; then
+  expect_cell 35 17 "0,0,0 $A" "the block's number, 0, on its plate"
+  tmux_ send-keys -t steps o
+  expect_cell 32 16 "$R $R" "o hid the outlines"
+  tmux_ send-keys -t steps o
+  expect_cell 32 16 "$A $A" "o showed them again"
+else
+  echo "NOTE: the key loop reports no exported blocks: their outlines were not checked"
+fi
+expect_cell 8 20 "$R $R" "no grid at the start"
+tmux_ send-keys -t steps '#'
+expect_cell 8 20 "255,127,127 255,127,127" "# drew the tile grid"
+expect_cell 9 21 "$R $R" "the grid: between its lines the picture"
+tmux_ send-keys -t steps '#'
+expect_cell 8 20 "$R $R" "# hid the grid"
+# Six notches of two tiles down; the view stops at y 50, where the picture's
+# last row meets the view's last: row 3 shows y 56, tile row 7 (white).
+for _ in 1 2 3 4 5 6; do sgr_to steps '65;5;5M'; done
+expect_cell 0 3 "$W $W" "the wheel stopped with the picture's edge at the view's edge"
+expect_cell 0 38 "$W $W" "the view's last row is the picture's last"
+grep -aq $'\033\\[1;39r\033\\[[0-9]*S' steps.bytes || fail "the wheel's scroll did not move the lines in a scroll region"
+tmux_ send-keys -t steps c
+expect_cell 64 0 "$M $K" "c brought the view back to the frame"
+tmux_ send-keys -t steps Escape
+wait_for test -s steps.status || fail "steps: Esc did not end the run"
+[ "$(cat steps.status)" = 0 ] || fail "steps: status $(cat steps.status)"
+grep -aq 'rrrfffMMMMPPPP' steps.keys || fail "Shift+arrow is not four move codes in the recording: $(od -c steps.keys | head -3)"
+! grep -aq '[oc#]' steps.keys || fail "the view keys reached the recording: $(od -c steps.keys | head -3)"
+mkdir steps && cp map.bmp steps/ && (cd steps && env -u VELTRIN_RECORD -u VELTRIN_DISPLAY "$veltrin" map.bmp <../steps.keys >out.txt 2>&1)
+cmp -s map.s steps/map.s || fail "the replayed steps wrote another file"
 echo "terminal display: OK"

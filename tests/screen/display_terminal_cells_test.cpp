@@ -55,6 +55,29 @@ TEST(TerminalCells, NewSizeRewritesEveryCellEachRowFromItsStart) {
               cell_updates(CellGrid{}, next, ColourDepth::kTrueColour, true));
 }
 
+// A vertical scroll moves the lines in a scroll region over the view's rows
+// alone (the status line below stays), and only the rows that came in are
+// written again.
+TEST(TerminalCells, AScrollMovesTheLinesAndWritesOnlyTheNewOnes) {
+    const Cell black{kBlack, kBlack}, red{kRed, kRed}, blue{kBlue, kBlue};
+    CellGrid shown = grid(2, 4, black);
+    for (uint32_t row = 0; row < 4; ++row) set(shown, 0, row, row % 2 == 0 ? red : blue);
+    // The view moved two cell rows down: rows 2 and 3 are now at 0 and 1.
+    CellGrid next = grid(2, 4, black);
+    set(next, 0, 0, red);
+    set(next, 0, 1, blue);
+    CellGrid moved = shown;
+    EXPECT_EQ(scroll_lines(moved, 2), "\033[0m\033[1;4r\033[2S\033[r");
+    EXPECT_EQ(cell_updates(moved, next, ColourDepth::kTrueColour, true), "\033[3;1H\033[48;2;0;0;0m  \033[4;1H  ")
+        << "the two rows that came in, every cell of them";
+    CellGrid up = shown;
+    EXPECT_EQ(scroll_lines(up, -1), "\033[0m\033[1;4r\033[1T\033[r");
+    EXPECT_TRUE(up.at(0, 1) == red && up.at(0, 2) == blue && up.at(0, 3) == red && up.stale_from == 0 && up.stale_to == 1);
+    CellGrid same_grid = shown;
+    EXPECT_EQ(scroll_lines(same_grid, 4), "") << "as many rows as the view: no scroll";
+    EXPECT_EQ(scroll_lines(same_grid, 0), "");
+}
+
 TEST(TerminalCells, Approximates256Colours) {
     struct Case {
         Rgb8 colour;

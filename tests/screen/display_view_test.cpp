@@ -1,6 +1,10 @@
-// The view that follows the frame, the terminal's view size and the window's
-// picture placement.
+// The view that follows the frame, the wheel's stop, the terminal's view
+// size, the window's start, zoom-out and zoom about the pointer, and the
+// exported blocks and grid drawn on the view.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "screen/terminal_cells.h"
 #include "screen/video.h"
@@ -69,11 +73,11 @@ TEST(View, ReadsTheModelAtTheOriginAndZeroPastItsEnd) {
     screen.set_mode(kTextMode);
 }
 
-TEST(TerminalView, KeepsTheLastLineAndAtMostTheScreen) {
+TEST(TerminalView, KeepsTheLastLineForTheStatus) {
     struct Case {
         uint32_t columns, lines, view_columns, view_rows;
     };
-    const Case cases[] = {{80, 24, 80, 23}, {400, 120, 320, 100}, {320, 101, 320, 100}, {10, 1, 10, 0}, {0, 0, 0, 0}};
+    const Case cases[] = {{80, 24, 80, 23}, {400, 120, 400, 119}, {320, 113, 320, 112}, {10, 1, 10, 0}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         const TerminalView view = terminal_view_size(c.columns, c.lines);
         EXPECT_EQ(view.columns, c.view_columns) << c.columns << "x" << c.lines;
@@ -81,10 +85,31 @@ TEST(TerminalView, KeepsTheLastLineAndAtMostTheScreen) {
     }
 }
 
-TEST(View, TheWheelScrollsByWholeTilesInsideThePlane) {
-    EXPECT_EQ(scroll_view({16, 16}, 2, -1), (ViewOrigin{32, 8}));
-    EXPECT_EQ(scroll_view({8, 0}, -3, -3), (ViewOrigin{0, 0}));
-    EXPECT_EQ(scroll_view({65520, 65528}, 5, 5), (ViewOrigin{65528, 65528}));
+TEST(View, TheWheelStopsWhereThePicturesEdgeMeetsTheViewsEdge) {
+    struct Case {
+        uint32_t origin;
+        int tiles;
+        uint32_t view, picture, expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 2, 320, 1024, 16, "two tiles on"},
+        {696, 2, 320, 1024, 704, "a step past the edge: stops with the picture's end at the view's end"},
+        {704, 2, 320, 1024, 704, "at the stop: stays"},
+        {701, 1, 320, 1025, 705, "an edge inside a tile: the view's end on it exactly"},
+        {0, 2, 320, 256, 0, "a picture narrower than the view: no scroll"},
+        {16, -3, 320, 1024, 0, "back: stops at 0"},
+        {800, 2, 320, 1024, 800, "past the stop (the view followed the frame): no further out"},
+        {800, -2, 320, 1024, 784, "past the stop: back as usual"},
+        {65520, 5, 8, 65536, 65528, "the plane's end"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scroll_span(c.origin, c.tiles, c.view, c.picture), c.expected) << c.what;
+    }
+    SelectionView frame;
+    frame.picture_width = 1024;
+    frame.picture_height = 512;
+    EXPECT_EQ(scroll_view({696, 0}, 2, 50, 320, 224, frame), (ViewOrigin{704, 288})) << "both axes, each its own stop";
 }
 
 TEST(WindowGeometry, TheViewFillsTheWindowAtTheZoomAboveTheBar) {
@@ -105,12 +130,144 @@ TEST(WindowGeometry, TheViewFillsTheWindowAtTheZoomAboveTheBar) {
     }
 }
 
-TEST(WindowGeometry, DefaultScaleFitsTheDesktopAndIsAtLeastTwo) {
-    EXPECT_EQ(default_window_scale(1920, 1050), 4);
-    EXPECT_EQ(default_window_scale(1280, 1024), 3);
-    EXPECT_EQ(default_window_scale(3840, 2160), 9);
-    EXPECT_EQ(default_window_scale(640, 480), 2);
-    EXPECT_EQ(default_window_scale(0, 0), 2);
+TEST(WindowGeometry, StartsLargeEnoughForThePictureAndAGenesisScreen) {
+    struct Case {
+        int usable_w, usable_h;
+        uint32_t picture_w, picture_h;
+        WindowStart expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1280, 1024, 32, 16, {3, 960, 692}, "small picture: one Genesis screen, 320x224, at x3"},
+        {1280, 1024, 1024, 512, {1, 1024, 532}, "1024x512 map: whole at x1"},
+        {1920, 1050, 256, 256, {3, 960, 788}, "sprite sheet: its bottom row in view"},
+        {3840, 2160, 320, 224, {8, 2560, 1812}, "large desktop: a large zoom"},
+        {1920, 1050, 4096, 4096, {1, 1632, 892}, "larger than the desktop: x1, as much as fits"},
+        {0, 0, 0, 0, {1, 320, 244}, "no desktop known: 320x224 at x1"},
+    };
+    for (const Case& c : cases) {
+        const WindowStart start = window_start(c.usable_w, c.usable_h, c.picture_w, c.picture_h, 20);
+        EXPECT_EQ(start, c.expected) << c.what;
+        const WindowView view = window_view(start.width, start.height, start.zoom, 20);
+        if (c.picture_w <= 1024) {
+            EXPECT_GE(view.width, std::max<uint32_t>(c.picture_w, 320)) << c.what;
+            EXPECT_GE(view.height, std::max<uint32_t>(c.picture_h, 224)) << c.what;
+        }
+    }
+}
+
+TEST(WindowGeometry, TheZoomStepsDownUntilTheWholeFrameFits) {
+    struct Case {
+        int zoom, area_w, area_h;
+        uint32_t frame_w, frame_h;
+        int expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3, 960, 620, 320, 224, 2, "a Genesis screen in a 320x200 view: one step down"},
+        {3, 960, 692, 320, 224, 3, "it fits: the zoom stays"},
+        {4, 960, 692, 8, 8, 4, "a small frame: stays"},
+        {16, 640, 500, 40, 40, 12, "several steps at once, to the largest that fits"},
+        {3, 960, 692, 1024, 512, 1, "never below x1, even when it does not fit there"},
+        {1, 100, 100, 8, 8, 1, "at x1 already"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fit_zoom(c.zoom, c.area_w, c.area_h, 20, c.frame_w, c.frame_h), c.expected) << c.what;
+    }
+}
+
+TEST(WindowGeometry, ZoomKeepsThePixelUnderThePointer) {
+    struct Case {
+        uint32_t origin;
+        int pointer, from, to;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, 100, 2, 3, 17}, {17, 100, 3, 2, 0}, {40, 10, 1, 4, 48}, {64, 0, 2, 3, 64}, {5, 400, 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t origin = zoom_anchor(c.origin, c.pointer, c.from, c.to);
+        EXPECT_EQ(origin, c.expected) << c.origin << " " << c.pointer << " x" << c.from << " to x" << c.to;
+        if (origin > 0) {
+            EXPECT_EQ(origin + c.pointer / c.to, c.origin + c.pointer / c.from) << "the same pixel under it";
+        }
+    }
+}
+
+// The fixture for drawing: a 32 x 16 picture of colour 1 (dark red) with
+// its first column in colour 2 (light grey).
+class DrawView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen.set_mode(kGraphicsMode);
+        screen.set_colour(1, {32, 0, 0});
+        screen.set_colour(2, {48, 48, 48});
+        for (uint16_t y = 0; y < 16; ++y) {
+            for (uint16_t x = 0; x < 32; ++x) screen.put(x, y, x == 0 ? 2 : 1);
+        }
+        frame.x = 0;
+        frame.y = 8;
+        frame.width = frame.height = 8;
+        frame.picture_width = 32;
+        frame.picture_height = 16;
+    }
+    void TearDown() override { screen.set_mode(kTextMode); }
+    Rgb8 at(uint32_t x, uint32_t y) const { return image[y * 40 + x]; }
+    void draw(ViewMarks marks) { draw_view({0, 0}, 40, 20, frame, marks, image); }
+
+    SelectionView frame;
+    std::vector<Rgb8> image;
+    const Rgb8 red = colour_to_rgb8({32, 0, 0}), grey = colour_to_rgb8({48, 48, 48});
+    const Rgb8 black{0, 0, 0};
+};
+
+TEST_F(DrawView, ExportedBlocksAreAmberOutlinesWithTheirNumberAndGoWithTheirToggle) {
+    frame.blocks = {{8, 0, 16, 8, 3}, {24, 8, 8, 8, 12}};
+    draw({});
+    struct Case {
+        uint32_t x, y;
+        Rgb8 expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {8, 0, kBlockColour, "the block's corner"},
+        {23, 7, kBlockColour, "its far corner"},
+        {16, 7, kBlockColour, "its bottom edge"},
+        {20, 4, red, "inside, past the plate: the picture"},
+        {9, 1, kBlockColour, "the plate's corner"},
+        {10, 2, black, "the 3's top bar"},
+        {10, 3, kBlockColour, "beside the 3's right stroke"},
+        {12, 3, black, "the 3's right stroke"},
+        {27, 10, black, "the second block's number: the 1's stem"},
+        {30, 10, black, "and its 2"},
+        {7, 0, red, "left of the block"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(same(at(c.x, c.y), c.expected)) << c.what;
+    // Toggled off, or undone (gone from the list): the picture again.
+    draw({.outlines = false, .grid = false});
+    EXPECT_TRUE(same(at(8, 0), red));
+    frame.blocks.pop_back();
+    draw({});
+    EXPECT_TRUE(same(at(24, 8), red)) << "an undone block leaves no trace";
+    EXPECT_TRUE(same(at(8, 0), kBlockColour));
+}
+
+TEST_F(DrawView, TheFramesEdgeStaysOverABlockAndTheGridMarksTileLinesOnThePicture) {
+    // Right after an export the block and the frame are one rectangle: the
+    // frame's dots and outline show, not the block's line.
+    frame.blocks = {{0, 8, 8, 8, 0}};
+    draw({.outlines = true, .grid = true});
+    EXPECT_TRUE(same(at(0, 8), grey)) << "the plane's own dot";
+    EXPECT_TRUE(same(at(1, 8), Rgb8{255, 255, 255})) << "the outline between dots, over dark red";
+    EXPECT_TRUE(same(at(1, 9), kBlockColour)) << "the number's plate inside the frame";
+    // The grid: tile lines halfway to black or white, only on the picture.
+    EXPECT_TRUE(same(at(16, 3), Rgb8{uint8_t((red.red + 255) / 2), 127, 127})) << "a column line over dark red";
+    EXPECT_TRUE(same(at(0, 3), Rgb8{uint8_t(grey.red / 2), uint8_t(grey.green / 2), uint8_t(grey.blue / 2)}))
+        << "over light grey, towards black";
+    EXPECT_TRUE(same(at(17, 3), red)) << "between the lines";
+    EXPECT_TRUE(same(at(33, 3), Rgb8{0, 0, 0})) << "past the picture: dimmed, no grid";
+    draw({});
+    EXPECT_TRUE(same(at(16, 3), red)) << "the grid is off by default";
 }
 
 }  // namespace

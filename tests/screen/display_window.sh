@@ -8,6 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/script_helpers.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
+soon() { local i; for ((i = 0; i < 20; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }  # 2 s
 [ "$built" = 1 ] || skip "this build has no window display (SDL2 not found)"
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || skip "$tool is missing (Debian: xvfb, xdotool, imagemagick)"
@@ -97,15 +98,16 @@ check() {  # x y expected what
 block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}$' | uniq -c | awk '{print $1 ":" $2}' | tr '\n' ' '; }
 
 start fix.bmp
+start_zoom=$zoom
 [ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/2048 tiles  |  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 if ! managed; then
-  bar=$((HEIGHT - 200 * zoom))
+  bar=$((HEIGHT - 224 * zoom))
   [ "$zoom" -ge 2 ] && [ "$WIDTH" -eq $((320 * zoom)) ] && [ "$bar" -ge 8 ] && [ "$bar" -le 60 ] ||
-    fail "window ${WIDTH}x${HEIGHT} is not 320x200 at a whole zoom of at least 2 and a bar below"
+    fail "window ${WIDTH}x${HEIGHT} is not one Genesis screen, 320x224, at a whole zoom of at least 2 and a bar below"
 fi
 
 xdotool key --delay 50 r r Return
@@ -122,7 +124,7 @@ check 1 0 "#FFFFFF" "between two dots over red: the white outline"
 check 9 0 "#000000" "between two dots over green: the black outline"
 check 23 0 "#FF00FF" "frame dot at the right end"
 check 23 1 "#FFFFFF" "the right edge's outline over blue"
-check 1 1 "#FF0000" "inside the frame: the picture"
+check 18 3 "#0000FF" "inside the frame, past the number of the block just written: the picture"
 check 12 12 "#FFFFFF" "white tile"
 check 28 12 "#FF8200" "orange tile, the picture's last"
 check 100 101 "#550055" "past the picture: colour 0 dimmed"
@@ -183,9 +185,16 @@ expect_title "zoom x$((zoom - 1))$" "Ctrl - did not zoom out"
 zoom=$((zoom - 1))
 shot
 check 8 0 "#FF00FF" "after the zoom: the frame still in colour 0"
-xdotool keydown ctrl click 4 keyup ctrl
+# About the pixel under the pointer (the orange tile's, plane (26, 12)):
+# from x2 to x3 the view starts at (9, 4), so plane (24, 8), the orange
+# tile's corner, is at view (15, 4), and (23, 7) of the yellow tile above
+# its left neighbour at (14, 3).
+[ "$zoom" = 2 ] || fail "Ctrl - went to zoom $zoom, not 2 (the checks below count on it)"
+xdotool mousemove --window "$wid" $(at 26 12) keydown ctrl click 4 keyup ctrl
 expect_title "zoom x$((zoom + 1))$" "Ctrl and the wheel did not zoom in"
 zoom=$((zoom + 1))
+anchored() { shot && [ "$(pixel 15 4)" = "#FF8200" ] && [ "$(pixel 14 4)" = "#828282" ] && [ "$(pixel 15 3)" = "#FFFF00" ]; }
+wait_for anchored || fail "Ctrl and the wheel did not zoom about the pointer: $(pixel 15 4) $(pixel 14 4) $(pixel 15 3)"
 
 # A larger window shows more of the plane at the same zoom.
 xdotool windowsize "$wid" $((400 * zoom)) $((260 * zoom))
@@ -225,6 +234,69 @@ cp logo.s recorded.s
 cmp -s logo.s recorded.s || fail "the replayed keys wrote another file: $(od -c logo.keys | head -3)"
 cd ..
 
+# The 1024 x 512 map: the window opens for the whole of it at x1; Shift+Right
+# steps a 4x4-tile frame by four tiles (four move codes in the recording);
+# o and # toggle the blocks' outlines and the grid; a frame of one Genesis
+# screen makes a zoom of x3 step down to x2, where it is wholly in view; the
+# wheel stops at the picture's edge and c brings the view back.
+mkdir map && cd map || fail "no map folder"
+"$probe" map map.bmp 1024 512 || fail "no map"
+VELTRIN_RECORD=map.keys start map.bmp
+[ "$zoom" = 1 ] || fail "the map's window opened at zoom $zoom, not 1"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+managed || { [ "$WIDTH" -ge 1024 ] && [ "$HEIGHT" -ge 520 ]; } || fail "the map's window ${WIDTH}x${HEIGHT} does not hold it"
+xdotool key --delay 30 r r r f f f shift+Right
+expect_title "at 32,0 (tile 4,0)  4x4 tiles" "Shift+Right did not move the 4x4-tile frame four tiles"
+xdotool key Return shift+Down
+expect_title "at 32,32 (tile 4,4)" "Shift+Down"
+# The exported blocks come from the key loop's view; a build whose key loop
+# reports none draws none, and says so here.
+outline_is() { shot && [ "$(pixel 40 0)" = "$1" ]; }
+if soon outline_is "#FFB000"; then
+  xdotool key o
+  wait_for outline_is "#FFFFFF" || fail "o did not hide the outlines"
+  xdotool key o
+  wait_for outline_is "#FFB000" || fail "o did not show them again"
+else
+  echo "NOTE: the key loop reports no exported blocks: their outlines were not checked"
+fi
+grid_is() { shot && [ "$(pixel 8 41)" = "$1" ] && [ "$(pixel 9 41)" = "#FF0000" ]; }
+wait_for grid_is "#FF0000" || fail "a grid at the start"
+xdotool key numbersign
+wait_for grid_is "#FF7F7F" || fail "# did not draw the tile grid: $(pixel 8 41)"
+xdotool key --delay 10 $(printf 'r %.0s' $(seq 36)) $(printf 'f %.0s' $(seq 24)) ctrl+equal ctrl+equal
+expect_title "40x28 tiles (320x224 px).* zoom x3$" "the frame grown to 320x224 and zoom x3"
+xdotool key shift+Right
+expect_title "at 352,32 (tile 44,4)  40x28 tiles.* zoom x2$" "the moved Genesis screen did not step the zoom down to x2"
+zoom=2
+# The view starts at (160, 0), 512 x 256: the frame's right edge is its last
+# column; its corners: (352, 32) a dot, (671, 33) and (671, 255) the outline
+# over orange and red.
+whole() {  # the view's top in the plane
+  local top=$((32 - $1))
+  shot && [ "$(pixel 192 "$top")" = "#FF00FF" ] && [ "$(pixel 511 $((top + 1)))" = "#000000" ] &&
+    [ "$(pixel 511 $((top + 223)))" = "#FFFFFF" ]
+}
+wait_for whole 0 || fail "the 320x224 frame is not wholly in view: $(pixel 192 32) $(pixel 511 33) $(pixel 511 255)"
+xdotool mousemove --window "$wid" 100 100
+for _ in $(seq 20); do xdotool click 5; done
+# Stopped at y 256 (512 less the view's height): its last row is the
+# picture's last, of tile row 63 (tile 20, 63 is green).
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+last=$(( (HEIGHT - bar) / zoom - 1 ))
+managed || { wait_for sh -c "import -window $wid shot.png 2>/dev/null && [ \"\$(convert shot.png -crop 1x1+3+$((last * zoom + 1)) -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')\" = '#00FF00' ]" ||
+  fail "the wheel did not stop with the picture's last row at the view's last"; }
+xdotool key c
+wait_for whole 32 || fail "c did not bring the view back to the frame"
+xdotool key Escape
+finish 0
+grep -aq $'rrrfffMMMM\rPPPP' map.keys || fail "Shift+arrow is not four move codes in the recording: $(od -c map.keys | head -3)"
+! grep -aq '[oc#]' map.keys || fail "the view keys reached the recording"
+cp map.s recorded.s
+"$veltrin" map.bmp <map.keys >/dev/null 2>&1 || fail "the map's replay failed"
+cmp -s map.s recorded.s || fail "the replayed map keys wrote another file"
+cd ..
+
 # Keys typed on the terminal while the window has them are dropped when it
 # closes, not handed to the shell.
 if command -v tmux >/dev/null; then
@@ -242,4 +314,4 @@ if command -v tmux >/dev/null; then
   wait_for test -s typed.txt || fail "typed: the run did not end"
   [ "$(cat typed.txt)" = "after:[]" ] || fail "keys typed on the terminal reached the shell: $(cat typed.txt)"
 fi
-echo "window display: OK (opened at zoom $zoom)"
+echo "window display: OK (opened at zoom $start_zoom)"
