@@ -57,6 +57,13 @@ std::vector<uint8_t> SelectionTracker::step(uint8_t step_scan) {
     return codes;
 }
 
+bool SelectionTracker::take_held(std::vector<uint8_t>& codes) {
+    if (held_.empty()) return false;
+    codes.insert(codes.end(), held_.begin(), held_.end());
+    held_.clear();
+    return true;
+}
+
 bool SelectionTracker::take_view_keys(std::vector<uint8_t>& codes, std::size_t from, ViewMarks& marks) {
     bool changed = false;
     std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
@@ -65,6 +72,13 @@ bool SelectionTracker::take_view_keys(std::vector<uint8_t>& codes, std::size_t f
         if (code == key::kExtended && i + 1 < codes.size()) {
             const uint8_t scan_code = codes[++i];
             if (scan_code >= scan::kStepUp && scan_code <= scan::kStepDown) {
+                // A step goes by the frame's size as the key loop will have
+                // it after the codes before it ("r" then Shift+Right in one
+                // read): so it waits, with all after it, until they are done.
+                if (kept.size() > from) {
+                    held_.assign(codes.begin() + std::ptrdiff_t(i - 1), codes.end());
+                    break;
+                }
                 const std::vector<uint8_t> moves = step(scan_code);
                 kept.insert(kept.end(), moves.begin(), moves.end());
             } else {

@@ -47,15 +47,22 @@ public:
     // Takes the view's own keys out of codes[from...], the byte after an
     // extended key's 0 counted with it: "o" and "#" toggle the marks' block
     // outlines and grid, "c" brings the view back to the frame, and the
-    // step codes become move codes in their place. True when what the
-    // display shows changed.
+    // step codes become move codes in their place. A step that follows
+    // other codes of the same call is held back, with every code after it,
+    // for take_held. True when what the display shows changed.
     bool take_view_keys(std::vector<uint8_t>& codes, std::size_t from, ViewMarks& marks);
+    // Appends the codes held back behind a step, to go through
+    // take_view_keys again once the key loop has carried out the ones
+    // before it; false when none are held.
+    bool take_held(std::vector<uint8_t>& codes);
+    bool holding() const { return !held_.empty(); }
 
 private:
     SelectionView told_;
     SelectionView steer_view_;  // what the view will be once the steered codes are carried out
     MouseSteer steer_;
     bool follow_ = true;
+    std::vector<uint8_t> held_;
 };
 
 }  // namespace veltrin

@@ -41,6 +41,11 @@ void TerminalDisplay::begin_selection() {
 bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
     const std::size_t before = codes.size();
     for (;;) {
+        // Codes held back behind a step come first, without a wait.
+        if (selection_.take_held(codes)) {
+            if (selection_.take_view_keys(codes, before, marks_)) repaint_ = true;
+            if (codes.size() != before) return true;
+        }
         present();
         const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_);
         if (wait == TerminalWait::kWoken) {
@@ -59,7 +64,7 @@ bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
 }
 
 bool TerminalDisplay::ready() {
-    if (decoder_.pending()) return true;
+    if (decoder_.pending() || selection_.holding()) return true;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     return poll(&fd, 1, 0) > 0;
 }

@@ -10,7 +10,14 @@
 namespace veltrin {
 
 bool WindowDisplay::next_codes(std::vector<uint8_t>& codes) {
-    while (pending_.empty()) {
+    const std::size_t before = codes.size();
+    for (;;) {
+        // Codes held back behind a step come first, without a wait.
+        selection_.take_held(codes);
+        codes.insert(codes.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        if (selection_.take_view_keys(codes, before, marks_)) redraw_ = true;
+        if (codes.size() != before) return true;
         present();
         SDL_Event event;
         // Blocks in the video driver's event wait: an idle window costs nothing.
@@ -18,15 +25,12 @@ bool WindowDisplay::next_codes(std::vector<uint8_t>& codes) {
         handle(event);
         while (sdl.SDL_PollEvent(&event) != 0) handle(event);
     }
-    codes.insert(codes.end(), pending_.begin(), pending_.end());
-    pending_.clear();
-    return true;
 }
 
 bool WindowDisplay::ready() {
     SDL_Event event;
     while (sdl.SDL_PollEvent(&event) != 0) handle(event);
-    return !pending_.empty();
+    return !pending_.empty() || selection_.holding();
 }
 
 void WindowDisplay::set_zoom(int zoom, bool follow) {
@@ -146,7 +150,6 @@ void WindowDisplay::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: redraw_ = true; bar_text_.clear(); char_width_ = 0; break;
         default: break;
     }
-    if (selection_.take_view_keys(codes, 0, marks_)) redraw_ = true;
     pending_.insert(pending_.end(), codes.begin(), codes.end());
 }
 

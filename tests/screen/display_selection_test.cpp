@@ -373,8 +373,17 @@ TEST(SelectionTracker, StepsByTheFrameAndTakesTheViewKeys) {
     ViewMarks marks;
     std::vector<uint8_t> codes = {'o', 'r', 0, scan::kStepRight, '#', 0, scan::kRight, 'x'};
     EXPECT_TRUE(tracker.take_view_keys(codes, 0, marks));
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'r', 'M', 'M', 0, scan::kRight, 'x'}));
+    // The step waits for the "r" before it, which makes the frame 3 tiles wide.
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'r'}));
     EXPECT_FALSE(marks.outlines) << "o: the outlines off";
+    EXPECT_TRUE(tracker.holding());
+    tracker.told(frame_at(0, 0, 24, 8));
+    tracker.take_follow();
+    codes.clear();
+    EXPECT_TRUE(tracker.take_held(codes));
+    EXPECT_TRUE(tracker.take_view_keys(codes, 0, marks));
+    EXPECT_EQ(codes, (std::vector<uint8_t>{'M', 'M', 'M', 0, scan::kRight, 'x'}));
+    EXPECT_FALSE(tracker.holding());
     EXPECT_TRUE(marks.grid) << "#: the grid on";
     EXPECT_FALSE(tracker.take_follow()) << "no c: the view stays";
     codes = {'M', 'c'};
