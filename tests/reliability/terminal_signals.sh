@@ -14,15 +14,7 @@ fail() {
 }
 command -v tmux >/dev/null || skip "tmux is missing (Debian: tmux)"
 
-work=$(mktemp -d)
-socket=tmux.socket  # relative: the work folder's path never enters a command line
-tmux_() { tmux -S "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+enter_tmux_work
 cp "$picture" pic.bmp || fail "no picture"
 printf -v veltrin_quoted %q "$veltrin"
 

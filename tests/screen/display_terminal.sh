@@ -20,16 +20,7 @@ read -r tmux_major tmux_minor <<<"${tmux_version:-0 0}"
 # The cells are read as UTF-8 half blocks.
 locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || skip "no C.UTF-8 locale for the terminal's text"
 
-work=$(mktemp -d)
-# Relative to the work folder, so that its path never enters a command line.
-socket=tmux.socket
-tmux_() { tmux -S "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+enter_tmux_work
 printf -v veltrin_quoted %q "$veltrin"
 "$probe" fixture fix.bmp || fail "no fixture"
 
@@ -147,7 +138,7 @@ wait_for shows 'cannot write' || fail "the failed export's reason is not on the 
 tmux_ resize-window -t small -x 20 -y 6
 rmdir fix.s
 tmux_ send-keys -t small Enter
-wait_for sh -c "! tmux -S '$socket' capture-pane -p -e -t small | tail -n 1 | grep -q '31m'" ||
+wait_for sh -c "! tmux -S tmux.socket capture-pane -p -e -t small | tail -n 1 | grep -q '31m'" ||
   fail "the failure stayed after a good export"
 
 tmux_ resize-window -t small -x 40 -y 12
@@ -207,7 +198,7 @@ wait_for shows 'append the tiles under the frame' || fail "? did not show the ke
 shows 'Ctrl+wheel' && fail "the terminal's key table lists the window's zoom"
 # Esc closes the table and does nothing else: the run goes on.
 tmux_ send-keys -t mouse Escape
-wait_for sh -c "! tmux -S '$socket' capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
+wait_for sh -c "! tmux -S tmux.socket capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
 sleep 0.3
 [ -s mouse.status ] && fail "Esc on the key table ended the run"
 sgr '65;5;5M'    # wheel down: the whole picture is in view, so the view stays
