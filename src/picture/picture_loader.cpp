@@ -59,7 +59,11 @@ Outcome write_new_output(const std::string& path, const std::string& text) {
     struct stat status {};
     if (result.ok() && fstat(fd, &status) != 0) result = Outcome::from_errno();
     if (result.ok() && !S_ISREG(status.st_mode)) result = Outcome::failure("not a regular file");
-    if (result.ok() && (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)) result = Outcome::from_errno();
+    // An empty file (the one the claim just made) is not truncated: on ext4
+    // a truncation to 0 makes the next close wait for the data to be
+    // written out, which would cost the first export's close ~10 ms.
+    if (result.ok() && status.st_size != 0 && ftruncate(fd, 0) != 0) result = Outcome::from_errno();
+    if (result.ok() && lseek(fd, 0, SEEK_SET) != 0) result = Outcome::from_errno();
     if (result.ok()) result = write_fully(fd, text.data(), text.size());
     if (Outcome closed = opened.close(); result.ok()) result = std::move(closed);
     return result.in_context("veltrin: cannot create '" + path + "': ");
