@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_pictures  # noqa: E402
+from run_bench import wait_until  # noqa: E402
 
 BEGIN = "<!-- terminal bytes begin: written by bench/terminal_bytes.py -->"
 END = "<!-- terminal bytes end -->"
@@ -36,20 +37,11 @@ class Session:
         subprocess.run(self.tmux + ["new-session", "-d", "-x", str(COLUMNS), "-y", str(LINES), "-c", work, command],
                        check=True)
         subprocess.run(self.tmux + ["pipe-pane", "-O", f"cat >>{shlex.quote(self.log)}"], check=True)
-        if not self.wait(lambda: "Press any" in self.screen()):
+        if not wait_until(lambda: "Press any" in self.screen()):
             raise RuntimeError("no prompt")
 
     def screen(self):
         return subprocess.run(self.tmux + ["capture-pane", "-p"], capture_output=True, text=True).stdout
-
-    @staticmethod
-    def wait(condition, seconds=10):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition():
-                return True
-            time.sleep(0.05)
-        return False
 
     def size(self):
         return os.path.getsize(self.log) if os.path.exists(self.log) else 0
