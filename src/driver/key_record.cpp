@@ -52,7 +52,7 @@ Outcome rewrite_recording() {
         target = resolved;
         std::free(resolved);
     }
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = temporary_template_beside(target);
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return Outcome::from_errno();
     Outcome written = write_fully(fd.get(), recorded.data(), recorded.size());

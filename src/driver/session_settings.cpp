@@ -2,12 +2,10 @@
 #include "driver/session_settings.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 
 #include "console/keyboard.h"
 #include "selection/selection_state.h"
 #include "sys/fd_io.h"
-#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -20,19 +18,6 @@ std::string_view environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-Outcome read_whole(const std::string& path, std::string& bytes) {
-    UniqueFd fd;
-    // O_NONBLOCK: a FIFO without a writer is no reason to hang before the prompt.
-    if (Outcome opened = fd.open(path, O_RDONLY | O_NONBLOCK); opened.failed()) return opened;
-    if (::fcntl(fd.get(), F_SETFL, O_RDONLY) != 0) return Outcome::from_errno();
-    char buffer[1 << 14];
-    for (;;) {
-        const ReadCount got = read_fully(fd.get(), buffer, sizeof buffer);
-        if (got.outcome.failed()) return got.outcome;
-        bytes.append(buffer, got.bytes);
-        if (got.bytes < sizeof buffer) return {};
-    }
-}
 
 }  // namespace
 
@@ -52,7 +37,7 @@ Outcome read_session_settings() {
     const std::string replay(environment("VELTRIN_REPLAY"));
     if (replay.empty()) return {};
     std::string recording;
-    if (Outcome read = read_whole(replay, recording); read.failed()) {
+    if (Outcome read = read_whole_file(replay, recording); read.failed()) {
         return read.in_context("veltrin: cannot read '" + replay + "': ", " (VELTRIN_REPLAY)");
     }
     queue_codes(replayed_codes(recording));

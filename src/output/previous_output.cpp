@@ -71,11 +71,6 @@ Outcome finish_copy(int target, const struct stat& status) {
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-std::string temporary_copy_template(const std::string& copy) {
-    const std::size_t slash = copy.rfind('/');
-    return (slash == std::string::npos ? std::string() : copy.substr(0, slash + 1)) + ".XXXXXX";
-}
-
 Outcome keep_previous_output(const std::string& path, std::string_view new_text, KeptCopy* kept) {
     const std::string copy = previous_output_name(path);
     auto failure = [&](const Outcome& reason) {
@@ -104,7 +99,7 @@ Outcome keep_previous_output(const std::string& path, std::string_view new_text,
     // only by a whole one; a signal that would end the run waits until the
     // temporary file is renamed or removed, so none is left behind.
     const SignalHold hold;
-    std::string temporary = temporary_copy_template(copy);
+    std::string temporary = temporary_template_beside(copy);
     UniqueFd target(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!target) return failure(Outcome::from_errno());
     Outcome copied = copy_bytes(source.get(), target.get());

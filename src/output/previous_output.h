@@ -11,10 +11,6 @@ namespace veltrin {
 // The name of the copy: the output file's name followed by '~'.
 std::string previous_output_name(const std::string& path);
 
-// The template for mkostemp of the copy's temporary name: a dot and six
-// random characters in the copy's folder, so a long output name still has room.
-std::string temporary_copy_template(const std::string& copy);
-
 // Called before `path` is emptied to receive `new_text`. When `path` is a
 // regular file (a symbolic link is followed) whose bytes differ from
 // `new_text`, copies it to previous_output_name(path) (an empty file is not kept), replacing an older

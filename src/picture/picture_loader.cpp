@@ -69,24 +69,6 @@ Outcome write_new_output(const std::string& path, const std::string& text) {
     return result.in_context("veltrin: cannot create '" + path + "': ");
 }
 
-// The whole output already there, `size` bytes by its status (a file that
-// grows meanwhile is read to its end).
-Outcome read_output(const std::string& path, std::size_t size, std::string& text) {
-    UniqueFd fd;
-    if (Outcome opened = fd.open(path, O_RDONLY | O_NONBLOCK); opened.failed()) return opened;
-    text.resize(size + 1);
-    std::size_t held = 0;
-    for (;;) {
-        const ReadCount got = read_fully(fd.get(), text.data() + held, text.size() - held);
-        if (got.outcome.failed()) return got.outcome;
-        held += got.bytes;
-        if (held < text.size()) break;
-        text.resize(text.size() * 2);
-    }
-    text.resize(held);
-    return {};
-}
-
 // With VELTRIN_APPEND: an output of this picture that is there is kept and
 // gone on with; `first_block` becomes the number after its last block. False
 // in `found` when there is none, so the run starts one as always.
@@ -105,7 +87,7 @@ Outcome check_append(const std::string& path, const std::string& palette, const 
     // An empty file is one the run's claim has just made: there is nothing to go on with.
     if (status.st_size == 0) return {};
     std::string text;
-    if (Outcome read = read_output(path, static_cast<std::size_t>(status.st_size), text); read.failed()) {
+    if (Outcome read = read_whole_file(path, text); read.failed()) {
         return refusal(read);
     }
     OutputBlocks blocks;

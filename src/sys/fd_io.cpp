@@ -1,8 +1,13 @@
 // Whole reads and writes on a file descriptor.
 #include "sys/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -31,6 +36,35 @@ Outcome write_fully(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return {};
+}
+
+Outcome read_whole_file(const std::string& path, std::string& bytes) {
+    UniqueFd fd;
+    if (Outcome opened = fd.open(path, O_RDONLY | O_NONBLOCK); opened.failed()) return opened;
+    if (::fcntl(fd.get(), F_SETFL, O_RDONLY) != 0) return Outcome::from_errno();
+    // A regular file in one read (one byte more finds its end); anything
+    // else, or a file that grows meanwhile, in doubling steps.
+    struct stat status {};
+    const std::size_t size = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) ? std::size_t(status.st_size) : 0;
+    bytes.resize(std::max<std::size_t>(size + 1, std::size_t{1} << 14));
+    std::size_t held = 0;
+    for (;;) {
+        const ReadCount got = read_fully(fd.get(), bytes.data() + held, bytes.size() - held);
+        held += got.bytes;
+        if (got.outcome.failed()) {
+            bytes.resize(held);
+            return got.outcome;
+        }
+        if (held < bytes.size()) break;
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(held);
+    return {};
+}
+
+std::string temporary_template_beside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".XXXXXX";
 }
 
 }  // namespace veltrin

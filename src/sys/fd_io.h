@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "sys/outcome.h"
 
@@ -19,5 +20,14 @@ struct ReadCount {
 
 // Writes all of `size` bytes, or gives the reason (EIO when a write took nothing).
 [[nodiscard]] Outcome write_fully(int fd, const char* data, std::size_t size);
+
+// The whole file at `path`, as it is when read to its end. It is opened
+// without waiting, so a FIFO that has no writer fails or reads empty instead
+// of hanging; the reason alone on failure.
+[[nodiscard]] Outcome read_whole_file(const std::string& path, std::string& bytes);
+
+// The template for mkostemp of a temporary file beside `path`: a dot and six
+// random characters in the same folder, so a long file name still has room.
+std::string temporary_template_beside(const std::string& path);
 
 }  // namespace veltrin
