@@ -19,22 +19,12 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 
-// True when the file's bytes from the current position are exactly `text`
-// (its size is already known to match); false also on a read error, which
-// then shows in the copy.
+// True when the file holds exactly `text` (its size is already known to
+// match; a byte past it means it grew meanwhile); false also on a read
+// error, which then shows in the copy.
 bool same_bytes(int fd, std::string_view text) {
-    std::vector<char> buffer(kChunk);
-    while (!text.empty()) {
-        const std::size_t want = std::min(text.size(), kChunk);
-        const ReadCount got = read_fully(fd, buffer.data(), want);
-        if (got.outcome.failed() || got.bytes != want || std::memcmp(buffer.data(), text.data(), want) != 0) {
-            return false;
-        }
-        text.remove_prefix(want);
-    }
     char extra;
-    const ReadCount after = read_fully(fd, &extra, 1);
-    return after.outcome.ok() && after.bytes == 0;
+    return holds_at(fd, 0, text) && ::pread(fd, &extra, 1, static_cast<off_t>(text.size())) == 0;
 }
 
 // Copies `from` (read from its start) into the new file `to`. The kernel
@@ -92,7 +82,6 @@ Outcome keep_previous_output(const std::string& path, std::string_view new_text,
     if (status.st_size == 0) return {};
     if (static_cast<uint64_t>(status.st_size) == new_text.size()) {
         if (same_bytes(source.get(), new_text)) return {};
-        ::lseek(source.get(), 0, SEEK_SET);
     }
 
     // The copy goes to a temporary name first, so an older copy is replaced

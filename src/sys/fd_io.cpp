@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,19 @@ Outcome write_fully(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return {};
+}
+
+bool holds_at(int fd, off_t offset, std::string_view text) {
+    char buffer[1 << 16];
+    while (!text.empty()) {
+        const std::size_t want = std::min(text.size(), sizeof buffer);
+        const ssize_t got = ::pread(fd, buffer, want, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || std::memcmp(buffer, text.data(), static_cast<std::size_t>(got)) != 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return true;
 }
 
 Outcome read_whole_file(const std::string& path, std::string& bytes) {

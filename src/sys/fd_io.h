@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 #include "sys/outcome.h"
 
@@ -20,6 +22,10 @@ struct ReadCount {
 
 // Writes all of `size` bytes, or gives the reason (EIO when a write took nothing).
 [[nodiscard]] Outcome write_fully(int fd, const char* data, std::size_t size);
+
+// Whether the file holds exactly `text` from `offset` on (read with pread,
+// so the file position stays); false also when it cannot be read.
+[[nodiscard]] bool holds_at(int fd, off_t offset, std::string_view text);
 
 // The whole file at `path`, as it is when read to its end. It is opened
 // without waiting, so a FIFO that has no writer fails or reads empty instead
