@@ -67,6 +67,10 @@ public:
 
     // The selection as it stands, before every key.
     virtual void show_selection(const SelectionView& view) = 0;
+    // Whether the display shows the selection at all. One that does not is
+    // not told it, so a scripted run does not build a view (with every
+    // exported block of the run) for each of its keys.
+    virtual bool shows_selection() const { return true; }
 
     // The key loop has ended: the display goes away before text mode.
     virtual void end_selection() {}
@@ -80,6 +84,7 @@ class HeadlessDisplay final : public Display {
 public:
     KeySource* key_source() override { return nullptr; }
     void show_selection(const SelectionView&) override {}
+    bool shows_selection() const override { return false; }
 };
 
 // A display's one-line notices for the user (the window saying where the

@@ -249,8 +249,9 @@ void run_key_loop(const BaseName& base_name, uint16_t first_block) {
     reset_session(first_block);
     reset_frame();
     // read_key blocks until a key comes: the loop never spins.
+    const bool shown = active_display().shows_selection();
     do {
-        active_display().show_selection(selection_view(base_name));
+        if (shown) active_display().show_selection(selection_view(base_name));
     } while (handle_key(read_key(), base_name));
     active_display().end_selection();
     use_key_source(previous == &console_key_source() ? nullptr : previous);
