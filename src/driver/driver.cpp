@@ -171,9 +171,7 @@ int run(int argc, char** argv, std::string& picture) {
         }
         // One run per output, and never the picture or the kept copy as the
         // output: refused before anything is shown or changed.
-        BaseName base_name = derive_base_name(name);
-        base_name.output_path = run_options.output_path;
-        const std::string output = base_name.output_file();
+        const std::string output = run_base_name(name).output_file();
         std::string cut_note;
         if (Outcome claimed = claim_output(name, output, previous_output_name(output), cut_note); claimed.failed()) {
             std::fprintf(stderr, "%s\n", claimed.message().c_str());

@@ -234,6 +234,12 @@ void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& 
     plot_rows({block.data(), size}, file, info, &block);
 }
 
+BaseName run_base_name(const std::string& name) {
+    BaseName base_name = derive_base_name(name);
+    base_name.output_path = run_options.output_path;
+    return base_name;
+}
+
 PictureReport load_picture(const std::string& name) {
     PictureReport report;
     if (picture_file.outcome.failed()) {
@@ -242,8 +248,7 @@ PictureReport load_picture(const std::string& name) {
         return report;
     }
     const std::span<const uint8_t> bytes = picture_file.bytes();
-    BaseName base_name = derive_base_name(name);
-    base_name.output_path = run_options.output_path;
+    const BaseName base_name = run_base_name(name);
     const std::string output = base_name.output_file();
     const std::string palette = palette_block_text(bytes, info_header, base_name.name);
     uint16_t first_block = 0;

@@ -45,6 +45,10 @@ void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& 
 std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,
                                std::string_view label);
 
+// The base name of the picture `name` with the output this run writes
+// (VELTRIN_OUTPUT's file, or NAME.s beside the picture).
+BaseName run_base_name(const std::string& name);
+
 // The whole conversion: keeps a differing previous output as NAME.s~,
 // creates the output file with the palette block, shows the picture, runs
 // the key loop and returns to text mode. It prints nothing: when the picture
