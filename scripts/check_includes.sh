@@ -2,7 +2,7 @@
 # Lists which folders of src/ include which, from their #include "room/..."
 # lines, and fails on an include against the layering:
 #   - nothing includes driver/ (it is the top);
-#   - screen/, console/, memory/ and sys/ (the bottom) never include
+#   - screen/, console/, memory/, sys/ and genesis/ (the bottom) never include
 #     picture/, selection/, output/ or driver/.
 # picture/, selection/ and output/ may include each other: the loader runs
 # the key loop and the key loop runs the export.
@@ -11,7 +11,7 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 [[ -d $src ]] || { echo "check_includes: no directory '$src'" >&2; exit 2; }
 
-below=" screen console memory sys "
+below=" screen console memory sys genesis "
 above=" picture selection output driver "
 
 # One "FILE:LINE:ROOM" per project include, FILE relative to src/.

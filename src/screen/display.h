@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "genesis/tile_repeats.h"
+#include "genesis/vram.h"
+
 namespace veltrin {
 
 class KeySource;
@@ -41,6 +44,16 @@ struct SelectionView {
     std::vector<BlockOutline> blocks;
     // Tiles written to the output by this run, the empty tile included.
     uint32_t tiles_written = 0;
+    // Whether the next export writes the empty tile of "-f" before its block.
+    bool empty_tile_pending = false;
+    // The tiles a program has for its own in VRAM: VELTRIN_VRAM_TILES, or
+    // what SGDK's default layout leaves.
+    uint32_t vram_budget = kSgdkUserTiles;
+    // How many of the frame's tiles repeat a tile this run exported before,
+    // or an earlier tile of the frame, as they are or flipped.
+    RepeatCount frame_repeats;
+    // The palette entries the picture's pixels use, entry i in bit i.
+    uint16_t used_colours = 0xFFFF;
     // A one-off message for the status line (what an undo did or why it
     // could not); empty when there is none.
     std::string notice;

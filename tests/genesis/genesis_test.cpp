@@ -1,0 +1,93 @@
+// The console's facts: sprite size codes and pieces, colour levels, tile repeats.
+#include <gtest/gtest.h>
+
+#include "genesis/colours.h"
+#include "genesis/sprites.h"
+#include "genesis/tile_repeats.h"
+#include "genesis/vram.h"
+
+using namespace veltrin;
+
+TEST(Sprites, SizeCodesAreSgdksSpriteSize) {
+    EXPECT_EQ(sprite_size_code(1, 1), 0x0);
+    EXPECT_EQ(sprite_size_code(4, 4), 0xF);  // $0F00 in attribute word 1
+    EXPECT_EQ(sprite_size_code(2, 3), 0x6);
+    EXPECT_EQ(sprite_size_code(3, 1), 0x8);
+    EXPECT_EQ(sprite_size_code(1, 4), 0x3);
+}
+
+TEST(Sprites, PiecesReadTilesThatFollowOneAnother) {
+    struct Case {
+        unsigned width, height;
+        std::vector<SpritePiece> pieces;
+    };
+    const Case cases[] = {
+        {1, 1, {{0, 0, 0, 1, 1}}},
+        {4, 4, {{0, 0, 0, 4, 4}}},
+        {3, 2, {{0, 0, 0, 3, 2}}},
+        // A fifth column is a sprite of its own, from tile 4 x height.
+        {5, 4, {{0, 0, 0, 4, 4}, {16, 32, 0, 1, 4}}},
+        // Columns of five: each column's top four and its last tile, one wide.
+        {2, 5, {{0, 0, 0, 1, 4}, {5, 8, 0, 1, 4}, {4, 0, 32, 1, 1}, {9, 8, 32, 1, 1}}},
+        {0, 3, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sprite_pieces(c.width, c.height), c.pieces) << c.width << " x " << c.height;
+    }
+    // 5 x 5 tiles: ten sprites that cover the 25 tiles once each.
+    const std::vector<SpritePiece> pieces = sprite_pieces(5, 5);
+    ASSERT_EQ(pieces.size(), 10u);
+    std::vector<int> covered(25, 0);
+    for (const SpritePiece& p : pieces) {
+        for (unsigned i = 0; i < p.width * p.height; ++i) {
+            // Tile i of a sprite lies at column i / h, row i % h of the sprite.
+            const unsigned column = p.x / 8 + i / p.height, row = p.y / 8 + i % p.height;
+            EXPECT_EQ(p.tile + i, column * 5 + row);
+            ++covered[column * 5 + row];
+        }
+    }
+    for (int n : covered) EXPECT_EQ(n, 1);
+}
+
+TEST(Colours, LevelsAreTheMeasuredOnes) {
+    const uint8_t expected[8] = {0, 52, 87, 116, 144, 172, 206, 255};
+    for (unsigned level = 0; level < 8; ++level) {
+        // Every 8-bit component whose top three bits give this level.
+        EXPECT_EQ(genesis_shown(static_cast<uint8_t>(level << 5)), expected[level]);
+        EXPECT_EQ(genesis_shown(static_cast<uint8_t>(level << 5 | 31)), expected[level]);
+    }
+}
+
+TEST(Vram, SgdksDefaultLayoutLeavesTilesSixteenTo1439) { EXPECT_EQ(kSgdkUserTiles, 1439u - 16u + 1u); }
+
+TEST(TileRepeats, FlipsAreCountedApart) {
+    const TileRows tile = {0x12345678, 0x11111111, 0, 0, 0, 0, 0, 0xF0000000};
+    const TileRows mirrored = flip_horizontally(tile);
+    EXPECT_EQ(mirrored[0], 0x87654321u);
+    EXPECT_EQ(mirrored[7], 0x0000000Fu);
+    EXPECT_EQ(flip_vertically(tile)[0], 0xF0000000u);
+    EXPECT_EQ(flip_horizontally(mirrored), tile);
+
+    TileCatalog catalog;
+    RepeatCount count;
+    count.add(catalog.add(tile));
+    count.add(catalog.add(tile));
+    count.add(catalog.add(mirrored));
+    count.add(catalog.add(flip_vertically(mirrored)));  // the mirror image upside down
+    count.add(catalog.add(flip_vertically(tile)));      // now the mirror image of the one before: h first
+    EXPECT_EQ(count, (RepeatCount{1, 2, 1, 0}));
+    EXPECT_EQ(count.total(), 4u);
+    TileCatalog fresh;
+    fresh.add(tile);
+    EXPECT_EQ(fresh.match(flip_vertically(tile)), TileMatch::kFlipV);
+    EXPECT_EQ(fresh.match(flip_vertically(mirrored)), TileMatch::kFlipHV);
+    // A symmetric tile is the same as its flips: it counts as the same, once.
+    const TileRows blank{};
+    EXPECT_EQ(catalog.add(blank), TileMatch::kNew);
+    EXPECT_EQ(catalog.match(blank), TileMatch::kSame);
+    // Taking a copy back leaves the other.
+    catalog.remove(tile);
+    EXPECT_EQ(catalog.match(tile), TileMatch::kSame);
+    catalog.remove(tile);
+    EXPECT_EQ(catalog.match(tile), TileMatch::kFlipH);  // its mirror image is still there
+}
