@@ -26,7 +26,7 @@ Outcome read_until(int fd, PictureFile& file, std::size_t wanted) {
         if (file.size == file.block.size()) {
             ZeroedBytes larger(std::max<std::size_t>(file.block.size() * 2, std::size_t{1} << 16));
             std::copy_n(file.block.data(), file.size, larger.data());
-            file.block = std::move(larger);
+            file.block = FileBytes(std::move(larger));
         }
         const std::size_t room = std::min(file.block.size(), wanted) - file.size;
         const ReadCount got = read_fully(fd, reinterpret_cast<char*>(file.block.data() + file.size), room);
@@ -60,27 +60,32 @@ HeaderStatus read_picture_header(const std::string& name, PictureReport& report)
         return HeaderStatus::kCannotOpen;
     }
     struct stat status {};
-    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (regular) picture_file.block = FileBytes::map(file.get());
+    const bool mapped = picture_file.block.mapped();
+    if (mapped) {
+        picture_file.size = picture_file.block.mapped_size();
+    } else if (regular) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
+        picture_file.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(status.st_size) + kFileSlack));
     }
     // A directory opens on Linux but cannot be read.
-    if (Outcome got = read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
+    if (Outcome got = mapped ? Outcome{} : read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
         picture_file = {};
         report.outcome = got.in_context("veltrin: cannot read '" + name + "': ");
         return HeaderStatus::kCannotOpen;
     }
-    const std::span<const uint8_t> first(picture_file.block.data(), picture_file.size);
+    const std::span<const uint8_t> first(picture_file.block.data(), std::min(picture_file.size, kHeaderBytes));
     decode_picture_header(first, file_header, info_header);
     const HeaderStatus verdict = judge_picture_header(info_header);
     std::string explanation = explain_picture(name, first, info_header, verdict);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    if (verdict == HeaderStatus::kConvertible) {
+    if (verdict == HeaderStatus::kConvertible && !mapped) {
         picture_file.outcome =
             read_until(file.get(), picture_file, SIZE_MAX).in_context("veltrin: cannot read '" + name + "': ");
-    } else {
+    } else if (verdict != HeaderStatus::kConvertible) {
         picture_file = {};
     }
     return verdict;

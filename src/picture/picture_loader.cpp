@@ -172,7 +172,7 @@ namespace {
 // screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
 // already plotted are given back as the loop goes.
 void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info,
-               ZeroedBytes* done_with) {
+               FileBytes* done_with) {
     const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
     for (int i = 0; i < 16; ++i) {
         const PaletteEntry& entry = palette[i];
@@ -230,7 +230,7 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
     plot_rows(file_bytes, file, info, nullptr);
 }
 
-void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+void plot_picture(FileBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
     plot_rows({block.data(), size}, file, info, &block);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "memory/zeroed_bytes.h"
+#include "memory/file_bytes.h"
 #include "output/asm_source.h"
 #include "picture/base_name.h"
 #include "picture/bmp_headers.h"
@@ -39,7 +39,7 @@ void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& f
 // plotting uses up: the screen may keep it as its store (a file that holds
 // all its rows, the screen's size or more), or the rows already plotted are
 // given back to the system as they go.
-void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
+void plot_picture(FileBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
 
 // The palette block for the picture's palette, under the labels of `label`.
 std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,

@@ -219,8 +219,9 @@ TEST_F(PlotTest, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
         const auto copied = snapshot();
 
         set_video_mode(kGraphicsMode);
-        ZeroedBytes block(bytes.size() + 16);
-        std::copy(bytes.begin(), bytes.end(), block.data());
+        ZeroedBytes read(bytes.size() + kFileSlack);
+        std::copy(bytes.begin(), bytes.end(), read.data());
+        FileBytes block(std::move(read));
         plot_picture(block, bytes.size(), file, info);
         const auto kept = snapshot();
         EXPECT_EQ(kept.first, copied.first);
