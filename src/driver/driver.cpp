@@ -115,10 +115,11 @@ std::string verdict_text(HeaderStatus status) {
 
 namespace {
 
-// What a run holds that the out-of-memory ending must reach.
+// What a run holds that the out-of-memory ending must reach: it outlives
+// the steps that unwind.
 struct RunParts {
     std::string picture;
-    Display* display = nullptr;
+    std::unique_ptr<Display> display;
 };
 
 // Switches, then the picture's name; usage errors end the run here.
@@ -166,7 +167,9 @@ CommandLine read_command_line(int argc, char** argv) {
     line.picture = argv[at];
     for (int later = at + 1; later < argc; ++later) {
         if (argv[later][0] == '-') {
-            line.notes.push_back("'" + std::string(argv[later]) + "' after the picture name is ignored; put switches first");
+            std::string note = "'";  // built in steps: gcc 12 warns falsely about a chain of + here
+            note.append(argv[later]).append("' after the picture name is ignored; put switches first");
+            line.notes.push_back(std::move(note));
         }
     }
     return line;
@@ -236,8 +239,8 @@ int run(int argc, char** argv, RunParts& parts) {
         Expected<Claimed> run = claim_run(name, notes);
         if (run.failed()) return fail(run.outcome());
         claimed = std::move(run.value());
-        parts.display = claimed.display.get();
-        claimed.display->set_picture_name(name);
+        parts.display = std::move(claimed.display);
+        parts.display->set_picture_name(name);
         set_notice_printer([](std::string_view line) { print_lines({std::string(line.substr(line.starts_with("veltrin: ") ? 9 : 0))}); });
     }
     clear_text_screen();
@@ -267,7 +270,7 @@ int run(int argc, char** argv, RunParts& parts) {
     if (claimed.recording) keyboard.observe(&*claimed.recording);
     keyboard.read_key();  // an extended key leaves its scan code for the key loop
 
-    Session session(screen, *claimed.display, keyboard);
+    Session session(screen, *parts.display, keyboard);
     session.run_options = options;
     session.base_name = base_name;
     session.info_header = picture.info;
@@ -280,7 +283,7 @@ int run(int argc, char** argv, RunParts& parts) {
         return text;
     }();
     Expected<Report<LoadedPicture>> loaded =
-        load_picture(session.screen, picture, name, options.sprite_mode, claimed.display->shows_selection());
+        load_picture(session.screen, picture, name, options.sprite_mode, parts.display->shows_selection());
     if (loaded.failed()) return fail(loaded.outcome());
     std::vector<std::string> after;
     if (Outcome begun = output.begin(palette, base_name.name, after); begun.failed()) return fail(begun);

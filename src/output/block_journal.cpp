@@ -58,23 +58,20 @@ std::string block_journal_path(const std::string& output, const FileIdentity& fi
 
 Outcome BlockJournal::note(const JournalNote& note) {
     const std::string text = journal_text(note);
-    const bool fresh = !fd_;
-    if (fresh) {
-        Expected<UniqueFd> opened = open_or_create(path_);
-        if (opened.failed()) return opened.outcome();
-        fd_ = std::move(opened.value());
-    }
-    // Rewritten in place: a run of many blocks pays no create and remove for each.
-    Outcome written = truncate_file(fd_.get(), 0);
-    if (written.ok()) written = write_fully_at(fd_.get(), 0, text);
-    if (written.ok() && durable_) written = sync_data(fd_.get());
-    if (written.ok() && durable_ && fresh) written = sync_folder_of(path_);
+    Expected<UniqueFd> fd = open_or_create(path_);
+    if (fd.failed()) return fd.outcome();
+    noted_ = true;
+    Outcome written = truncate_file(fd->get(), 0);
+    if (written.ok()) written = write_fully_at(fd->get(), 0, text);
+    if (written.ok() && durable_) written = sync_data(fd->get());
+    if (Outcome closed = fd->close(); written.ok()) written = std::move(closed);
+    if (written.ok() && durable_) written = sync_folder_of(path_);
     return written;
 }
 
 Outcome BlockJournal::clear() {
-    if (!fd_) return {};
-    fd_.reset();
+    if (!noted_) return {};
+    noted_ = false;
     Outcome removed = remove_name(path_);
     if (removed.ok() && durable_) removed = sync_folder_of(path_);
     return removed;

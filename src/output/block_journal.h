@@ -8,7 +8,6 @@
 
 #include "sys/expected.h"
 #include "sys/files.h"
-#include "sys/unique_fd.h"
 
 namespace veltrin {
 
@@ -36,17 +35,19 @@ public:
     BlockJournal() = default;
     BlockJournal(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
-    // Writes the note, replacing the one before. Durable: synced, with the
-    // folder when the journal is new, before the block's first byte.
+    // Writes the note, replacing one there. Durable: synced, with its
+    // folder, before it returns.
     [[nodiscard]] Outcome note(const JournalNote& note);
     // Removes it (durable: and syncs the folder); nothing when there is none.
     [[nodiscard]] Outcome clear();
     const std::string& path() const { return path_; }
+    // Someone else (the write helper) removes the note.
+    void forget() { noted_ = false; }
 
 private:
     std::string path_;
     bool durable_ = false;
-    UniqueFd fd_;
+    bool noted_ = false;
 };
 
 // What a journal left by an earlier run did to the file.

@@ -119,11 +119,16 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
     file.settings_ = settings;
     // The name first: a second run is refused even while the file does not exist.
     Expected<UniqueFd> name_lock = hold_name(canonical_name(path));
-    if (name_lock.failed()) {
-        if (name_lock.outcome().error_number() != EADDRINUSE) return name_lock.outcome();
+    // A holder that cannot be found is ending this very moment: its name is
+    // about to be free.
+    const auto deadline = std::chrono::steady_clock::now() + kHelperGrace;
+    while (name_lock.failed() && name_lock.outcome().error_number() == EADDRINUSE) {
         const int holder = name_holder(canonical_name(path));
-        return refuse_busy(path, holder, true);
+        if (process_running(holder) || std::chrono::steady_clock::now() >= deadline) return refuse_busy(path, holder, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        name_lock = hold_name(canonical_name(path));
     }
+    if (name_lock.failed()) return name_lock.outcome();
     file.name_lock_ = std::move(name_lock.value());
 
     Expected<UniqueFd> opened = open_existing(path, OpenFor::kUpdate);
@@ -178,7 +183,6 @@ void OutputFile::write_durably(bool durable) {
 }
 
 Outcome OutputFile::still_named(std::string_view what) const {
-    if (lost_) return Outcome::failure("'" + path_ + "' was moved or removed since this run opened it; " + std::string(what));
     Expected<FileFacts> now = facts_at(path_);
     if (now.ok() && now->identity == identity_) return {};
     return Outcome::failure("'" + path_ + "' was moved or removed since this run opened it; " + std::string(what),
@@ -186,6 +190,9 @@ Outcome OutputFile::still_named(std::string_view what) const {
 }
 
 Outcome OutputFile::begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings) {
+    if (!unnamed_) {
+        if (Outcome named = still_named("nothing was written"); named.failed()) return named;
+    }
     Expected<FileFacts> facts = facts_of(fd_.get());
     if (facts.failed()) return facts.outcome().in_context("cannot create '" + path_ + "': ");
     if (settings_.append && facts->size != 0) {
@@ -249,7 +256,6 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
 
 Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts) {
     if (Outcome named = still_named("block " + std::to_string(facts.number) + " was not written"); named.failed()) {
-        lost_ = true;
         return named;
     }
     Expected<FileFacts> now = facts_of(fd_.get());
@@ -259,22 +265,27 @@ Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std:
     // The journal before the block's first byte; without one (a folder that
     // is not writable) the block goes on unguarded against a kill of both.
     const bool journaled = journal_.note({identity_, facts.start, facts.end, head}).ok();
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), nullptr, name_lock_.get());
+    // A scripted run's helper removes the journal once the block is whole or
+    // undone, so a kill of the run alone leaves none; a run with a display
+    // keeps it until the companions are written too.
+    const char* helper_removes = journaled && !settings_.durable_writes ? journal_.path().c_str() : nullptr;
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), helper_removes, name_lock_.get());
+    if (helper_removes != nullptr) journal_.forget();
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.
         (void)truncate_file(fd_.get(), facts.start);  // the failure already reported stands
         if (journaled) (void)journal_.clear();
-        return written;
+        return written.in_context("cannot write '" + path_ + "': ");
     }
     blocks_.push_back(facts);
     if (facts.with_empty_tile) holds_empty_tile_ = true;
-    if (Outcome done = changed(); done.failed()) return done;
+    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
     return facts;
 }
 
 Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
-    if (lost_ || still_named("").failed()) {
+    if (still_named("").failed()) {
         const bool gone = facts_at(path_).failed();
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
@@ -294,10 +305,10 @@ Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
 
 Outcome OutputFile::changed() {
     companions_stale_ = true;
-    // A scripted run writes its companions once, at its end, and keeps its
-    // journal until then: a kill in between leaves it, and the next run
-    // makes the companions again.
-    if (!settings_.durable_writes) return {};
+    // A scripted run writes its companions once, at its end: a kill in
+    // between leaves them describing another length of the file, and the
+    // next run makes them again.
+    if (!settings_.durable_writes) return journal_.clear();
     if (Outcome written = write_companions(); written.failed()) return written;
     return journal_.clear();
 }
@@ -308,7 +319,9 @@ Outcome OutputFile::write_companions() {
 }
 
 Outcome OutputFile::finish() {
-    if (!fd_ || unnamed_ || lost_) return {};
+    if (!fd_ || unnamed_) return {};
+    // A file moved away keeps its whole blocks; its companions stay as they were.
+    if (still_named("").failed()) return journal_.clear();
     Outcome done;
     if (!settings_.durable_writes) done = sync_data(fd_.get());
     if (done.ok() && companions_stale_) done = write_companions();

@@ -83,7 +83,7 @@ public:
     // Appends one block, whole or not at all: `source` makes its `size`
     // bytes, of which `head` are the first. Nothing is written when the path
     // no longer names the claimed file (moved, removed, replaced): the line
-    // says so, and so does every later append.
+    // says so.
     [[nodiscard]] Expected<ExportMark> append(BlockSource& source, uint64_t size, std::string_view head,
                                               ExportMark facts);
     // Cuts the file back to before `mark`, when it still is the file of the
@@ -114,7 +114,6 @@ private:
     FileIdentity identity_;
     bool unnamed_ = false;  // the file has no name until begin
     bool created_ = false;  // made by the claim under its name (where unnamed files are not supported)
-    bool lost_ = false;     // the path named another file at a write: nothing more goes in
     BlockJournal journal_;
     bool companions_stale_ = false;
     uint16_t first_block_ = 0;

@@ -194,13 +194,36 @@ TEST_F(Conversion, BrokenPicturesStillConvert) {
     EXPECT_NE(output("CUT.s").find("_CUT0_HSize:\tdc.w\t$8\n"), std::string::npos);
 }
 
+// An output that cannot be made is said before the prompt, with the way round it.
 TEST_F(Conversion, OutputThatCannotBeCreated) {
     picture("P.BMP", BmpSpec{});
     std::filesystem::create_directories(dir + "/P.s");  // the output's name is taken by a directory
-    RunResult r = run({"P.BMP"}, " \r\033");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "veltrin: cannot create 'P.s': Is a directory\n");
-    EXPECT_TRUE(r.out.ends_with("Press any Key...\n"));  // no closing messages
+    struct Case {
+        std::vector<std::string> env;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, "veltrin: cannot create 'P.s': Is a directory; VELTRIN_OUTPUT=FILE writes the output elsewhere\n"},
+        {{"VELTRIN_OUTPUT=no/such/t.s"},
+         "veltrin: cannot create 'no/such/t.s': No such file or directory; VELTRIN_OUTPUT=FILE writes the output "
+         "elsewhere\n"},
+    };
+    for (const Case& c : cases) {
+        RunRequest request{{"P.BMP"}, " \r\033", dir, {"LC_ALL=C"}};
+        request.env.insert(request.env.end(), c.env.begin(), c.env.end());
+        const RunResult r = run_veltrin(request);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");  // before the information screen
+    }
+    // A folder named as the output takes the file the picture's name gives, as cp does.
+    std::filesystem::create_directories(dir + "/out");
+    for (const char* folder : {"out", "out/"}) {
+        RunRequest request{{"P.BMP"}, " \r\033", dir, {"LC_ALL=C", std::string("VELTRIN_OUTPUT=") + folder}};
+        const RunResult r = run_veltrin(request);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(output("out/P.s").starts_with("\t.globl _pal_P\n")) << folder;
+    }
 }
 
 TEST_F(Conversion, FullDiskKeepsWholeBlocksAndReportsStatus2) {
@@ -349,7 +372,9 @@ TEST_F(Session, OutputAnywhereForAPictureInAReadOnlyFolder) {
     const RunResult refused = run_veltrin({.args = {"art/P.BMP"}, .input = " \r\033", .directory = dir,
                                            .env = {"LC_ALL=C", "VELTRIN_OUTPUT=art/P.s"}, .unprivileged = true});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "veltrin: cannot create 'art/P.s': Permission denied\n");
+    EXPECT_EQ(refused.err,
+              "veltrin: cannot create 'art/P.s': Permission denied; VELTRIN_OUTPUT=FILE writes the output elsewhere\n");
+    EXPECT_EQ(refused.out, "");
     std::filesystem::permissions(dir + "/art", std::filesystem::perms::all);
 }
 

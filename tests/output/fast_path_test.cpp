@@ -22,6 +22,7 @@
 #include "selection/selection_state.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
+#include "selection/selection_frame.h"
 #include "support/test_session.h"
 #include "sys/whole_write.h"
 
@@ -140,6 +141,7 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         TestSession t;
         t.session.base_name = BaseName{dir, "PIECES"};
         t.start(512, 512, sprite);
+        erase_frame(t.session);
         t.screen.reserve_area(512, 512);
         std::mt19937 random(11);
         std::vector<uint8_t> row(256);
@@ -151,8 +153,9 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         const std::string path = t.session.base_name.output_file();
         const std::string palette(201, 'p');
         t.open_output(path, palette);
-        t.session.selection_frame = {0, 0, 512, 512, 0};
         const std::string expected = palette + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
+        t.session.selection_frame = {0, 0, 512, 512, 0};
+        draw_frame(t.session);
         ASSERT_GT(expected.size(), 2 * kPieceBytes);
         t.keys("\r");
         EXPECT_EQ(t.session.exports.failures, std::vector<std::string>{});

@@ -58,12 +58,13 @@ TEST_F(Recording, AnUndoOrAFailedExportTakesItsEnterOut) {
     keys(recording, "M\r");
     EXPECT_EQ(read_file(path), " rr\rMP+\rM");
     EXPECT_TRUE(recording.outcome().ok()) << recording.outcome().message();
+    ASSERT_TRUE(t.output->finish().ok());
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
-    EXPECT_EQ(files, 2u) << "the moved output and the recording, no temporary left";
+    EXPECT_EQ(files, 2u) << "the moved output and the recording, no temporary or journal left";
 }
 
 // Until the key loop begins the file is as it was; the replay's own file
