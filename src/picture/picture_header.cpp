@@ -12,8 +12,6 @@
 
 namespace veltrin {
 
-PictureFile picture_file;
-
 namespace {
 
 // Reads from `fd` into `file` until it holds `wanted` bytes or the file
@@ -50,45 +48,46 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
     return status;
 }
 
-HeaderStatus read_picture_header(const std::string& name, PictureReport& report) {
-    file_header = {};
-    info_header = {};
-    picture_file = {};
+Report<PictureRead> read_picture_header(const std::string& name) {
+    Report<PictureRead> report;
+    PictureRead& read = report.value;
     UniqueFd file;
     if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
-        report.outcome = opened.in_context("veltrin: cannot open '" + name + "': ");
-        return HeaderStatus::kCannotOpen;
+        read.unreadable = opened.in_context("cannot open '" + name + "': ");
+        return report;
     }
+    PictureFile& bytes = read.bytes;
     struct stat status {};
     const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
-    if (regular) picture_file.block = FileBytes::map(file.get());
-    const bool mapped = picture_file.block.mapped();
+    // A regular file is mapped where it can be: its header and its pixels
+    // are then the one mapping's.
+    if (regular) bytes.block = FileBytes::map(file.get());
+    const bool mapped = bytes.block.mapped();
     if (mapped) {
-        picture_file.size = picture_file.block.mapped_size();
+        bytes.size = bytes.block.mapped_size();
     } else if (regular) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        picture_file.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(status.st_size) + kFileSlack));
+        bytes.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(status.st_size) + kFileSlack));
     }
     // A directory opens on Linux but cannot be read.
-    if (Outcome got = mapped ? Outcome{} : read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
-        picture_file = {};
-        report.outcome = got.in_context("veltrin: cannot read '" + name + "': ");
-        return HeaderStatus::kCannotOpen;
+    if (Outcome got = mapped ? Outcome{} : read_until(file.get(), bytes, kHeaderBytes); got.failed()) {
+        bytes = {};
+        read.unreadable = got.in_context("cannot read '" + name + "': ");
+        return report;
     }
-    const std::span<const uint8_t> first(picture_file.block.data(), std::min(picture_file.size, kHeaderBytes));
-    decode_picture_header(first, file_header, info_header);
-    const HeaderStatus verdict = judge_picture_header(info_header);
-    std::string explanation = explain_picture(name, first, info_header, verdict);
+    const std::span<const uint8_t> first(bytes.block.data(), std::min(bytes.size, kHeaderBytes));
+    decode_picture_header(first, read.file, read.info);
+    read.status = judge_picture_header(read.info);
+    std::string explanation = explain_picture(name, first, read.info, read.status);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    if (verdict == HeaderStatus::kConvertible && !mapped) {
-        picture_file.outcome =
-            read_until(file.get(), picture_file, SIZE_MAX).in_context("veltrin: cannot read '" + name + "': ");
-    } else if (verdict != HeaderStatus::kConvertible) {
-        picture_file = {};
+    if (read.status == HeaderStatus::kConvertible && !mapped) {
+        bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
+    } else if (read.status != HeaderStatus::kConvertible) {
+        bytes = {};
     }
-    return verdict;
+    return report;
 }
 
 }  // namespace veltrin

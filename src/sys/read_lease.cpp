@@ -1,6 +1,8 @@
 // Read leases and the SIGIO handler that answers their breaks.
 #include "sys/read_lease.h"
 
+#if defined(__linux__)  // elsewhere no leases are taken (see FileMap)
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -95,3 +97,5 @@ void ReadLease::release() {
 bool ReadLease::broken() const { return slot_ >= 0 && slots[slot_].broken.load(); }
 
 }  // namespace veltrin
+
+#endif

@@ -1,4 +1,4 @@
-// Read leases: other programs' writes to a file wait while we hold one.
+// Read leases (Linux): other programs' writes to a file wait while we hold one.
 #pragma once
 
 #include <csignal>
