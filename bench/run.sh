@@ -9,6 +9,7 @@
 #                                                                         timed as "before" in the same rounds)
 #   bench/run.sh --cases enters                                         (only the 10,000 to 30,000 one-tile exports)
 #   bench/run.sh --no-displays                                          (no tmux or Xvfb: no display idle figures)
+#   bench/run.sh --pictures 1024,4096,8192                              (only those square pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build-bench}"

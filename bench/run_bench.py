@@ -303,7 +303,8 @@ def render(cases, idle, idle_displays, args, tool):
     lines.append(f"Measured {datetime.date.today().isoformat()} on {machine()}; "
                  f"timer: {tool}, {args.runs} runs a case in {args.rounds} interleaved rounds; "
                  f"binary `{shown(args.binary)}`" +
-                 (f", and as \"before\" in the same rounds `{shown(args.baseline)}`" if args.baseline else "") + ".")
+                 (f", and as \"before\" in the same rounds `{shown(args.baseline)}`" if args.baseline else "") +
+                 f"; load average (1 min) {args.load_before[0]:.1f} at the start, {args.load_after[0]:.1f} at the end.")
     lines.append("")
     lines.append("| picture | run | median ms | min – max ms | × floor | peak RSS MiB | CPU ms |")
     lines.append("|---|---|---:|---:|---:|---:|---:|")
@@ -398,6 +399,8 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit with status 1 when a target is missed")
     parser.add_argument("--cases", choices=["all", "exports", "enters"], default="all",
                         help="the whole-picture exports, the many one-tile exports, or both (default)")
+    parser.add_argument("--pictures", default=None,
+                        help="only these square pictures, by side (say 1024,4096,8192; the default is every picture)")
     parser.add_argument("--no-displays", action="store_true",
                         help="leave out the idle figures of the terminal (tmux) and window (Xvfb) displays")
     args = parser.parse_args()
@@ -407,10 +410,15 @@ def main():
     args.repo = repo
     if args.quick:
         args.runs, args.rounds = 6, 2
+    if args.pictures:
+        sides = {f"{side}×{side}" for side in args.pictures.split(",")}
+        PICTURES[:] = [p for p in PICTURES if p[0] in sides]
+    args.load_before = os.getloadavg()
     work = args.work or tempfile.mkdtemp(prefix="veltrin-bench-")
     os.makedirs(work, exist_ok=True)
 
-    for label, bmp, width, height, hostile in PICTURES:
+    # The idle tests take the 320×200 picture whichever are timed.
+    for label, bmp, width, height, hostile in PICTURES + [("320×200", "S320.BMP", 320, 200, False)]:
         path = os.path.join(work, bmp)
         if not os.path.exists(path):
             data = make_pictures.hostile(width, height) if hostile else make_pictures.picture(width, height)
@@ -472,6 +480,7 @@ def main():
                 ("window display (Xvfb)", idle_window_cpu(args.binary, "S320.BMP", work, args.idle)),
             ]
 
+    args.load_after = os.getloadavg()
     results, targets = render(cases, idle, idle_displays, args, tool)
     print(results)
     if args.out != "-":

@@ -7,8 +7,9 @@ namespace veltrin {
 
 namespace {
 
-// A power of two, kept at most half full: a frame round a 4096-pixel
-// square picture holds about 8,000 bytes, in 16,384 slots of 5 bytes.
+// A power of two, kept at most four fifths full (linear probing stays short
+// there): the frame grown round a 4096-pixel square picture holds about
+// 6,300 bytes, with the ones it has left in 16,384 slots of 5 bytes (80 KiB).
 constexpr std::size_t kFirstSlots = 4096;
 
 }  // namespace
@@ -79,7 +80,7 @@ void ByteOverlay::put_bits(std::size_t key, uint8_t mask, uint8_t bits, uint8_t 
         marks_[mark / 8] = static_cast<uint8_t>(marks_[mark / 8] | 1u << (mark % 8));
     }
     // One probe: the slot is found, or taken, and then written.
-    if ((used_ + 1) * 2 > slot_keys_.size()) grow();
+    if ((used_ + 1) * 5 > slot_keys_.size() * 4) grow();
     const std::size_t i = take(key);
     const bool held = (slot_keys_[i] & kLive) != 0;
     const auto value = static_cast<uint8_t>(((held ? values_[i] : under) & ~mask) | (bits & mask));
