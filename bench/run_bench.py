@@ -238,6 +238,9 @@ def build_cases(binary, keys_runs, baseline=None):
             if keys == "load":
                 cases.append(Case(label, f"load only {KEY_TEXT[keys]}", [binary, bmp], f"{keys}.keys",
                                   prepare=f"rm -f {base}.s", floor=cat))
+                if baseline and not hostile:
+                    cases.append(Case(label, f"before: load only {KEY_TEXT[keys]}", [baseline, bmp], f"{keys}.keys",
+                                      prepare=f"rm -f {base}.s", floor=cat))
                 continue
             saved = f"{base}.{keys}.s"
             cp = Case(label, f"floor: cp of that .s", ["cp", saved, "copy.s"], prepare="rm -f copy.s")

@@ -11,10 +11,10 @@ namespace veltrin {
 
 // The bytes written at some positions (keys) of a read-only block, each with
 // the block's own byte known to the writer. Reading a position asks a bit
-// per 64 keys first, so positions far from any write cost one test; the
+// per 256 keys first, so positions far from any write cost one test; the
 // written ones sit in a small open-addressed table. Writing a position's own
-// byte back drops it, and once none is left the table starts over, so what
-// is held is what is written now (a frame's outline), not all that ever was.
+// byte back drops it from the table, so what is held is what differs now (a
+// frame's outline), not all that ever was written.
 class ByteOverlay {
 public:
     // Keys are below `keys` (at most 2^31); holds nothing.
@@ -35,29 +35,27 @@ public:
     void put_bits(std::size_t key, uint8_t mask, uint8_t bits, uint8_t under);
 
 private:
-    static constexpr std::size_t kKeysPerMark = 64;
+    static constexpr std::size_t kKeysPerMark = 256;
     static constexpr std::size_t kNone = SIZE_MAX;
-    static constexpr uint32_t kLive = uint32_t{1} << 31;  // in a slot's key: the byte is held
 
     bool marked(std::size_t key) const {
         const std::size_t mark = key / kKeysPerMark;
         return marks_.size() != 0 && (marks_[mark / 8] >> (mark % 8) & 1) != 0;
     }
-    std::size_t home(std::size_t key) const {
-        return static_cast<std::size_t>((uint64_t{static_cast<uint32_t>(key)} * 0x9E3779B97F4A7C15u) >> shift_);
+    std::size_t home(uint32_t stored) const {
+        return static_cast<std::size_t>((uint64_t{stored} * 0x9E3779B97F4A7C15u) >> shift_);
     }
-    std::size_t find(std::size_t key) const;  // the slot holding `key` live, or kNone
-    std::size_t take(std::size_t key);        // the slot of `key`, taken when it has none
+    std::size_t find(std::size_t key) const;  // the slot holding `key`, or kNone
+    std::size_t insert(std::size_t key);      // a free slot, now holding `key`
+    void erase(std::size_t slot);
     void grow();
-    void start_over();
 
     std::size_t keys_ = 0;
     ZeroedBytes marks_;  // a bit per kKeysPerMark keys that may be held; taken on the first write
-    // The table: key + 1 (0 for a slot never used since the last start)
-    // with kLive when the byte is held, and the byte.
+    // The table, linear probing without tombstones: key + 1 (0 for a free
+    // slot), and the byte.
     std::vector<uint32_t> slot_keys_;
     std::vector<uint8_t> values_;
-    std::size_t used_ = 0;  // slots with a key, held or not
     unsigned shift_ = 64;
     std::size_t live_ = 0;
 };
