@@ -15,8 +15,13 @@ WindowStart window_start(int usable_width, int usable_height, uint32_t picture_w
     // "Comfortably": the window takes at most 85 % of each side.
     const int room_w = std::max(0, usable_width) * 85 / 100, room_h = std::max(0, usable_height) * 85 / 100;
     const int zoom = std::clamp(std::min(room_w / content_w, (room_h - bar_height) / content_h), 1, kMaxZoom);
-    return {zoom, std::min(content_w * zoom, std::max(room_w, 320)),
-            std::min(content_h * zoom + bar_height, std::max(room_h, 224 + bar_height))};
+    const int width = std::min(content_w * zoom, std::max(room_w, 320));
+    const int height = std::min(content_h * zoom + bar_height, std::max(room_h, 224 + bar_height));
+    // A picture smaller than that window is shown at the zoom that fills it.
+    const int picture_w = picture_width > 0 ? int(std::min<uint32_t>(picture_width, 65536)) : content_w;
+    const int picture_h = picture_height > 0 ? int(std::min<uint32_t>(picture_height, 65536)) : content_h;
+    const int fill = std::min(width / picture_w, (height - bar_height) / picture_h);
+    return {std::clamp(fill, zoom, kMaxZoom), width, height};
 }
 
 int fit_zoom(int zoom, int area_width, int area_height, int bar_height, uint32_t frame_width, uint32_t frame_height) {
@@ -103,7 +108,7 @@ void WindowDisplay::begin_selection() {
 }
 
 void WindowDisplay::show_selection(const SelectionView& view) {
-    selection_.told(view);
+    pump_.told(view);
     update_title();
 }
 
@@ -123,16 +128,15 @@ void WindowDisplay::show() {
     sdl.SDL_StartTextInput();
     shown_ = true;
     placed_ = false;
-    view_ = {};
-    selection_.follow();
-    redraw_ = true;
+    pump_.start();
+    texture_fresh_ = true;
     // The terminal stays quiet while the window has the keys.
     raw_.emplace();
     display_notice("veltrin: the keys go to the window now; what is typed here is dropped");
 }
 
 void WindowDisplay::place() {
-    const SelectionView& told = selection_.view();
+    const SelectionView& told = pump_.told();
     const WindowStart start = window_start(usable_.w, usable_.h, told.picture_width, told.picture_height, bar_height_);
     zoom_ = start.zoom;
     sdl.SDL_SetWindowSize(window_, start.width, start.height);

@@ -41,7 +41,7 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     v.next_block = 3;
     EXPECT_EQ(status_line(v, true),
               "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  |  "
-              "VRAM 0/2048 tiles  |  ? keys");
+              "VRAM 0/1424 tiles  |  ? keys");
     v.sprite_mode = true;
     v.exported = true;
     v.last_block = 2;
@@ -55,9 +55,9 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     extras.zoom = 2;
     EXPECT_EQ(status_line(v, false, 0, extras),
               "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on: 3=7  |  "
+              "wrote block 2: 4x4 tiles  |  undid block 3  |  1 sprite  |  VRAM 96/1424 tiles  |  Genesis colours on: 3=7  |  "
               "zoom x2  |  ? keys");
-    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 96/2048 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 1spr 96/1424 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
     extras.genesis_colours = false;
     EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
         << "merged entries are named with the preview off too";
@@ -81,12 +81,12 @@ TEST(StatusLine, ShorterFormsAtEveryWidthKeepTheFigures) {
     };
     const Case cases[] = {
         {200, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x3 tiles  |  VRAM 96/2048 tiles  |  ? keys"},
+              "wrote block 2: 4x3 tiles  |  VRAM 96/1424 tiles  |  ? keys"},
         {130, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  "
-              "wrote block 2: 4x3  96/2048 tiles  ? keys"},
-        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/2048 tiles  ? keys"},
-        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/2048 tiles  ?"},
-        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/2048 ?"},
+              "wrote block 2: 4x3  96/1424 tiles  ? keys"},
+        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/1424 tiles  ? keys"},
+        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/1424 tiles  ?"},
+        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/1424 ?"},
         {30, "64,32 4x3 map #3 sheet.s wrote"},
         {20, "64,32 4x3 map #3 she"},
     };
@@ -112,7 +112,7 @@ TEST(StatusLine, TheWindowsBarTakesASecondLineWhenOneCannotHoldIt) {
     const std::vector<std::string> two = status_lines(v, false, 100, extras);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0], "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 0 -> art/sheet.s");
-    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/2048 tiles  zoom x2  ? keys");
+    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/1424 tiles  zoom x2  ? keys");
     for (const std::string& line : status_lines(v, false, 40, extras)) EXPECT_LE(text_width(line), 40u) << line;
 }
 

@@ -95,7 +95,7 @@ cmp -s main.before main.after || fail "terminal settings changed: $(cat main.bef
 
 # An 80 x 24 terminal after an export: the last line keeps the tile
 # position, the size, the next block and the file. "v" shows the Genesis's
-# colours: grey 130 keeps 3 bits of 4, shown as 145.
+# colours: grey 130 keeps 3 bits of 4, level 4, which the console shows as 144.
 "$probe" fixture sheet.bmp || fail "no fixture"
 picture=sheet.bmp start narrow 80 24
 tmux_ send-keys -t narrow ' '
@@ -108,7 +108,7 @@ wait_for last_line_has 'wrote' || fail "80 x 24: no export on the last line: $(l
 last_line | grep -q 'tile 1,0 .*2×2.*next[a-z ]* 1 → sheet\.s' || fail "80 x 24: the last line lost a figure: $(last_line)"
 tmux_ send-keys -t narrow v
 wait_for last_line_has 'Genesis' || fail "80 x 24: v does not show on the last line: $(last_line)"
-expect_cell 16 4 "145,145,145 145,145,145" "the grey tile in the Genesis's colours"
+expect_cell 16 4 "144,144,144 144,144,144" "the grey tile in the Genesis's colours"
 tmux_ send-keys -t narrow v
 expect_cell 16 4 "$Gy $Gy" "v again: the picture's own colours"
 tmux_ send-keys -t narrow Escape
@@ -287,19 +287,27 @@ else
   echo "NOTE: the key loop reports no exported blocks: their outlines were not checked"
 fi
 expect_cell 8 20 "$R $R" "no grid at the start"
+# The grid takes a column and a pixel row of its own after every tile, so
+# it covers no pixel. Its lines leave the view 89 pixels wide, so the view
+# moves one tile right to keep the frame (x 64-95) whole: column 0 shows
+# x 8, columns 1-7 x 9-15, column 8 is a line, column 9 shows x 16; pixel
+# rows 0-7 show y 0-7, row 8 is a line, and so on.
 tmux_ send-keys -t steps '#'
-expect_cell 8 20 "255,127,127 255,127,127" "# drew the tile grid"
-expect_cell 9 21 "$R $R" "the grid: between its lines the picture"
+L=88,88,104
+expect_cell 8 20 "$L $L" "# drew the tile grid: a column of its own between tiles"
+expect_cell 9 21 "$Gy $Gy" "the grid: right of the line, tile (2, 4) whole"
+expect_cell 0 17 "$B $L" "the grid: tile (1, 3)'s last row, then a line of its own"
 tmux_ send-keys -t steps '#'
-expect_cell 8 20 "$R $R" "# hid the grid"
-# Six notches of two tiles down; the view stops at y 50, where the picture's
-# last row meets the view's last: row 3 shows y 56, tile row 7 (white).
+expect_cell 8 20 "$G $G" "# hid the grid (the view stays at x 8)"
+# Six notches of two tiles down; the view (still from x 8) stops at y 50,
+# where the picture's last row meets the view's last: row 3 shows y 56,
+# tile (1, 7), grey (at y 48 it would be tile (1, 6), yellow).
 for _ in 1 2 3 4 5 6; do sgr_to steps '65;5;5M'; done
-expect_cell 0 3 "$W $W" "the wheel stopped with the picture's edge at the view's edge"
-expect_cell 0 38 "$W $W" "the view's last row is the picture's last"
+expect_cell 0 3 "$Gy $Gy" "the wheel stopped with the picture's edge at the view's edge"
+expect_cell 0 38 "$Gy $Gy" "the view's last row is the picture's last"
 grep -aq $'\033\\[1;39r\033\\[[0-9]*S' steps.bytes || fail "the wheel's scroll did not move the lines in a scroll region"
 tmux_ send-keys -t steps c
-expect_cell 64 0 "$M $K" "c brought the view back to the frame"
+expect_cell 56 0 "$M $K" "c brought the view back to the frame (its left edge at x 64, column 56)"
 tmux_ send-keys -t steps Escape
 wait_for test -s steps.status || fail "steps: Esc did not end the run"
 [ "$(cat steps.status)" = 0 ] || fail "steps: status $(cat steps.status)"
