@@ -102,6 +102,8 @@ public:
     // plane holds nothing but zeros (right after the mode switch).
     void reserve_area(uint32_t width, uint32_t height);
     uint32_t area_width() const { return dense_width_; }
+    // Whether an index above 15 was written, which area_row does not hold.
+    bool holds_wide_indices() const { return !wide_.empty(); }
     uint32_t area_height() const { return dense_height_; }
 
     void set_colour(uint8_t index, Rgb6 colour) {

@@ -276,15 +276,26 @@ void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const Se
         }
         return plain_colour(x, y, rgb[index], frame);
     };
+    const int64_t picture_right = std::min<int64_t>(frame.picture_width, screen.area_width());
     for (int64_t y = canvas.top; y < canvas.bottom; ++y) {
-        Rgb8* row = image.data() + std::size_t(y - origin.y) * width;
-        for (int64_t x = canvas.left; x < canvas.right; ++x) {
-            Rgb8 c = base(uint32_t(x), uint32_t(y));
-            if (marks.grid && (x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {
-                const Rgb8 towards = contrast(c);
-                c = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+        Rgb8* row = image.data() + std::size_t(y - origin.y) * width - origin.x;
+        int64_t x = canvas.left;
+        // Inside the picture the store's row is read straight, two pixels a byte.
+        if (y < frame.picture_height && y < screen.area_height() && !screen.holds_wide_indices()) {
+            const uint8_t* pairs = screen.area_row(uint32_t(y));
+            for (const int64_t end = std::min(canvas.right, picture_right); x < end; ++x) {
+                const uint8_t pair = pairs[x / 2];
+                const uint8_t index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+                row[x] = index == 0 && marks.checkerboard ? base(uint32_t(x), uint32_t(y)) : rgb[index];
             }
-            row[x - origin.x] = c;
+        }
+        for (; x < canvas.right; ++x) row[x] = base(uint32_t(x), uint32_t(y));
+        if (!marks.grid) continue;
+        for (x = canvas.left; x < canvas.right; ++x) {
+            if ((x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {
+                const Rgb8 c = row[x], towards = contrast(c);
+                row[x] = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+            }
         }
     }
     if (marks.outlines) {

@@ -51,35 +51,36 @@ private:
     // A new zoom; `follow` brings the view to the frame, else the view
     // stays as the caller set it.
     void set_zoom(int zoom, bool follow = true);
-    // Output pixels (the renderer's) of a window position.
-    void output_pixel(int window_x, int window_y, int& px, int& py) const;
     bool plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const;
     void handle(const SDL_Event& event);
     // Whether a key-down that SDL marks as a repeat is the key held down,
     // rather than a new press whose key-up SDL took for auto-repeat.
     bool held_down(const SDL_KeyboardEvent& key);
 
-    // Drawing (window_drawing.cpp).
+    // Drawing (window_drawing.cpp), straight into the window's surface:
+    // SDL's renderer would draw and send the whole window for each key.
     std::string zoom_text(bool utf8) const { return std::string("  zoom ") + (utf8 ? "\xC3\x97" : "x") + std::to_string(zoom_); }
     void update_title();
-    SDL_Texture* text_texture(const std::string& text, SDL_Color colour, int& width, int& height);
+    SDL_Surface* text_surface(const std::string& text, SDL_Color colour);
     void present() override;
-    // Draws the view's pixels in `part` (all of it when empty) and uploads them.
+    // Draws the view's pixels in `part` (all of it when empty) into the
+    // window's surface at the zoom, and notes the window's rectangle.
     void draw_part(const PlaneRect& part);
     // The plane rectangles a present must draw again, from what changed.
     std::vector<PlaneRect> changed_parts(const Shown& now, const ShownChanges& changes, const Damage& damage,
                                          const std::vector<PlaneRect>& plates) const;
     // The status in lines of the bar: one, or two when one cannot hold it.
     std::vector<std::string> bar_lines(int out_w);
-    void draw_bar(const std::vector<std::string>& lines, int out_w, int out_h);
+    void draw_bar(const std::vector<std::string>& lines);
     void draw_key_table();
+    void free_surfaces();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    SDL_Texture* bar_texture_ = nullptr;
-    SDL_Texture* bar_second_texture_ = nullptr;  // the bar's second line
-    std::vector<SDL_Texture*> table_textures_;
+    SDL_Surface* surface_ = nullptr;  // the window's, valid for one present
+    std::vector<SDL_Rect> updated_;   // the window rectangles this present drew
+    std::vector<SDL_Surface*> bar_surfaces_;  // the bar's lines
+    std::vector<SDL_Surface*> table_surfaces_;
+    SDL_Surface* table_box_ = nullptr;  // the key table's see-through background
     int table_width_ = 0, table_line_ = 0;
     TtfFont* font_ = nullptr;
     int bar_height_ = 8;
@@ -89,6 +90,7 @@ private:
     int zoom_ = 2;
     bool shown_ = false;
     bool placed_ = false;
+    bool exposed_ = true;     // the window lost what it showed: all of it again
     bool keep_view_ = false;  // a zoom about the pointer set the view: no follow for its new size
     SDL_Rect usable_{0, 0, 1280, 1024};
     bool swallow_text_ = false;
@@ -103,11 +105,11 @@ private:
     std::string picture_;
     SelectionView fitted_frame_;  // the frame the zoom was last fitted to
     DisplayPump pump_;
-    Shown drawn_;                       // what the texture holds
+    Shown drawn_;                       // what the window shows
     std::vector<PlaneRect> drawn_plates_;  // where its number plates are
-    bool texture_fresh_ = true;         // the texture holds nothing yet
-    std::vector<Rgb8> image_;
-    std::vector<uint32_t> pixels_;
+    int drawn_surface_w_ = 0, drawn_surface_h_ = 0, drawn_zoom_ = 0;
+    std::vector<Rgb8> image_;        // the view's pixels, one a plane pixel
+    std::vector<uint32_t> row_;      // one window row being written
 };
 
 }  // namespace veltrin

@@ -47,18 +47,8 @@ void WindowDisplay::set_zoom(int zoom, bool follow) {
     update_title();
 }
 
-void WindowDisplay::output_pixel(int window_x, int window_y, int& px, int& py) const {
-    int window_w = 1, window_h = 1, out_w = 1, out_h = 1;
-    sdl.SDL_GetWindowSize(window_, &window_w, &window_h);
-    sdl.SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    px = window_x * out_w / std::max(1, window_w);
-    py = window_y * out_h / std::max(1, window_h);
-}
-
-// A window position (in SDL's window units) as a plane pixel; false off the view.
-bool WindowDisplay::plane_pixel(int window_x, int window_y, uint32_t& x, uint32_t& y) const {
-    int px = 0, py = 0;
-    output_pixel(window_x, window_y, px, py);
+// A window position (its surface's pixels) as a plane pixel; false off the view.
+bool WindowDisplay::plane_pixel(int px, int py, uint32_t& x, uint32_t& y) const {
     if (px < 0 || py < 0 || px >= int(pump_.view_width()) * zoom_ || py >= int(pump_.view_height()) * zoom_) return false;
     x = pump_.origin().x + uint32_t(px / zoom_);
     y = pump_.origin().y + uint32_t(py / zoom_);
@@ -136,9 +126,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
                 const int old_zoom = zoom_;
                 set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0), false);
                 if (zoom_ != old_zoom) {
-                    int window_x = 0, window_y = 0, px = 0, py = 0;
-                    sdl.SDL_GetMouseState(&window_x, &window_y);
-                    output_pixel(window_x, window_y, px, py);
+                    int px = 0, py = 0;
+                    sdl.SDL_GetMouseState(&px, &py);
                     ViewOrigin& origin = pump_.origin();
                     origin = {zoom_anchor(origin.x, px, old_zoom, zoom_), zoom_anchor(origin.y, py, old_zoom, zoom_)};
                 }
@@ -154,15 +143,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) pump_.close_request();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_SHOWN) {
-                pump_.redraw();
+                exposed_ = true;
             }
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            texture_fresh_ = true;
-            bar_text_.clear();
-            char_width_ = 0;
-            pump_.redraw();
             break;
         default: break;
     }
