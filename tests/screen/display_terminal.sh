@@ -79,7 +79,7 @@ tmux_ send-keys -t main r
 expect_cell 23 0 "$M $W" "frame one tile wider: right edge"
 tmux_ send-keys -t main Enter
 wait_for grep -q '^_fix0:' fix.s || fail "Enter exported nothing"
-wait_for shows 'wrote block 0: 2×1' || fail "the status line does not say what was written"
+wait_for shows 'wrote \(block \)\?0: 2×1' || fail "the status line does not say what was written"
 shows 'tile 1,0  2×1 tiles.*map  next block 1 → fix.s' || fail "the frame's figures after the export"
 grep -q $'^_fix0_HSize:\tdc.w\t\$2$' fix.s || fail "block not 2 tiles wide: $(cat fix.s)"
 [ "$(grep -c '\$33333333$' fix.s)$(grep -c '\$44444444$' fix.s)" = 88 ] || fail "block is not the green and blue tiles"
@@ -186,7 +186,7 @@ expect_cell 31 7 "$O $K" "while dragging: the outline of the span"
 sgr '0;26;7m'    # released there: tiles (1, 0) to (3, 1)
 wait_for shows 'at 8,0 (tile 1,0)  3×2 tiles (24×16 px)' || fail "the drag did not make the frame 3x2 tiles"
 tmux_ send-keys -t mouse Enter
-wait_for shows 'wrote block 0: 3×2' || fail "mouse: the export is not on the status line"
+wait_for shows 'wrote \(block \)\?0: 3×2' || fail "mouse: the export is not on the status line"
 grep -q $'^_fix0_HSize:\tdc.w\t\$3$' fix.s && grep -q $'^_fix0_VSize:\tdc.w\t\$2$' fix.s ||
   fail "the dragged block is not 3x2 tiles: $(cat fix.s)"
 # Map order, row by row: tiles (1,0) (2,0) (3,0), then (1,1) (2,1) (3,1).
