@@ -1,10 +1,11 @@
-// Status line forms, the key table texts and the display's own keys.
+// Status line forms and the display's own keys.
 #include "screen/status_line.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/key_codes.h"
+#include "console/key_table.h"
 #include "genesis/sprites.h"
 
 namespace veltrin {
@@ -212,86 +213,22 @@ std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_
     return {longest_fitting(items.figures, width), longest_fitting(items.notes, width)};
 }
 
-namespace {
-
-enum class Works { kBoth, kWindow };
-
-// One entry of the key table: the keys as written, what they do, where they
-// work, and the key loop's codes among them (the display's own keys, the
-// mouse, the wheel and the zoom come to the loop as move and size keys or
-// not at all).
-struct KeyHelp {
-    const char* keys;
-    const char* does;
-    Works works;
-    std::vector<uint8_t> codes;
-};
-
-const std::vector<KeyHelp>& key_help() {
-    static const std::vector<KeyHelp> help = {
-        {"Enter", "append the tiles under the frame", Works::kBoth, {key::kEnter}},
-        {"Esc", "leave", Works::kBoth, {key::kEsc}},
-        {"arrows", "move the frame by a tile (also H K M P)", Works::kBoth,
-         {scan::kUp, scan::kLeft, scan::kRight, scan::kDown}},
-        {"Shift+arrow", "move the frame by its own width / height", Works::kBoth, {}},
-        {"r / t", "a tile wider / narrower", Works::kBoth, {key::kWider, key::kNarrower}},
-        {"f / g", "a tile higher / lower", Works::kBoth, {key::kHigher, key::kLower}},
-        {"+ / -", "next / previous frame colour", Works::kBoth, {key::kNextColour, key::kPreviousColour}},
-        {"u", "undo the last export", Works::kBoth, {}},
-        {"o", "show / hide the exported blocks' outlines", Works::kBoth, {}},
-        {"#", "show / hide the tile grid", Works::kBoth, {}},
-        {"c", "bring the view back to the frame", Works::kBoth, {}},
-        {"v", "the Genesis's colours on / off", Works::kBoth, {}},
-        {"0", "colour 0 as a checkerboard (the Genesis shows through it)", Works::kBoth, {}},
-        {"mouse", "press: move there; drag: size", Works::kBoth, {}},
-        {"wheel", "scroll the view (Shift: sideways)", Works::kBoth, {}},
-        {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {}},
-        {"? or F1", "this table; the next key only closes it", Works::kBoth, {}},
-    };
-    return help;
-}
-
-std::vector<std::string> table_for(KeyTableFor which) {
-    std::vector<std::string> made;
-    for (const KeyHelp& entry : key_help()) {
-        if (entry.works == Works::kWindow && which == KeyTableFor::kTerminal) continue;
-        std::string line = entry.keys;
-        line.resize(13, ' ');  // the keys in a column of their own
-        line += entry.does;
-        if (entry.works == Works::kWindow && which == KeyTableFor::kHelp) line += " (window)";
-        made.push_back(line);
-    }
-    return made;
-}
-
-}  // namespace
-
-const std::vector<std::string>& key_table_lines(KeyTableFor which) {
-    static const std::array<std::vector<std::string>, 3> tables = {
-        table_for(KeyTableFor::kWindow), table_for(KeyTableFor::kTerminal), table_for(KeyTableFor::kHelp)};
-    return tables[static_cast<std::size_t>(which)];
-}
-
-std::vector<uint8_t> key_table_codes() {
-    std::vector<uint8_t> codes;
-    for (const KeyHelp& entry : key_help()) codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
-    return codes;
-}
-
 bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from) {
     const ScreenKeys before = keys;
     std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
     for (std::size_t i = from; i < codes.size(); ++i) {
         const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
         const std::size_t length = extended ? 2 : 1;
+        // These keys work alike in both displays.
+        const Command command = display_command(codes[i + length - 1], extended, KeysFor::kTerminal);
         if (keys.key_table) {
             keys.key_table = false;  // the closing key does nothing else
-        } else if (extended ? codes[i + 1] == scan::kF1 : codes[i] == key::kKeyTable) {
+        } else if (command == Command::kKeyTable) {
             keys.key_table = true;
             kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        } else if (!extended && codes[i] == key::kGenesisColours) {
+        } else if (command == Command::kGenesisColours) {
             keys.genesis_colours = !keys.genesis_colours;
-        } else if (!extended && codes[i] == key::kTransparency) {
+        } else if (command == Command::kTransparency) {
             keys.checkerboard = !keys.checkerboard;
         } else {
             kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));

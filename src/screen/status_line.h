@@ -1,6 +1,6 @@
 // The text the displays show about the selection: the status line (also the
-// window's title) in forms for every width, the key table that "?" and F1
-// bring up, and the keys a display keeps for itself.
+// window's title) in forms for every width, and the keys a display keeps for
+// itself (the key table, console/key_table.h, says which they are).
 #pragma once
 
 #include <cstddef>
@@ -46,16 +46,6 @@ uint32_t vram_after_export(const SelectionView& view);
 
 // The number of characters of a UTF-8 text.
 std::size_t text_width(const std::string& text);
-
-// Which display a key table is for: each lists only the keys that work in
-// it; the help lists them all, the window's own marked.
-enum class KeyTableFor { kWindow, kTerminal, kHelp };
-
-// The key table, one entry a line.
-const std::vector<std::string>& key_table_lines(KeyTableFor which = KeyTableFor::kHelp);
-// The codes the key table says the key loop acts on (the arrows as their
-// scan codes); a test holds them against the loop's own table.
-std::vector<uint8_t> key_table_codes();
 
 // What the display's own keys switch.
 struct ScreenKeys {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_table.h"
 #include "screen/status_line.h"
 #include "screen/terminal_display_class.h"
 #include "screen/video.h"
@@ -75,7 +76,7 @@ std::string TerminalDisplay::view_updates(const CellGrid& next, ViewOrigin from,
 std::string TerminalDisplay::key_table_text() const {
     std::string out;
     uint32_t row = 1;
-    for (const std::string& line : key_table_lines(KeyTableFor::kTerminal)) {
+    for (const std::string& line : binding_lines(KeysFor::kTerminal)) {
         if (row >= lines_) break;
         out += "\033[" + std::to_string(row++) + ";1H\033[0m\033[7m " + fit_text(line, status_width_ - 2) + " \033[0m";
     }

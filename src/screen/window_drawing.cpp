@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/key_table.h"
 #include "screen/colour_maps.h"
 #include "screen/status_line.h"
 #include "screen/video.h"
@@ -277,7 +278,7 @@ void WindowDisplay::draw_bar(const std::vector<std::string>& lines) {
 void WindowDisplay::draw_key_table() {
     if (font_ == nullptr) return;
     if (table_surfaces_.empty()) {
-        for (const std::string& line : key_table_lines(KeyTableFor::kWindow)) {
+        for (const std::string& line : binding_lines(KeysFor::kWindow)) {
             SDL_Surface* text = text_surface(line, kTableText);
             if (text != nullptr) {
                 table_width_ = std::max(table_width_, text->w);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/key_codes.h"
+#include "console/key_table.h"
 #include "screen/mouse_steer.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
@@ -155,7 +156,7 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         std::vector<uint8_t> passed;
         const char* what;
     };
-    const ScreenKeys none{}, table{true, false}, genesis{false, true};
+    const ScreenKeys none{}, table{true, false}, genesis{false, true}, checker{false, false, true};
     const Case cases[] = {
         {none, {'?'}, table, {'?'}, "? opens it and still reaches the key loop"},
         {none, {0, 59}, table, {0, 59}, "F1 likewise"},
@@ -169,6 +170,8 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         {none, {0, 'v'}, none, {0, 'v'}, "Ctrl+PgDn, whose scan code is v's character"},
         {table, {'v'}, none, {}, "v closing the table does nothing else"},
         {table, {}, table, {}, "no key: as it was"},
+        {none, {'0', 'M'}, checker, {'M'}, "0: colour 0 as the checkerboard"},
+        {checker, {0, '0'}, checker, {0, '0'}, "an extended key whose scan code is 0's character"},
     };
     for (const Case& c : cases) {
         ScreenKeys keys = c.before;
@@ -176,9 +179,9 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         const bool changed = take_screen_keys(keys, codes, 0);
         EXPECT_EQ(keys.key_table, c.after.key_table) << c.what;
         EXPECT_EQ(keys.genesis_colours, c.after.genesis_colours) << c.what;
+        EXPECT_EQ(keys.checkerboard, c.after.checkerboard) << c.what;
         EXPECT_EQ(codes, c.passed) << c.what;
-        EXPECT_EQ(changed, keys.key_table != c.before.key_table || keys.genesis_colours != c.before.genesis_colours)
-            << c.what;
+        EXPECT_EQ(changed, !(keys == c.before)) << c.what;
     }
     // Codes before `from` (the mouse's, already taken) stay as they are.
     ScreenKeys keys = table;
@@ -188,20 +191,20 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
 }
 
 TEST(KeyTable, EachDisplayListsWhatWorksInIt) {
-    auto lists = [](KeyTableFor which, const std::string& keys) {
-        for (const std::string& line : key_table_lines(which)) {
+    auto lists = [](KeysFor which, const std::string& keys) {
+        for (const std::string& line : binding_lines(which)) {
             if (line.rfind(keys + " ", 0) == 0) return true;
         }
         return false;
     };
-    for (const char* keys : {"Enter", "Esc", "arrows", "Shift+arrow", "u", "o", "#", "c", "v", "mouse", "wheel", "? or F1"}) {
-        EXPECT_TRUE(lists(KeyTableFor::kWindow, keys)) << keys;
-        EXPECT_TRUE(lists(KeyTableFor::kTerminal, keys)) << keys;
+    for (const char* keys : {"Enter", "Esc", "arrows", "Shift+arrow", "u", "o", "#", "c", "v", "0", "mouse", "wheel", "? or F1"}) {
+        EXPECT_TRUE(lists(KeysFor::kWindow, keys)) << keys;
+        EXPECT_TRUE(lists(KeysFor::kTerminal, keys)) << keys;
     }
-    EXPECT_TRUE(lists(KeyTableFor::kWindow, "Ctrl+wheel"));
-    EXPECT_FALSE(lists(KeyTableFor::kTerminal, "Ctrl+wheel")) << "the terminal cannot zoom";
-    EXPECT_TRUE(lists(KeyTableFor::kHelp, "Ctrl+wheel"));
-    EXPECT_NE(key_table_lines(KeyTableFor::kHelp).back().find("closes"), std::string::npos);
+    EXPECT_TRUE(lists(KeysFor::kWindow, "Ctrl+wheel"));
+    EXPECT_FALSE(lists(KeysFor::kTerminal, "Ctrl+wheel")) << "the terminal cannot zoom";
+    EXPECT_TRUE(lists(KeysFor::kHelp, "Ctrl+wheel"));
+    EXPECT_NE(binding_lines(KeysFor::kHelp).back().find("closes"), std::string::npos);
 }
 
 TEST(Outline, MarksTheEdgeBetweenThePlanesDotsInAColourThatStandsOut) {
