@@ -253,6 +253,24 @@ tmux_ send-keys -t resume M Enter
 wait_for grep -q '^_fix2:' fix.s || fail "resume: Enter after the replay exported nothing"
 tmux_ send-keys -t resume Escape
 ended_as resume ' rr\rMP\rM\r\033'
+
+# A 36 x 20 picture: before the first key, standard error says its last tile
+# column and row are padded with colour 0; the closing line gives the total
+# against the budget.
+"$probe" map pad.bmp 36 20 || fail "no 36 x 20 picture"
+picture=pad.bmp start pad 100 40 VELTRIN_VRAM_TILES=1
+wait_for shows '36 pixels wide, not a multiple of 8: its last tile column is padded' ||
+  fail "no note on the padded tile column before the first key"
+shows '20 pixels high, not a multiple of 8: its last tile row is padded' ||
+  fail "no note on the padded tile row before the first key"
+tmux_ send-keys -t pad ' '
+wait_for shows 'VRAM 0/1 tiles' || fail "the budget of VELTRIN_VRAM_TILES is not on the status line"
+tmux_ send-keys -t pad r
+wait_for shows 'VRAM 2/1, 1 over' || fail "no VRAM warning before an export past the budget"
+tmux_ send-keys -t pad Enter Escape
+wait_for test -s pad.status || fail "pad: Esc did not end the run"
+[ "$(cat pad.status)" = 0 ] || fail "pad: an export past the budget ended with status $(cat pad.status)"
+shows 'veltrin: VRAM 2/1 tiles (VELTRIN_VRAM_TILES), 1 over' || fail "pad: no closing line with the total and the budget"
 # Shift+arrow, the blocks' outlines and the grid, the wheel's stop and the
 # view brought back with "c", on a 256 x 128 map seen 100 x 78 pixels at a
 # time; the bytes sent are kept to see the scroll region.

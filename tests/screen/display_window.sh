@@ -307,6 +307,20 @@ cp map.s recorded.s
 cmp -s map.s recorded.s || fail "the replayed map keys wrote another file"
 cd ..
 
+# Keys sent at no delay at all: every Enter arrives, each an export and a
+# key code of the recording; 0 (the checkerboard) is recorded as nothing,
+# and the run's last line on standard error gives the total and the budget.
+mkdir fast && cp fix.bmp fast/ && cd fast || fail "no folder for the fast keys"
+VELTRIN_RECORD=fast.keys start fix.bmp
+xdotool key --delay 0 $(printf 'Return %.0s' $(seq 12)) 0 Escape
+finish 0
+[ "$(grep -c '^_fix[0-9]*:' fix.s)" = 12 ] || fail "12 Enter at no delay made $(grep -c '^_fix[0-9]*:' fix.s) blocks"
+[ "$(tr -cd '\r' <fast.keys | wc -c)" = 12 ] || fail "the recording of the fast keys: $(od -c fast.keys | head -3)"
+! grep -aq 0 fast.keys || fail "0 reached the recording: $(od -c fast.keys | head -3)"
+[ "$(tail -n 1 err.txt)" = "veltrin: VRAM 12/1424 tiles (SGDK's default layout); 11 tiles repeat another (11 as they are)" ] ||
+  fail "the run's last line on standard error: $(tail -n 1 err.txt)"
+cd ..
+
 # Keys typed on the terminal while the window has them are dropped when it
 # closes, not handed to the shell.
 if command -v tmux >/dev/null; then
