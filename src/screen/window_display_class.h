@@ -84,7 +84,7 @@ private:
     int table_width_ = 0, table_line_ = 0;
     TtfFont* font_ = nullptr;
     int bar_height_ = 8;
-    int char_width_ = 0;  // the monospaced font's advance; 0 until measured
+    int ten_width_ = 0;  // ten characters of the monospaced font; 0 until measured
     std::string bar_text_;
     std::string title_;
     int zoom_ = 2;

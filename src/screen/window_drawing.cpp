@@ -236,16 +236,17 @@ void WindowDisplay::present() {
 
 std::vector<std::string> WindowDisplay::bar_lines(int out_w) {
     const StatusExtras extras = pump_.extras(zoom_);
-    if (font_ != nullptr && char_width_ == 0) {
-        // The font is monospaced: ten characters measure one advance.
+    if (font_ != nullptr && ten_width_ == 0) {
+        // The font is monospaced: ten characters measure its advance, which
+        // need not be a whole pixel.
         if (SDL_Surface* probe = text_surface("0000000000", kBarText)) {
-            char_width_ = std::max(1, probe->w / 10);
+            ten_width_ = probe->w;
             sdl.SDL_FreeSurface(probe);
         }
-        char_width_ = std::max(1, char_width_);
+        ten_width_ = std::max(10, ten_width_);
     }
     if (font_ == nullptr) return {status_line(pump_.told(), true, 0, extras)};
-    const auto columns = static_cast<uint32_t>(std::max(1, (out_w - 8) / char_width_));
+    const auto columns = static_cast<uint32_t>(std::max(1, (out_w - 8) * 10 / ten_width_));
     return status_lines(pump_.told(), true, columns, extras);
 }
 
