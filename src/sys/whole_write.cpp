@@ -60,6 +60,12 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
         const std::size_t out = held < piece ? held : piece;
         if (out == 0) return true;
         if (!write_all(job, piece_buffer, out)) return false;
+        // A whole piece of a large block starts on its way to the disk now,
+        // so the one sync at the run's end waits for less; a small block's
+        // page is left alone, as the next block writes into it again.
+        if ((at + out) % kPieceBytes == 0) {
+            syscall(SYS_sync_file_range, job->fd, static_cast<off_t>(at), static_cast<off_t>(out), SYNC_FILE_RANGE_WRITE);
+        }
         // A helper whose run has died (it then has another parent) stops
         // here: nobody would see the block, and a new run may want the file.
         if (job->run != 0 && syscall(SYS_getppid) != job->run) return false;
