@@ -67,4 +67,29 @@ std::string label_notice(const BaseName& base) {
     return "veltrin: labels use '" + base.name + "' (" + list + " cannot stand in an assembler label)";
 }
 
+std::string label_clash_note(const BaseName& base) {
+    const std::string& name = base.name;
+    std::size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= '0' && name[name.size() - 1 - digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0) return "";
+    // The shorter names these digits can continue as a block number, and
+    // the longer ones that continue these as theirs.
+    std::string others;
+    const std::size_t shorter = name.size() == digits ? digits - 1 : digits;
+    for (std::size_t cut = 1; cut <= shorter; ++cut) {
+        if (cut > 1) others += cut == shorter ? " or " : ", ";
+        others.append("'").append(name, 0, name.size() - cut).append("'");
+    }
+    if (!others.empty()) others += ", or ";
+    others.append("'").append(name).append("' followed by more digits");
+    const std::string example =
+        shorter > 0 ? "'_" + name + "0' is block 0 here and block " + name.back() + "0 of '" +
+                          name.substr(0, name.size() - 1) + "'"
+                    : "'_" + name + "0_TILES' counts block 0's tiles here and all the tiles of '" + name + "0'";
+    return "labels of '" + name + "' end in a digit, so in one program they can be those of a picture named " + others +
+           ": " + example + "; a name that ends in a letter or '_' ('" + name + "_') rules that out";
+}
+
 }  // namespace veltrin
