@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "output/tools.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
@@ -26,70 +21,6 @@ namespace {
 // silently assembles it as 0; "0x00f" it reads as a number.
 const std::string kToGnuAs = R"(sed -E 's/\$([0-9A-Fa-f])/0x\1/g')";
 const std::vector<std::string> kToGnuAsArgs = {"sed", "-E", R"(s/\$([0-9A-Fa-f])/0x\1/g)"};
-
-struct Command {
-    int status = -1;
-    std::string output;  // standard output (unless sent to a file) and standard error
-};
-
-// Runs a tool with its argument list, no shell between, so any byte in a
-// path (a space, a quote) reaches it as it is. Standard output goes to
-// `output_file` when one is given. Gives up after a minute.
-Command run_tool(const std::vector<std::string>& args, const std::string& output_file = "") {
-    Command result;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return result;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
-        int out = pipe_fds[1];
-        if (!output_file.empty()) out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0) _exit(126);
-        dup2(out, 1);
-        dup2(pipe_fds[1], 2);
-        close(pipe_fds[0]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool timed_out = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timed_out = true;
-            break;
-        }
-        pollfd readable{pipe_fds[0], POLLIN, 0};
-        if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipe_fds[0]);
-    if (timed_out) kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.status = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (timed_out) result.output += "(killed after 60 seconds)";
-    return result;
-}
-
-bool have_binutils() {
-    for (const char* tool : {"as", "ld", "nm", "objcopy"}) {
-        if (run_tool({std::string("m68k-linux-gnu-") + tool, "--version"}).status != 0) return false;
-    }
-    return true;
-}
-
-#define SKIP_WITHOUT_BINUTILS()                                                                         \
-    if (!have_binutils())                                                                               \
-    GTEST_SKIP() << "m68k-linux-gnu-as/ld/nm/objcopy not found (Debian package binutils-m68k-linux-gnu)"
 
 // Converts the .s file to GNU as syntax and assembles it; returns the object's path.
 std::string assemble(const std::string& source) {
