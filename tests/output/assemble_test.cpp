@@ -1,24 +1,32 @@
-// Converted pictures assembled with GNU as: symbols and object bytes checked against the picture.
+// Converted pictures assembled with GNU as: symbols and object bytes checked
+// against the picture; the GNU flavour and the companions NAME.h and NAME.inc
+// compiled and assembled to the figures NAME.s holds; the examples built.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "output/companions.h"
+#include "output/existing_output.h"
+#include "output/output_builder.h"
 #include "output/tools.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
 using namespace std::string_literals;
+using namespace veltrin;
 
 namespace {
 
-// The README's step for GNU as, which reads "$00f" as a symbol name and
-// silently assembles it as 0; "0x00f" it reads as a number.
+// What the "$" flavour needs before GNU as, which reads "$00f" as a symbol
+// name and silently assembles it as 0; "0x00f" it reads as a number.
 const std::string kToGnuAs = R"(sed -E 's/\$([0-9A-Fa-f])/0x\1/g')";
 const std::vector<std::string> kToGnuAsArgs = {"sed", "-E", R"(s/\$([0-9A-Fa-f])/0x\1/g)"};
 
@@ -216,38 +224,427 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{"NameWithUtf8", "caf\xC3\xA9.bmp", 16, 8, false, false, " M\r\033", {{8, 0, 8, 8}}}),
     [](const testing::TestParamInfo<Fixture>& info) { return std::string(info.param.test_name); });
 
-// The example routine refers to the labels of the converted example picture;
-// linking it with that object proves the names match.
-TEST(LoadTilesExample, LinksWithTheConvertedExamplePicture) {
-    SKIP_WITHOUT_BINUTILS();
-    const std::string source_dir = VELTRIN_SOURCE_DIR;
-    const std::string dir = make_temp_dir();
-    std::filesystem::copy_file(source_dir + "/examples/logo.bmp", dir + "/logo.bmp");
-    RunRequest request;
-    request.args = {"-s", "logo.bmp"};
-    request.input = " rr\r\033";
-    request.directory = dir;
-    RunResult run = run_veltrin(request);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string picture = assemble(dir + "/logo.s");
+// ---- The GNU flavour and the companions -----------------------------------
 
-    const std::string routine = dir + "/load_tiles.o", linked = dir + "/linked.elf";
-    Command as = run_tool({"m68k-linux-gnu-as", "-m68000", "-o", routine, source_dir + "/examples/load_tiles.s"});
-    ASSERT_EQ(as.status, 0) << as.output;
-    EXPECT_EQ(as.output, "");
-    Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "load_tiles", "-o", linked, routine, picture});
-    EXPECT_EQ(ld.status, 0) << ld.output;
-    EXPECT_EQ(ld.output, "");
-    EXPECT_EQ(run_tool({"m68k-linux-gnu-nm", "-u", linked}).output, "");
+// The runs below convert the fixtures' scattered pixels, 44 pixels a side, so
+// that sprite mode reaches five tiles a side.
+TestPicture game_picture() {
+    TestPicture picture;
+    picture.width = picture.height = 44;
+    const auto palette = fixture_palette();
+    for (std::size_t i = 0; i < 16; ++i) picture.palette[i] = {palette[i][0], palette[i][1], palette[i][2]};
+    picture.pixel = fixture_pixel;
+    return picture;
 }
 
-// Users copy the conversion from the README and the example; it must be the one tested here.
-TEST(LoadTilesExample, DocumentsTheTestedConversion) {
-    const std::string source_dir = VELTRIN_SOURCE_DIR;
-    EXPECT_EQ(kToGnuAs, kToGnuAsArgs[0] + " " + kToGnuAsArgs[1] + " '" + kToGnuAsArgs[2] + "'");
-    for (const char* file : {"/README.md", "/examples/load_tiles.s"}) {
-        EXPECT_NE(read_file(source_dir + file).find(kToGnuAs), std::string::npos) << file;
+// How the output came to be: one run; a run with an undo; a run, then one
+// with VELTRIN_APPEND; a run killed between NAME.s and its companions after
+// its last export, then the run that mends them.
+enum class Flow { kOneRun, kUndo, kAppend, kMend };
+
+struct GameRun {
+    const char* test_name;
+    const char* label;    // the picture's base name, which the labels take
+    const char* c_label;  // the labels' name as C writes it
+    OutputSwitches switches;
+    std::vector<PixelRect> frames;
+    Flow flow = Flow::kOneRun;
+};
+
+void PrintTo(const GameRun& run, std::ostream* out) { *out << run.test_name; }
+
+struct WrittenFiles {
+    std::string source, header, include;  // paths
+};
+
+void write_text(const std::string& path, const std::string& text) { write_file(path, {text.begin(), text.end()}); }
+
+// Writes LABEL.s in `syntax` with LABEL.h and LABEL.inc beside it, as the
+// runs of `run` leave them. The one place that makes them here: once the
+// binary writes the GNU flavour and the companions, this runs it instead
+// (VELTRIN_SYNTAX=gnu for that flavour, the frames as keys, VELTRIN_APPEND
+// for the second run, a SIGKILL between the last export and the end).
+WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syntax) {
+    const TestPicture picture = game_picture();
+    const std::string label = run.label;
+    const WrittenFiles files{dir + "/" + label + ".s", dir + "/" + label + ".h", dir + "/" + label + ".inc"};
+    auto write = [&](const std::string& text, const OutputModel& model) {
+        write_text(files.source, text);
+        write_text(files.header, companion_header_text(model));
+        write_text(files.include, companion_include_text(model));
+    };
+    // What a later run reads of the files an earlier one left.
+    auto read_back = [&](const std::string& text, const std::string& header, const std::string& palette) {
+        OutputModel model;
+        EXPECT_TRUE(parse_output_blocks(text, palette, label, TileOrder::kMap, model).ok());
+        CompanionRecord record;
+        EXPECT_TRUE(read_companion_header(header, label, record).ok());
+        recall_companion(model, record);
+        model.output_name = label + ".s";
+        return model;
+    };
+    OutputBuilder first(picture, label, label + ".bmp", run.switches, syntax);
+    const std::size_t half = run.flow == Flow::kAppend ? run.frames.size() / 2 : run.frames.size();
+    for (std::size_t i = 0; i < half; ++i) {
+        if (run.flow == Flow::kMend && i + 1 == half) write(first.text(), first.model());
+        first.export_block(run.frames[i]);
     }
+    switch (run.flow) {
+        case Flow::kOneRun:
+            write(first.text(), first.model());
+            break;
+        case Flow::kUndo:
+            first.undo();
+            first.export_block(run.frames.front());
+            write(first.text(), first.model());
+            break;
+        case Flow::kAppend: {
+            write(first.text(), first.model());
+            OutputBuilder second(picture, read_back(first.text(), read_file(files.header), first.palette_text()),
+                                 first.text());
+            for (std::size_t i = half; i < run.frames.size(); ++i) second.export_block(run.frames[i]);
+            write(second.text(), second.model());
+            break;
+        }
+        case Flow::kMend:
+            // NAME.s has the last block; its companions are those of before.
+            write_text(files.source, first.text());
+            write(first.text(), read_back(first.text(), read_file(files.header), first.palette_text()));
+            break;
+    }
+    return files;
+}
+
+// The hardware sprites a sprite-order block of more than 4 x 4 tiles takes,
+// worked out by hand: each one's first tile in the block, x, y, size code.
+struct Piece {
+    uint64_t offset, x, y, size;
+};
+const std::map<std::pair<uint64_t, uint64_t>, std::vector<Piece>> kPieces = {
+    // Columns of five tiles: the top four of each are a 1 x 4 sprite, the
+    // fifth a 1 x 1 one (the issue's "5x5 takes ten").
+    {{5, 5},
+     {{0, 0, 0, 3}, {5, 8, 0, 3}, {10, 16, 0, 3}, {15, 24, 0, 3}, {20, 32, 0, 3},
+      {4, 0, 32, 0}, {9, 8, 32, 0}, {14, 16, 32, 0}, {19, 24, 32, 0}, {24, 32, 32, 0}}},
+    // Columns of two: four of them are one 4 x 2 sprite, the fifth a 1 x 2.
+    {{5, 2}, {{0, 0, 0, 13}, {8, 32, 0, 1}}},
+    // One column of five.
+    {{1, 5}, {{0, 0, 0, 3}, {4, 0, 32, 0}}},
+};
+
+// Every figure the companions must give, worked out from NAME.s's text
+// alone: size words, the "dc.l" rows between the labels (eight a tile), the
+// block count; for sprite order SGDK's SPRITE_SIZE(w, h) or the pieces above.
+std::map<std::string, uint64_t> figures_of(const std::string& text, const std::string& label, bool sprite_order) {
+    std::map<std::string, uint64_t> figures;
+    const std::string prefix = "_" + label;
+    std::istringstream lines(text);
+    std::string line;
+    uint64_t rows = 0, blocks = 0;
+    std::string open;        // the block whose tiles are being counted
+    uint64_t open_rows = 0;  // the rows before it
+    std::map<std::string, uint64_t> width, height;
+    auto close = [&] {
+        if (!open.empty()) figures[open + "_TILES"] = (rows - open_rows) / 8;
+        open.clear();
+    };
+    auto hex_after_prefix = [](const std::string& l) {
+        const std::size_t at = l.find_first_of("$x", l.find("dc.w")) + 1;
+        return std::stoull(l.substr(at), nullptr, 16);
+    };
+    while (std::getline(lines, line)) {
+        if (line.starts_with("\tdc.l\t")) {
+            ++rows;
+        } else if (line == "_Empty_Tile:") {
+            close();
+            figures[prefix + "_EMPTY_TILE"] = rows / 8;
+        } else if (line.starts_with(prefix) && line.find("_HSize:\tdc.w\t") != std::string::npos) {
+            close();
+            width[line.substr(0, line.find("_HSize:"))] = hex_after_prefix(line);
+        } else if (line.starts_with(prefix) && line.find("_VSize:\tdc.w\t") != std::string::npos) {
+            height[line.substr(0, line.find("_VSize:"))] = hex_after_prefix(line);
+        } else if (line.starts_with(prefix) && line.ends_with(":")) {
+            open = line.substr(0, line.size() - 1);
+            open_rows = rows;
+            figures[open + "_TILE"] = rows / 8;
+            figures[open + "_WIDTH"] = width.at(open);
+            figures[open + "_HEIGHT"] = height.at(open);
+            ++blocks;
+        }
+    }
+    close();
+    figures[prefix + "_BLOCKS"] = blocks;
+    figures[prefix + "_TILES"] = rows / 8;
+    if (!sprite_order) return figures;
+    for (const auto& [name, w] : width) {
+        const uint64_t h = height.at(name);
+        if (w <= 4 && h <= 4) {
+            figures[name + "_SPRITE"] = (w - 1) << 2 | (h - 1);
+            continue;
+        }
+        const std::vector<Piece>& pieces = kPieces.at({w, h});
+        figures[name + "_SPRITES"] = pieces.size();
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const std::string s = name + "_S" + std::to_string(k);
+            figures[s + "_OFFSET"] = pieces[k].offset;
+            figures[s + "_X"] = pieces[k].x;
+            figures[s + "_Y"] = pieces[k].y;
+            figures[s + "_SIZE"] = pieces[k].size;
+        }
+    }
+    return figures;
+}
+
+// The labels NAME.s defines.
+std::vector<std::string> labels_of(const std::string& text) {
+    std::vector<std::string> labels;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* directive : {"\t.globl ", "\t.weak "}) {
+            if (line.starts_with(directive)) labels.push_back(line.substr(std::string(directive).size()));
+        }
+    }
+    return labels;
+}
+
+// A name as C writes it: the labels' name replaced by its C form.
+std::string in_c(const std::string& name, const GameRun& run) {
+    for (const std::string start : {"_pal_", "_"}) {
+        if (name.starts_with(start + run.label)) return start + run.c_label + name.substr(start.size() + std::strlen(run.label));
+    }
+    return name;
+}
+
+// Symbols from nm: name and value, of any type.
+std::map<std::string, uint64_t> symbols_of(const std::string& object) {
+    const Command nm = run_tool({"m68k-linux-gnu-nm", object});
+    EXPECT_EQ(nm.status, 0) << nm.output;
+    std::map<std::string, uint64_t> symbols;
+    std::istringstream lines(nm.output);
+    std::string value, type, name;
+    while (lines >> value >> type >> name) symbols[name] = std::stoull(value, nullptr, 16);
+    return symbols;
+}
+
+std::string object_bytes(const std::string& object) {
+    const std::string binary = object + ".bin";
+    const Command objcopy = run_tool({"m68k-linux-gnu-objcopy", "-O", "binary", object, binary});
+    EXPECT_EQ(objcopy.status, 0) << objcopy.output;
+    return read_file(binary);
+}
+
+Command assemble_gnu(const std::string& source, const std::string& object, const std::string& include_dir = "") {
+    std::vector<std::string> args = {"m68k-linux-gnu-as", "-m68000"};
+    if (!include_dir.empty()) args.insert(args.end(), {"-I", include_dir});
+    args.insert(args.end(), {"-o", object, source});
+    return run_tool(args);
+}
+
+class Companions : public testing::TestWithParam<GameRun> {};
+
+// NAME.h compiles, and its every constant is the figure NAME.s holds;
+// nothing more is defined.
+TEST_P(Companions, HeaderStatesWhatTheOutputHolds) {
+    if (!have_tool("gcc")) GTEST_SKIP() << "gcc not found";
+    const GameRun& run = GetParam();
+    const std::string dir = make_temp_dir();
+    const WrittenFiles files = write_run(dir, run, AsmSyntax::kGnu);
+    const std::string text = read_file(files.source);
+    const std::map<std::string, uint64_t> figures = figures_of(text, run.label, run.switches.sprite_mode);
+
+    std::string check = "#include \""s + run.label + ".h\"\n";
+    for (const auto& [name, value] : figures) {
+        check += "_Static_assert(" + in_c(name, run) + " == " + std::to_string(value) + "ULL, \"" + in_c(name, run) +
+                 "\");\n";
+    }
+    check += "const void *const labels[] = {\n";
+    for (const std::string& label : labels_of(text)) check += "    &" + in_c(label, run) + ",\n";
+    check += "};\n";
+    write_text(dir + "/check.c", check);
+    const Command cc = run_tool({"gcc", "-std=c11", "-Wall", "-Wextra", "-Werror", "-pedantic", "-I", dir, "-c", "-o",
+                                 dir + "/check.o", dir + "/check.c"});
+    EXPECT_EQ(cc.status, 0) << cc.output << "\n" << read_file(files.header);
+
+    std::set<std::string> defined, expected;
+    std::istringstream lines(read_file(files.header));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#define _")) defined.insert(line.substr(8, line.find(' ', 8) - 8));
+    }
+    for (const auto& figure : figures) expected.insert(in_c(figure.first, run));
+    EXPECT_EQ(defined, expected);
+}
+
+// NAME.inc assembles to the same figures, and nothing more.
+TEST_P(Companions, IncludeAssemblesToWhatTheOutputHolds) {
+    SKIP_WITHOUT_BINUTILS();
+    const GameRun& run = GetParam();
+    const std::string dir = make_temp_dir();
+    const WrittenFiles files = write_run(dir, run, AsmSyntax::kGnu);
+    write_text(dir + "/check.s", "\t.include \""s + run.label + ".inc\"\n");
+    const Command as = assemble_gnu(dir + "/check.s", dir + "/check.o", dir);
+    ASSERT_EQ(as.status, 0) << as.output;
+    EXPECT_EQ(as.output, "");
+    const std::map<std::string, uint64_t> figures =
+        figures_of(read_file(files.source), run.label, run.switches.sprite_mode);
+    EXPECT_EQ(symbols_of(dir + "/check.o"), figures);
+}
+
+// The header's declarations name the labels themselves: C code that uses
+// them links with NAME.s, compiled as SGDK's gcc compiles it.
+TEST_P(Companions, HeaderDeclarationsLinkWithTheOutput) {
+    SKIP_WITHOUT_BINUTILS();
+    if (!have_tool("m68k-linux-gnu-gcc")) GTEST_SKIP() << "m68k-linux-gnu-gcc not found (Debian package gcc-m68k-linux-gnu)";
+    const GameRun& run = GetParam();
+    const std::string dir = make_temp_dir();
+    const WrittenFiles files = write_run(dir, run, AsmSyntax::kGnu);
+    std::string use = "#include \""s + run.label + ".h\"\nconst void *const used[] = {\n";
+    for (const std::string& label : labels_of(read_file(files.source))) use += "    &" + in_c(label, run) + ",\n";
+    use += "};\n";
+    write_text(dir + "/use.c", use);
+    const Command cc = run_tool({"m68k-linux-gnu-gcc", "-m68000", "-ffreestanding", "-std=c11", "-I", dir, "-c", "-o",
+                                 dir + "/use.o", dir + "/use.c"});
+    ASSERT_EQ(cc.status, 0) << cc.output;
+    ASSERT_EQ(assemble_gnu(files.source, dir + "/data.o").status, 0);
+    // Debian's linker for Linux asks assembler objects for a note on the
+    // stack that gcc's carry; SGDK's bare-metal one does not.
+    const Command ld = run_tool(
+        {"m68k-linux-gnu-ld", "-z", "noexecstack", "-e", "0", "-o", dir + "/linked.elf", dir + "/use.o", dir + "/data.o"});
+    EXPECT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
+}
+
+// The GNU flavour assembles as it is, with no name left undefined, to the
+// bytes and labels of the "$" flavour converted by sed.
+TEST_P(Companions, GnuFlavourHoldsTheBytesOfTheOther) {
+    SKIP_WITHOUT_BINUTILS();
+    const GameRun& run = GetParam();
+    const std::string gnu_dir = make_temp_dir(), motorola_dir = make_temp_dir();
+    const WrittenFiles gnu = write_run(gnu_dir, run, AsmSyntax::kGnu);
+    const WrittenFiles motorola = write_run(motorola_dir, run, AsmSyntax::kMotorola);
+    const Command as = assemble_gnu(gnu.source, gnu_dir + "/data.o");
+    ASSERT_EQ(as.status, 0) << as.output;
+    EXPECT_EQ(as.output, "");
+    EXPECT_EQ(run_tool({"m68k-linux-gnu-nm", "-u", gnu_dir + "/data.o"}).output, "");
+    const std::string converted = assemble(motorola.source);
+    EXPECT_EQ(object_bytes(gnu_dir + "/data.o"), object_bytes(converted));
+    EXPECT_EQ(symbols_of(gnu_dir + "/data.o"), symbols_of(converted));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Companions,
+    testing::Values(GameRun{"Map", "level", "level", {false, false}, {{0, 0, 40, 24}, {8, 8, 16, 8}}},
+                    GameRun{"MapEmptyFirstTile", "bg", "bg", {false, true}, {{0, 0, 44, 16}, {16, 8, 8, 8}}},
+                    GameRun{"Sprites", "hero", "hero", {true, true},
+                            {{0, 0, 32, 32}, {0, 0, 40, 40}, {8, 8, 24, 8}, {0, 8, 40, 16}, {8, 0, 8, 40}}},
+                    GameRun{"SpritesAfterAnUndo", "hero", "hero", {true, true},
+                            {{0, 0, 40, 40}, {8, 8, 24, 8}, {0, 8, 16, 16}}, Flow::kUndo},
+                    GameRun{"SpritesAppended", "hero", "hero", {true, true},
+                            {{0, 0, 16, 16}, {8, 8, 40, 40}, {0, 8, 40, 16}, {8, 0, 8, 8}}, Flow::kAppend},
+                    GameRun{"MapAfterAKillAndMend", "bg", "bg", {false, true},
+                            {{0, 0, 16, 16}, {8, 8, 32, 24}, {0, 0, 8, 8}}, Flow::kMend},
+                    // Names C cannot write as they are: a '.', a character C's names exclude.
+                    GameRun{"NameWithADot", "..x", "__x", {false, false}, {{0, 0, 8, 8}}},
+                    GameRun{"NameWithATimesSign", "a\xC3\x97" "b", "a_b", {true, false}, {{0, 0, 16, 8}}},
+                    GameRun{"NameInUtf8", "caf\xC3\xA9", "caf\xC3\xA9", {true, false}, {{0, 0, 16, 8}}}),
+    [](const testing::TestParamInfo<GameRun>& info) { return std::string(info.param.test_name); });
+
+// Pictures converted with "-f" for one program: each file keeps its empty
+// tile where its own tiles expect it, and the name links once.
+TEST(GnuFlavour, TwoEmptyTileFilesLinkTogether) {
+    SKIP_WITHOUT_BINUTILS();
+    const std::string dir = make_temp_dir();
+    std::vector<std::string> objects;
+    for (const char* label : {"bg", "hero"}) {
+        const GameRun run{"", label, label, {false, true}, {{0, 0, 16, 8}}};
+        const WrittenFiles files = write_run(dir, run, AsmSyntax::kGnu);
+        objects.push_back(dir + "/" + label + ".o");
+        ASSERT_EQ(assemble_gnu(files.source, objects.back()).status, 0);
+    }
+    const Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "0", "-o", dir + "/both.elf", objects[0], objects[1]});
+    EXPECT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
+    // The "$" flavour defines it globally in each file: that pair does not link.
+    const std::string other = make_temp_dir();
+    std::vector<std::string> converted;
+    for (const char* label : {"bg", "hero"}) {
+        const GameRun run{"", label, label, {false, true}, {{0, 0, 16, 8}}};
+        converted.push_back(assemble(write_run(other, run, AsmSyntax::kMotorola).source));
+    }
+    const Command clash = run_tool({"m68k-linux-gnu-ld", "-e", "0", "-o", other + "/both.elf", converted[0], converted[1]});
+    EXPECT_NE(clash.status, 0);
+    EXPECT_NE(clash.output.find("_Empty_Tile"), std::string::npos) << clash.output;
+}
+
+// examples/logo.bmp as examples/build_rom.sh converts it: the whole picture
+// in map order with -f, and the ball (its top-left 4 x 4 tiles) in sprite
+// order under the name of a copy, "ball".
+void write_example_outputs(const std::string& dir) {
+    const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
+    OutputBuilder map(logo, "logo", "examples/logo.bmp", {false, true}, AsmSyntax::kGnu);
+    map.export_block({0, 0, 128, 64});
+    OutputBuilder sprite(logo, "ball", "ball.bmp", {true, false}, AsmSyntax::kGnu);
+    sprite.export_block({0, 0, 32, 32});
+    for (const OutputBuilder* built : {&map, &sprite}) {
+        const std::string stem = dir + "/" + built->model().label;
+        write_text(stem + ".s", built->text());
+        write_text(stem + ".h", companion_header_text(built->model()));
+        write_text(stem + ".inc", companion_include_text(built->model()));
+    }
+}
+
+// The example ROM builds as examples/build_rom.sh builds it, into a
+// cartridge whose header tells its own end. Once the binary writes the GNU
+// flavour and the includes, this runs the script itself.
+TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
+    SKIP_WITHOUT_BINUTILS();
+    const std::string dir = make_temp_dir();
+    write_example_outputs(dir);
+    for (const char* name : {"logo", "ball"}) {
+        const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
+        ASSERT_EQ(as.status, 0) << as.output;
+    }
+    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/rom.s", dir + "/rom.o", dir);
+    ASSERT_EQ(as.status, 0) << as.output;
+    EXPECT_EQ(as.output, "");
+    const Command ld = run_tool({"m68k-linux-gnu-ld", "-Ttext=0", "-e", "start", "-o", dir + "/rom.elf", dir + "/rom.o",
+                                 dir + "/logo.o", dir + "/ball.o"});
+    ASSERT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
+    const std::string rom = object_bytes(dir + "/rom.elf");
+    ASSERT_GT(rom.size(), 0x200u);
+    EXPECT_EQ(rom.substr(0x100, 16), "SEGA MEGA DRIVE ");
+    const uint32_t end = static_cast<uint32_t>(static_cast<uint8_t>(rom[0x1A4]) << 24 | static_cast<uint8_t>(rom[0x1A5]) << 16 |
+                                               static_cast<uint8_t>(rom[0x1A6]) << 8 | static_cast<uint8_t>(rom[0x1A7]));
+    EXPECT_EQ(end, rom.size() - 1);
+    // The steps are the script's.
+    const std::string script = read_file(VELTRIN_SOURCE_DIR "/examples/build_rom.sh");
+    for (const char* step : {"m68k-linux-gnu-as -m68000 -I . -o rom.o \"$examples/rom.s\"",
+                             "m68k-linux-gnu-ld -Ttext=0 -e start -o rom.elf rom.o logo.o ball.o",
+                             "printf ' tg\\r\\033' | VELTRIN_SYNTAX=gnu VELTRIN_OUTPUT=logo.s veltrin -f",
+                             "printf ' rrrfff\\r\\033' | VELTRIN_SYNTAX=gnu veltrin -s ball.bmp"}) {
+        EXPECT_NE(script.find(step), std::string::npos) << step;
+    }
+}
+
+// The example routine takes its tile count from logo.inc and its labels
+// from logo.s; linking it with them proves the names match.
+TEST(Examples, LoadTilesLinksWithTheOutputAndItsInclude) {
+    SKIP_WITHOUT_BINUTILS();
+    const std::string dir = make_temp_dir();
+    const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
+    // printf ' rr\r\033' | VELTRIN_SYNTAX=gnu veltrin -s examples/logo.bmp
+    OutputBuilder built(logo, "logo", "examples/logo.bmp", {true, false}, AsmSyntax::kGnu);
+    built.export_block({0, 0, 24, 8});
+    write_text(dir + "/logo.s", built.text());
+    write_text(dir + "/logo.inc", companion_include_text(built.model()));
+    ASSERT_EQ(assemble_gnu(dir + "/logo.s", dir + "/logo.o").status, 0);
+    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/load_tiles.s", dir + "/load_tiles.o", dir);
+    ASSERT_EQ(as.status, 0) << as.output;
+    EXPECT_EQ(as.output, "");
+    const Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "load_tiles", "-o", dir + "/linked.elf",
+                                 dir + "/load_tiles.o", dir + "/logo.o"});
+    EXPECT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ TEST(Companions, HeaderGivesBackWhatTheOutputDoesNotHold) {
         model.picture = picture;
         if (!model.blocks.empty()) model.blocks.front().place.reset();  // a place lost in an earlier mend
         const std::string header = companion_header_text(model);
-        for (const std::string_view text : {std::string_view(header), std::string_view(companion_include_text(model))}) {
+        const std::string include = companion_include_text(model);
+        for (const std::string_view text : {std::string_view(header), std::string_view(include)}) {
             // No line of either file leaves the comment or breaks the line.
             EXPECT_EQ(text.find("z*/"), std::string::npos);
             EXPECT_EQ(std::count(text.begin(), text.end(), '\x01'), 0);
