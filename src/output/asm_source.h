@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace veltrin {
+#include "picture/bmp_headers.h"
 
-// One palette entry as the file holds it: blue, green, red (and a reserved byte).
-struct PaletteEntry {
-    uint8_t blue, green, red;
-};
+namespace veltrin {
 
 // How the numbers are written. Motorola's "$1F" is what the file has always
 // held (devpac, asm68k, vasm's madmac module); GNU as reads "$1F" as a symbol
