@@ -184,7 +184,7 @@ struct Claimed {
     std::optional<KeyRecording> recording;
 };
 
-Expected<Claimed> claim_run(const std::string& picture, std::vector<std::string>& notes) {
+Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, std::vector<std::string>& notes) {
     Claimed run;
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
@@ -193,7 +193,8 @@ Expected<Claimed> claim_run(const std::string& picture, std::vector<std::string>
     // One run per output, and never one file in two roles: refused before
     // anything is shown or changed.
     const OutputNames names{picture, base_name.output_file(), run.settings.record};
-    const OutputSettings output_settings{run.settings.append, false, true};
+    const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
+                                         {options.sprite_mode, options.empty_first_tile}};
     Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
     if (output.failed()) return output.outcome();
     run.output.emplace(std::move(output.value()));
@@ -236,7 +237,7 @@ int run(int argc, char** argv, RunParts& parts) {
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     Claimed claimed;
     if (picture.status == HeaderStatus::kConvertible) {
-        Expected<Claimed> run = claim_run(name, notes);
+        Expected<Claimed> run = claim_run(name, command.options, notes);
         if (run.failed()) return fail(run.outcome());
         claimed = std::move(run.value());
         parts.display = std::move(claimed.display);
@@ -272,6 +273,7 @@ int run(int argc, char** argv, RunParts& parts) {
 
     Session session(screen, *parts.display, keyboard);
     session.run_options = options;
+    session.syntax = claimed.settings.syntax;
     session.base_name = base_name;
     session.info_header = picture.info;
     session.output = &output;

@@ -72,7 +72,8 @@ std::size_t block_length(std::string_view text, std::string_view label, uint16_t
     return header.size() + tiles * tile_bytes;
 }
 
-// The palette block as GNU as's flavour writes it: "0x" where the other has "$".
+}  // namespace
+
 std::string gnu_palette(std::string_view palette) {
     constexpr std::string_view kWord = "\tdc.w\t$";
     std::string gnu;
@@ -85,8 +86,6 @@ std::string gnu_palette(std::string_view palette) {
     gnu.append(palette.substr(from));
     return gnu;
 }
-
-}  // namespace
 
 Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label, TileOrder order,
                             OutputModel& model) {

@@ -36,6 +36,9 @@ struct OutputBlocks {
 [[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
                                           OutputBlocks& blocks);
 
+// The palette block as GNU as's flavour writes it: "0x" where the other has "$".
+std::string gnu_palette(std::string_view palette);
+
 // How many block headers (lines "LABEL_HSize:\tdc.w\t$..." or "...0x...")
 // the file holds; 0 when it cannot be read.
 uint64_t count_block_headers(const std::string& path);
