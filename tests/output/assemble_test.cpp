@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "output/output_builder.h"
 #include "output/tools.h"
 #include "support/bmp_builder.h"
+#include "reliability/child_process.h"
 #include "support/run_binary.h"
 
 using namespace std::string_literals;
@@ -259,59 +261,94 @@ struct WrittenFiles {
 
 void write_text(const std::string& path, const std::string& text) { write_file(path, {text.begin(), text.end()}); }
 
+// The keys that take the frame from `at` to `to`: down to one tile, over
+// to its corner, then out to its size (a partly covered tile counts).
+std::string frame_keys(PixelRect& at, const PixelRect& to) {
+    std::string keys;
+    for (; at.width > 8; at.width -= 8) keys += 't';
+    for (; at.height > 8; at.height -= 8) keys += 'g';
+    for (; at.x < to.x; at.x += 8) keys += 'M';
+    for (; at.x > to.x; at.x -= 8) keys += 'K';
+    for (; at.y < to.y; at.y += 8) keys += 'P';
+    for (; at.y > to.y; at.y -= 8) keys += 'H';
+    for (; at.width < to.width; at.width += 8) keys += 'r';
+    for (; at.height < to.height; at.height += 8) keys += 'f';
+    return keys;
+}
+
 // Writes LABEL.s in `syntax` with LABEL.h and LABEL.inc beside it, as the
-// runs of `run` leave them. The one place that makes them here: once the
-// binary writes the GNU flavour and the companions, this runs it instead
-// (VELTRIN_SYNTAX=gnu for that flavour, the frames as keys, VELTRIN_APPEND
-// for the second run, a SIGKILL between the last export and the end).
+// runs of `run` leave them: the binary's runs, the frames as keys
+// (VELTRIN_SYNTAX=gnu for that flavour, VELTRIN_APPEND for a second run, a
+// SIGKILL after the last export and before the end, then a run that mends).
+// NAME.s must be the text the library's pieces make for those frames. The
+// undo, which piped keys cannot ask for, is the library's model alone.
 WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syntax) {
     const TestPicture picture = game_picture();
     const std::string label = run.label;
     const WrittenFiles files{dir + "/" + label + ".s", dir + "/" + label + ".h", dir + "/" + label + ".inc"};
-    auto write = [&](const std::string& text, const OutputModel& model) {
-        write_text(files.source, text);
-        write_text(files.header, companion_header_text(model));
-        write_text(files.include, companion_include_text(model));
-    };
-    // What a later run reads of the files an earlier one left.
-    auto read_back = [&](const std::string& text, const std::string& header, const std::string& palette) {
-        OutputModel model;
-        EXPECT_TRUE(parse_output_blocks(text, palette, label, TileOrder::kMap, model).ok());
-        CompanionRecord record;
-        EXPECT_TRUE(read_companion_header(header, label, record).ok());
-        recall_companion(model, record);
-        model.output_name = label + ".s";
-        return model;
-    };
-    OutputBuilder first(picture, label, label + ".bmp", run.switches, syntax);
-    const std::size_t half = run.flow == Flow::kAppend ? run.frames.size() / 2 : run.frames.size();
-    for (std::size_t i = 0; i < half; ++i) {
-        if (run.flow == Flow::kMend && i + 1 == half) write(first.text(), first.model());
-        first.export_block(run.frames[i]);
+    OutputBuilder expected(picture, label, label + ".bmp", run.switches, syntax);
+    if (run.flow == Flow::kUndo) {
+        for (const PixelRect& frame : run.frames) expected.export_block(frame);
+        expected.undo();
+        expected.export_block(run.frames.front());
+        write_text(files.source, expected.text());
+        write_text(files.header, companion_header_text(expected.model()));
+        write_text(files.include, companion_include_text(expected.model()));
+        return files;
     }
+    BmpSpec spec;
+    spec.width = spec.height = picture.width;
+    spec.palette = fixture_palette();
+    spec.pixel = fixture_pixel;
+    write_file(dir + "/" + label + ".bmp", build_bmp(spec));
+    std::vector<std::string> args;
+    if (run.switches.sprite_mode) args.push_back("-s");
+    if (run.switches.empty_first_tile) args.push_back("-f");
+    args.push_back(label + ".bmp");
+    std::vector<std::string> env = {"LC_ALL=C"};
+    if (syntax == AsmSyntax::kGnu) env.push_back("VELTRIN_SYNTAX=gnu");
+    std::vector<std::string> appending = env;
+    appending.push_back("VELTRIN_APPEND=1");
+    auto exports = [&](std::size_t from, std::size_t to) {
+        PixelRect at{0, 0, 8, 8};
+        std::string keys = " ";
+        for (std::size_t i = from; i < to; ++i) {
+            keys += frame_keys(at, run.frames[i]) + "\r";
+            expected.export_block(run.frames[i]);
+        }
+        return keys;
+    };
+    auto converted = [&](const std::vector<std::string>& with, const std::string& keys) {
+        const RunResult r = run_veltrin({.args = args, .input = keys, .directory = dir, .env = with});
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    const std::size_t n = run.frames.size();
     switch (run.flow) {
         case Flow::kOneRun:
-            write(first.text(), first.model());
-            break;
         case Flow::kUndo:
-            first.undo();
-            first.export_block(run.frames.front());
-            write(first.text(), first.model());
+            converted(env, exports(0, n) + "\033");
             break;
-        case Flow::kAppend: {
-            write(first.text(), first.model());
-            OutputBuilder second(picture, read_back(first.text(), read_file(files.header), first.palette_text()),
-                                 first.text());
-            for (std::size_t i = half; i < run.frames.size(); ++i) second.export_block(run.frames[i]);
-            write(second.text(), second.model());
+        case Flow::kAppend:
+            converted(env, exports(0, n / 2) + "\033");
+            converted(appending, exports(n / 2, n) + "\033");
+            break;
+        case Flow::kMend: {
+            converted(env, exports(0, n - 1) + "\033");
+            const std::string before = read_file(files.header);
+            {
+                Child killed({.args = args, .input = exports(n - 1, n), .directory = dir, .env = appending});
+                EXPECT_TRUE(killed.wait_idle(30)) << killed.describe();
+                killed.signal(SIGKILL);
+                EXPECT_EQ(killed.wait(30), 128 + SIGKILL);
+            }
+            // The kill came between NAME.s and its companions.
+            EXPECT_EQ(read_file(files.header), before);
+            EXPECT_TRUE(read_file(files.source) == expected.text());
+            converted(appending, " \033");
             break;
         }
-        case Flow::kMend:
-            // NAME.s has the last block; its companions are those of before.
-            write_text(files.source, first.text());
-            write(first.text(), read_back(first.text(), read_file(files.header), first.palette_text()));
-            break;
     }
+    EXPECT_TRUE(read_file(files.source) == expected.text()) << "the keys did not make the frames";
     return files;
 }
 
@@ -533,7 +570,7 @@ TEST_P(Companions, GnuFlavourHoldsTheBytesOfTheOther) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, Companions,
     testing::Values(GameRun{"Map", "level", "level", {false, false}, {{0, 0, 40, 24}, {8, 8, 16, 8}}},
-                    GameRun{"MapEmptyFirstTile", "bg", "bg", {false, true}, {{0, 0, 44, 16}, {16, 8, 8, 8}}},
+                    GameRun{"MapEmptyFirstTile", "bg", "bg", {false, true}, {{0, 0, 40, 16}, {16, 8, 8, 8}}},
                     GameRun{"Sprites", "hero", "hero", {true, true},
                             {{0, 0, 32, 32}, {0, 0, 40, 40}, {8, 8, 24, 8}, {0, 8, 40, 16}, {8, 0, 8, 40}}},
                     GameRun{"SpritesAfterAnUndo", "hero", "hero", {true, true},
@@ -593,8 +630,8 @@ void write_example_outputs(const std::string& dir) {
 }
 
 // The example ROM builds as examples/build_rom.sh builds it, into a
-// cartridge whose header tells its own end. Once the binary writes the GNU
-// flavour and the includes, this runs the script itself.
+// cartridge whose header tells its own end; the script, run as it is, makes
+// that very cartridge.
 TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
     SKIP_WITHOUT_BINUTILS();
     const std::string dir = make_temp_dir();
@@ -616,14 +653,13 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
     const uint32_t end = static_cast<uint32_t>(static_cast<uint8_t>(rom[0x1A4]) << 24 | static_cast<uint8_t>(rom[0x1A5]) << 16 |
                                                static_cast<uint8_t>(rom[0x1A6]) << 8 | static_cast<uint8_t>(rom[0x1A7]));
     EXPECT_EQ(end, rom.size() - 1);
-    // The steps are the script's.
-    const std::string script = read_file(VELTRIN_SOURCE_DIR "/examples/build_rom.sh");
-    for (const char* step : {"m68k-linux-gnu-as -m68000 -I . -o rom.o \"$examples/rom.s\"",
-                             "m68k-linux-gnu-ld -Ttext=0 -e start -o rom.elf rom.o logo.o ball.o",
-                             "printf ' tg\\r\\033' | VELTRIN_SYNTAX=gnu VELTRIN_OUTPUT=logo.s veltrin -f",
-                             "printf ' rrrfff\\r\\033' | VELTRIN_SYNTAX=gnu veltrin -s ball.bmp"}) {
-        EXPECT_NE(script.find(step), std::string::npos) << step;
-    }
+    // The script itself, with the binary on its PATH, builds the same cartridge.
+    const std::string binary = veltrin_binary();
+    const std::string script_dir = make_temp_dir();
+    const Command script = run_tool({"sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" sh \"$3\"", "sh", script_dir,
+                                     binary.substr(0, binary.rfind('/')), VELTRIN_SOURCE_DIR "/examples/build_rom.sh"});
+    ASSERT_EQ(script.status, 0) << script.output;
+    EXPECT_TRUE(read_file(script_dir + "/rom.bin") == rom) << "the script's ROM differs";
 }
 
 // The example routine takes its tile count from logo.inc and its labels
