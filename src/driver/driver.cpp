@@ -259,6 +259,15 @@ int run(int argc, char** argv, RunParts& parts) {
     const BaseName base_name = run_base_name(name, claimed.settings.output);
     const std::string label_line = label_notice(base_name);
     if (!label_line.empty()) notes.push_back(label_line);
+    if (!claimed.settings.replay.empty()) {
+        const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
+        const OutputSwitches now{options.sprite_mode, options.empty_first_tile};
+        if (recorded && *recorded != now) {
+            const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
+            notes.push_back("the recording '" + claimed.settings.replay + "' was made with " + words(*recorded) +
+                            ", this run has " + words(now) + ": its keys may make other blocks (VELTRIN_REPLAY)");
+        }
+    }
     print_lines(notes);
     console_flush();
     // Nobody can see the prompt: stop before anything is created.
@@ -296,7 +305,8 @@ int run(int argc, char** argv, RunParts& parts) {
     if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
 
     if (claimed.recording) {
-        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes);
+        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
+                                 {options.sprite_mode, options.empty_first_tile});
     }
     run_key_loop(session);
     set_video_mode(session.screen, kTextMode);

@@ -59,6 +59,36 @@ TEST_F(KeyRecord, HoldsTheConsumedKeysAndReplaysTheSameFile) {
     }
 }
 
+// The switches go beside the keys, which stay the bytes of standard input; a
+// replay under others says so before the prompt, and still runs.
+TEST_F(KeyRecord, AReplayUnderOtherSwitchesSaysSo) {
+    const std::string keys = " rr\r\033";
+    ASSERT_EQ(run(keys, {"VELTRIN_RECORD=keys.rec"}, {"-s", "pic.bmp"}).status, 0);
+    EXPECT_EQ(slurp(dir_ + "/keys.rec"), keys);
+    EXPECT_EQ(slurp(dir_ + "/keys.rec.switches"), "-s\n");
+    const std::string sprite_output = slurp(dir_ + "/pic.s");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // on standard error, before the prompt's answer
+    } cases[] = {
+        {{"-s", "pic.bmp"}, ""},
+        {{"pic.bmp"}, "veltrin: the recording 'keys.rec' was made with -s, this run has no switch: its keys may make "
+                      "other blocks (VELTRIN_REPLAY)\n"},
+        {{"-s", "-f", "pic.bmp"}, "veltrin: the recording 'keys.rec' was made with -s, this run has -s -f: its keys "
+                                  "may make other blocks (VELTRIN_REPLAY)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::filesystem::remove(dir_ + "/pic.s");  // no kept copy to tell of
+        const RunResult replayed = run("", {"VELTRIN_REPLAY=keys.rec"}, c.args);
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, c.said);
+        if (c.said.empty()) {
+            EXPECT_EQ(slurp(dir_ + "/pic.s"), sprite_output);
+        }
+    }
+}
+
 TEST_F(KeyRecord, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsShown) {
     std::filesystem::create_directory(dir_ + "/taken");
     for (const char* path : {"no/such/dir/keys", "taken"}) {
