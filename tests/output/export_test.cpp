@@ -348,6 +348,43 @@ TEST_F(Session, AppendRefusesOtherSwitchesOrFlavour) {
     EXPECT_NE(output("P.s").find("_P1:"), std::string::npos);
 }
 
+// VELTRIN_COMPANIONS=0 writes neither companion; VELTRIN_SYNTAX=gnu the
+// "0x" flavour with them; a value that means nothing stops the run first.
+TEST_F(Session, CompanionsAndFlavourFollowTheirSettings) {
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    const std::string motorola = output("P.s");
+    const struct {
+        std::vector<std::string> env;
+        bool companions;
+        std::string starts;  // of P.s
+    } cases[] = {
+        {{}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_COMPANIONS=0"}, false, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_COMPANIONS=1", "VELTRIN_SYNTAX=motorola"}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_SYNTAX=gnu"}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t0x"},
+        {{"VELTRIN_SYNTAX=gnu", "VELTRIN_COMPANIONS=0"}, false, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.env));
+        for (const char* name : {"/P.s", "/P.s~", "/P.h", "/P.inc"}) std::filesystem::remove(dir + name);
+        const RunResult r = run_with(c.env, {"P.BMP"}, " \r\033");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(output("P.s").starts_with(c.starts));
+        if (c.starts.ends_with("$")) {
+            EXPECT_EQ(output("P.s"), motorola);
+        }
+        EXPECT_EQ(std::filesystem::exists(dir + "/P.h"), c.companions);
+        EXPECT_EQ(std::filesystem::exists(dir + "/P.inc"), c.companions);
+    }
+    for (const auto& [setting, said] : {std::pair{"VELTRIN_SYNTAX=GNU", "VELTRIN_SYNTAX='GNU' is neither gnu nor motorola"},
+                                        std::pair{"VELTRIN_COMPANIONS=no", "VELTRIN_COMPANIONS='no' is neither 1 nor 0"}}) {
+        const RunResult r = run_with({setting}, {"P.BMP"}, " \r\033");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "veltrin: "s + said + "\n");
+    }
+}
+
 TEST_F(Session, AppendRefusesAnythingElseAndChangesNothing) {
     ASSERT_EQ(run({"P.BMP"}, " r\rM\r\033").status, 0);
     const std::string good = output("P.s");
