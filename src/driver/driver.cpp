@@ -39,7 +39,8 @@ void print_usage() {
 constexpr const char* kHelp =
     "Usage: veltrin [-f] [-s] PICTURE.BMP\n"
     "  -f  put one empty tile (_Empty_Tile) before the first exported block\n"
-    "  -s  sprite mode: tiles column by column, frames of at most 40x40 pixels;\n"
+    "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
+    "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
     "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
@@ -259,6 +260,8 @@ int run(int argc, char** argv, RunParts& parts) {
     const BaseName base_name = run_base_name(name, claimed.settings.output);
     const std::string label_line = label_notice(base_name);
     if (!label_line.empty()) notes.push_back(label_line);
+    const std::string clash_line = label_clash_note(base_name);
+    if (!clash_line.empty()) notes.push_back(clash_line);
     if (!claimed.settings.replay.empty()) {
         const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
         const OutputSwitches now{options.sprite_mode, options.empty_first_tile};

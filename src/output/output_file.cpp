@@ -358,7 +358,13 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
                             .in_context("cannot write '" + kept_include + "': "));
         return;
     }
-    // The copy is of another picture's output: no companions describe it.
+    // Another picture's output (or no output at all): the companions that
+    // stood beside it go with it; without them, none are left beside the copy.
+    if (facts_at(header).ok() && facts_at(include).ok()) {
+        note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
+        note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+        return;
+    }
     (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
     (void)remove_name(kept_include);
 }

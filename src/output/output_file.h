@@ -114,9 +114,10 @@ private:
     Outcome still_named(std::string_view what) const;
     // NAME.h and NAME.inc as they describe the file now.
     Outcome write_companions();
-    // Before the file is emptied and kept as NAME.s~: its
-    // companions go to NAME.h~ and NAME.inc~, made again from it when they
-    // do not describe it; none are left there for a file they never described.
+    // Before the file is emptied and kept as NAME.s~: its companions go to
+    // NAME.h~ and NAME.inc~, made again from it (this picture's output) when
+    // they do not describe it; another picture's go as they are, and
+    // without any, none are left there.
     void keep_companions(std::string_view palette, std::string_view label);
     // Keeps the first companion failure for the run's end.
     void note_companions(Outcome written);

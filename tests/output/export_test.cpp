@@ -385,6 +385,37 @@ TEST_F(Session, CompanionsAndFlavourFollowTheirSettings) {
     }
 }
 
+// A new run keeps NAME.s as NAME.s~ and its companions as NAME.h~ and
+// NAME.inc~; companions out of step with it (a killed scripted run) are made
+// from it; another picture's go along as they are.
+TEST_F(Session, TheCompanionsGoWithTheKeptCopy) {
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " r\r\033").status, 0);
+    const std::string header = output("P.h"), include = output("P.inc");
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_EQ(output("P.h~"), header);
+    EXPECT_EQ(output("P.inc~"), include);
+    EXPECT_NE(output("P.h"), header);
+
+    // NAME.h describes an earlier length of NAME.s.
+    const std::string in_step = output("P.h");
+    ASSERT_EQ(run_with({"VELTRIN_COMPANIONS=0", "VELTRIN_APPEND=1"}, {"P.BMP"}, " r\r\033").status, 0);
+    ASSERT_EQ(output("P.h"), in_step);
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    const std::string mended = output("P.h~");
+    EXPECT_NE(mended.find("Size: " + std::to_string(output("P.s~").size()) + " bytes"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("#define _P1_TILES 2"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("_P1: block 1, map order, its place in the picture unknown"), std::string::npos) << mended;
+
+    // Another picture's output and companions under P's names.
+    BmpSpec other_palette;
+    other_palette.palette[1] = {0x10, 0x20, 0x30};
+    picture("Q.BMP", other_palette);
+    ASSERT_EQ(run_with({"VELTRIN_OUTPUT=P.s"}, {"Q.BMP"}, " \r\033").status, 0);
+    const std::string q_header = output("P.h");
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_EQ(output("P.h~"), q_header);
+}
+
 TEST_F(Session, AppendRefusesAnythingElseAndChangesNothing) {
     ASSERT_EQ(run({"P.BMP"}, " r\rM\r\033").status, 0);
     const std::string good = output("P.s");
