@@ -662,6 +662,27 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
     EXPECT_TRUE(read_file(script_dir + "/rom.bin") == rom) << "the script's ROM differs";
 }
 
+// The C example, compiled as SGDK's gcc compiles (68000, freestanding),
+// takes every figure from logo.h and ball.h and links with the outputs.
+TEST(Examples, TheCExampleCompilesAndLinksWithTheOutputs) {
+    SKIP_WITHOUT_BINUTILS();
+    if (!have_tool("m68k-linux-gnu-gcc")) GTEST_SKIP() << "m68k-linux-gnu-gcc not found (Debian package gcc-m68k-linux-gnu)";
+    const std::string dir = make_temp_dir();
+    write_example_outputs(dir);
+    const Command cc = run_tool({"m68k-linux-gnu-gcc", "-m68000", "-O2", "-ffreestanding", "-std=c11", "-Wall", "-Wextra",
+                                 "-Werror", "-I", dir, "-c", "-o", dir + "/show_logo.o",
+                                 VELTRIN_SOURCE_DIR "/examples/show_logo.c"});
+    ASSERT_EQ(cc.status, 0) << cc.output;
+    for (const char* name : {"logo", "ball"}) {
+        const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
+        ASSERT_EQ(as.status, 0) << as.output;
+    }
+    const Command ld = run_tool({"m68k-linux-gnu-ld", "-z", "noexecstack", "-e", "show_logo", "-o", dir + "/show.elf",
+                                 dir + "/show_logo.o", dir + "/logo.o", dir + "/ball.o"});
+    EXPECT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
+}
+
 // The example routine takes its tile count from logo.inc and its labels
 // from logo.s; linking it with them proves the names match.
 TEST(Examples, LoadTilesLinksWithTheOutputAndItsInclude) {
