@@ -140,8 +140,9 @@ TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode
 }  // namespace
 
 std::string companion_name(const std::string& output, std::string_view extension) {
-    const std::string stem = output.ends_with(".s") ? output.substr(0, output.size() - 2) : output;
-    return stem + "." + std::string(extension);
+    std::string dotted(1, '.');  // built in steps: gcc 12 warns falsely about "." + string here
+    dotted.append(extension);
+    return companion_path(output, dotted);
 }
 
 Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,

@@ -35,7 +35,7 @@ struct OutputSettings {
     OutputSwitches switches;                  // the run's -s and -f
 };
 
-// The companions' names beside an output: a final ".s" replaced, else added to.
+// The companions' names beside an output, as companion_path gives them ("h" or "inc").
 std::string companion_name(const std::string& output, std::string_view extension);
 
 // One block of this run in the file: its rectangle and number, and the bytes
