@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "console/keyboard.h"
 #include "output/asm_source.h"
+#include "output/output_file.h"
 #include "output/tile_export.h"
 #include "picture/base_name.h"
+#include "screen/display.h"
 #include "screen/video.h"
 #include "selection/selection_frame.h"
-#include "selection/selection_state.h"
+#include "selection/session.h"
 
 using namespace veltrin;
 
@@ -121,10 +124,11 @@ BENCHMARK(BM_TileTextFromStore);
 // The whole export text of a 4096 x 4096 frame in map order, 262,144 tiles.
 void BM_TileBlockText(benchmark::State& state) {
     load_random_picture();
-    selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 0};
-    const BaseName base{"", "BIG"};
+    TileBlock block;
+    block.width = block.height = static_cast<uint16_t>(kSide);
+    block.label = "BIG";
     for (auto _ : state) {
-        std::string text = tile_block_text(base);
+        std::string text = tile_block_text(screen, block);
         benchmark::DoNotOptimize(text.data());
     }
     const int64_t tiles = (kSide / 8) * (kSide / 8);
@@ -134,21 +138,33 @@ void BM_TileBlockText(benchmark::State& state) {
 BENCHMARK(BM_TileBlockText)->Unit(benchmark::kMillisecond);
 
 // The whole export of a 4096 x 4096 frame into a file, as Enter does it:
-// made and written in pieces by the write helper; the file is emptied
-// between iterations, outside the timing.
+// made and written in pieces by the write helper through the run's output
+// object; a new output is claimed between iterations, outside the timing.
 void BM_ExportWholePicture(benchmark::State& state) {
     load_random_picture();
-    selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 0};
-    run_options = {};
-    const BaseName base{std::filesystem::temp_directory_path().string() + "/", "veltrin_bench"};
+    TileBlock block;
+    block.width = block.height = static_cast<uint16_t>(kSide);
+    block.label = "veltrin_bench";
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const OutputNames names{folder + "/veltrin_bench.bmp", folder + "/veltrin_bench.s", ""};
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(base.output_file());
+        std::filesystem::remove(names.output);
+        std::vector<std::string> notes, warnings;
+        Expected<OutputFile> output = OutputFile::claim(names, {false, false, false}, notes);
+        if (output.failed() || output->begin("", block.label, warnings).failed()) {
+            state.SkipWithError("cannot claim the output");
+            return;
+        }
+        TileBlockSource source(screen, block);
         state.ResumeTiming();
-        const Outcome exported = export_tile_block(base);
-        if (exported.failed()) state.SkipWithError(exported.message().c_str());
+        const Expected<ExportMark> exported = output->append(source, source.size(), source.head(), {});
+        if (exported.failed()) state.SkipWithError(exported.outcome().message().c_str());
+        state.PauseTiming();
+        (void)output->finish();  // the sync at the end is not the export's
+        state.ResumeTiming();
     }
-    std::filesystem::remove(base.output_file());
+    std::filesystem::remove(names.output);
     const int64_t tiles = (kSide / 8) * (kSide / 8);
     state.SetItemsProcessed(state.iterations() * tiles);
     state.SetBytesProcessed(state.iterations() * tiles * static_cast<int64_t>(kTileTextBytes));
@@ -157,10 +173,13 @@ BENCHMARK(BM_ExportWholePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawEraseFrame(benchmark::State& state) {
     load_random_picture();
-    selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 5};
+    HeadlessDisplay display;
+    Keyboard keyboard;
+    Session session(screen, display, keyboard);
+    session.selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 5};
     for (auto _ : state) {
-        draw_frame();
-        erase_frame();
+        draw_frame(session);
+        erase_frame(session);
     }
     state.SetItemsProcessed(state.iterations() * 4 * (kSide / 2));  // outline pixels saved, painted, restored
 }

@@ -21,8 +21,10 @@ inline constexpr uint8_t kKeyTable = '?';
 // The displays' own keys, which the key loop's table ignores, so they never
 // change the frame or the output through it: undo the last export, show or
 // hide the exported blocks' outlines and the tile grid, bring the view back
-// to the frame, and preview the picture in the colours the Genesis shows.
+// to the frame, preview the picture in the colours the Genesis shows, and
+// show colour 0, which the Genesis shows through, as a checkerboard.
 inline constexpr uint8_t kUndo = 'u', kOutlines = 'o', kGrid = '#', kRecentre = 'c', kGenesisColours = 'v';
+inline constexpr uint8_t kTransparency = '0';
 }  // namespace key
 
 namespace scan {

@@ -29,6 +29,8 @@ const std::vector<KeyBinding>& key_bindings() {
         {"#", "show / hide the tile grid", Works::kDisplays, {{key::kGrid, false, C::kGrid}}},
         {"c", "bring the view back to the frame", Works::kDisplays, {{key::kRecentre, false, C::kRecentre}}},
         {"v", "the Genesis's colours on / off", Works::kDisplays, {{key::kGenesisColours, false, C::kGenesisColours}}},
+        {"0", "colour 0, transparent, as a checkerboard", Works::kDisplays,
+         {{key::kTransparency, false, C::kTransparency}}},
         {"mouse", "press: move there; drag: size", Works::kDisplays, {}},
         {"wheel", "scroll the view (Shift: sideways)", Works::kDisplays, {}},
         {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {}},

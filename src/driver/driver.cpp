@@ -14,6 +14,7 @@
 #include "console/key_table.h"
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
+#include "driver/hardware_notes.h"
 #include "driver/session_settings.h"
 #include "output/asm_source.h"
 #include "output/key_recording.h"
@@ -258,6 +259,15 @@ int run(int argc, char** argv, RunParts& parts) {
     console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
     console_write("\n\tPress any Key...\n");
     const BaseName base_name = run_base_name(name, claimed.settings.output);
+    // What the console will make of the picture, for whoever picks blocks by
+    // eye; a scripted run stays as quiet as it was.
+    const bool seen = parts.display->shows_selection();
+    if (seen) {
+        const std::vector<std::string> hardware =
+            picture_notes(picture.info, read_palette(picture.bytes.bytes(), picture.info),
+                          [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
+        notes.insert(notes.end(), hardware.begin(), hardware.end());
+    }
     const std::string label_line = label_notice(base_name);
     if (!label_line.empty()) notes.push_back(label_line);
     const std::string clash_line = label_clash_note(base_name);
@@ -322,10 +332,15 @@ int run(int argc, char** argv, RunParts& parts) {
     }
     after.insert(after.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
     print_lines(after);
+    const std::string total = !seen ? std::string() : vram_total_line(session.exports.tiles_written, session.vram_budget,
+                                              claimed.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
+                                              session.exports.run_repeats);
     if (!failures.empty()) {
         print_lines(failures);
+        if (!total.empty()) print_lines({total});
         return kExitFailed;
     }
+    if (!total.empty()) print_lines({total});
     console_write("All done...\n");
     console_write("You must have <bmp_name>.S containing Tile and Pal.\n");
     console_write("\tHappy Dev!");

@@ -58,10 +58,15 @@ std::string block_journal_path(const std::string& output, const FileIdentity& fi
 
 Outcome BlockJournal::note(const JournalNote& note) {
     const std::string text = journal_text(note);
-    Expected<UniqueFd> fd = open_or_create(path_);
+    Expected<UniqueFd> fd = open_own_file(path_);
     if (fd.failed()) return fd.outcome();
     noted_ = true;
-    Outcome written = truncate_file(fd->get(), 0);
+    // Emptied only when a note is left there: on ext4 a truncation to 0
+    // makes the close wait for the data to reach the disk, which would
+    // double the time of a scripted run's every export.
+    Expected<FileFacts> facts = facts_of(fd->get());
+    Outcome written = facts.ok() ? Outcome{} : facts.outcome();
+    if (written.ok() && facts->size != 0) written = truncate_file(fd->get(), 0);
     if (written.ok()) written = write_fully_at(fd->get(), 0, text);
     if (written.ok() && durable_) written = sync_data(fd->get());
     if (Outcome closed = fd->close(); written.ok()) written = std::move(closed);

@@ -205,6 +205,19 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
         // A journal left by a run killed with its helper: a torn block goes,
         // and the companions may describe the file as it was before.
         const std::string journal = block_journal_path(path, file.identity_);
+        // The journal's and the scratch copy's names are known only now; a
+        // recording under one of them would be overwritten by the other.
+        if (!names.recording.empty()) {
+            const std::vector<Role> own = {{names.recording, "the key recording (VELTRIN_RECORD)"},
+                                           {journal, "the journal of the output's next block"},
+                                           {scratch_name(path, file.identity_), "where the previous output is copied"}};
+            for (std::size_t other = 1; other < own.size(); ++other) {
+                if (Outcome same = refuse_same_files({own[0], own[other]}); same.failed()) {
+                    file.withdraw();
+                    return same;
+                }
+            }
+        }
         Expected<JournalMend> mend = mend_from_journal(journal, file.fd_.get(), facts.value());
         if (mend.failed()) {
             return mend.outcome().in_context("cannot cut back the torn last block of '" + path + "': ");

@@ -22,7 +22,7 @@ Expected<UniqueFd> copy_file(const std::string& copy, const std::string& scratch
     unnamed = made.ok();
     if (made.ok() || made.outcome().error_number() != EOPNOTSUPP) return made;
     if (Outcome removed = remove_name(scratch); removed.failed()) return removed;
-    return open_or_create(scratch);
+    return open_own_file(scratch);
 }
 
 }  // namespace

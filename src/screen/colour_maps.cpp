@@ -22,8 +22,8 @@ int distance2(Rgb8 a, Rgb8 b) {
 }  // namespace
 
 Rgb8 genesis_rgb8(Rgb6 colour) {
-    return {genesis_level_to_8bit(genesis_level(colour.red)), genesis_level_to_8bit(genesis_level(colour.green)),
-            genesis_level_to_8bit(genesis_level(colour.blue))};
+    return {genesis_shown(component_to_8bit(colour.red)), genesis_shown(component_to_8bit(colour.green)),
+            genesis_shown(component_to_8bit(colour.blue))};
 }
 
 Palette8 shown_palette(bool genesis_colours) {
@@ -39,9 +39,10 @@ std::array<Rgb6, kPictureColours> picture_palette() {
     return palette;
 }
 
-std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette) {
+std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette, uint16_t used) {
     std::string note;
     std::array<bool, kPictureColours> listed{};
+    for (int i = 0; i < kPictureColours; ++i) listed[i] = (used >> i & 1) == 0;
     for (int i = 0; i < kPictureColours; ++i) {
         if (listed[i]) continue;
         const Rgb8 shown = genesis_rgb8(palette[i]);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "genesis/colours.h"
 #include "screen/video.h"
 #include "screen/view.h"
 
@@ -15,13 +16,8 @@ namespace veltrin {
 // The entries a 4-bit picture has.
 inline constexpr int kPictureColours = 16;
 
-// A 6-bit DAC component on the Genesis's 0-7 scale: the top 3 bits, as the
-// palette words keep them (their digit is the 8-bit component >> 4, of which
-// the hardware uses the top 3 bits).
-inline uint8_t genesis_level(uint8_t component6) { return static_cast<uint8_t>((component6 & 63) >> 3); }
-// A level 0-7 at full 8-bit range (0, 36, 73, ... 255).
-inline uint8_t genesis_level_to_8bit(uint8_t level) { return static_cast<uint8_t>((level & 7) * 255 / 7); }
-// The colour the Genesis shows for a DAC colour.
+// The colour the Genesis shows for a DAC colour: each channel's level (the
+// top 3 bits, as the palette words keep them) through the console's DAC.
 Rgb8 genesis_rgb8(Rgb6 colour);
 
 // The model's colours as shown: as they are, or as the Genesis shows them.
@@ -29,8 +25,9 @@ Palette8 shown_palette(bool genesis_colours);
 
 // Which of the picture's palette entries, different in the picture, the
 // Genesis shows as one colour: "3=7" for entries 3 and 7, groups apart by a
-// space ("1=4=9 2=6"); empty when every distinct colour stays distinct.
-std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette);
+// space ("1=4=9 2=6"); empty when every distinct colour stays distinct. Only
+// the entries in `used` (bit i: entry i) count: the others never show.
+std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette, uint16_t used = 0xFFFF);
 std::array<Rgb6, kPictureColours> picture_palette();
 
 // xterm-256 indices for the picture's palette: each distinct colour gets the

@@ -14,40 +14,33 @@ namespace veltrin {
 // SDL2 is opened only when a window is wanted: linking it would load its
 // fifty-odd libraries at every start, also for scripted runs.
 #define VELTRIN_SDL_FUNCTIONS(X) \
-    X(SDL_CreateRenderer) \
-    X(SDL_CreateTexture) \
-    X(SDL_CreateTextureFromSurface) \
+    X(SDL_CreateRGBSurfaceWithFormat) \
     X(SDL_CreateWindow) \
-    X(SDL_DestroyRenderer) \
-    X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
+    X(SDL_FillRect) \
     X(SDL_FreeSurface) \
     X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetModState) \
     X(SDL_GetMouseState) \
-    X(SDL_GetRendererOutputSize) \
-    X(SDL_GetWindowSize) \
+    X(SDL_GetWindowSurface) \
     X(SDL_InitSubSystem) \
+    X(SDL_MapRGB) \
     X(SDL_PollEvent) \
-    X(SDL_QueryTexture) \
     X(SDL_QuitSubSystem) \
     X(SDL_RaiseWindow) \
-    X(SDL_RenderClear) \
-    X(SDL_RenderCopy) \
-    X(SDL_RenderFillRect) \
-    X(SDL_RenderPresent) \
     X(SDL_SetHint) \
-    X(SDL_SetRenderDrawBlendMode) \
-    X(SDL_SetRenderDrawColor) \
+    X(SDL_SetSurfaceBlendMode) \
     X(SDL_SetWindowMinimumSize) \
     X(SDL_SetWindowPosition) \
     X(SDL_SetWindowSize) \
     X(SDL_SetWindowTitle) \
     X(SDL_ShowWindow) \
     X(SDL_StartTextInput) \
-    X(SDL_UpdateTexture) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpdateWindowSurfaceRects) \
+    X(SDL_UpperBlit) \
     X(SDL_WaitEvent) \
 
 struct SdlApi {

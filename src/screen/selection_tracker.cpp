@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
+#include "console/key_table.h"
 
 namespace veltrin {
 
@@ -86,10 +87,10 @@ bool SelectionTracker::take_view_keys(std::vector<uint8_t>& codes, std::size_t f
             }
             continue;
         }
-        switch (code) {
-            case key::kOutlines: marks.outlines = !marks.outlines; changed = true; break;
-            case key::kGrid: marks.grid = !marks.grid; changed = true; break;
-            case key::kRecentre: follow_ = true; changed = true; break;
+        switch (display_command(code, false, KeysFor::kTerminal)) {
+            case Command::kOutlines: marks.outlines = !marks.outlines; changed = true; break;
+            case Command::kGrid: marks.grid = !marks.grid; changed = true; break;
+            case Command::kRecentre: follow_ = true; changed = true; break;
             default: kept.push_back(code); break;
         }
     }

@@ -1,17 +1,17 @@
-// Status line forms, the key table texts and the display's own keys.
+// Status line forms and the display's own keys.
 #include "screen/status_line.h"
 
 #include <algorithm>
 #include <array>
 
 #include "console/key_codes.h"
+#include "console/key_table.h"
+#include "genesis/sprites.h"
 
 namespace veltrin {
 
 namespace {
 
-// The Genesis's 64 KiB of VRAM hold 2048 tiles of 32 bytes.
-constexpr uint32_t kVramTiles = 2048;
 constexpr int kLevels = 4;  // 0: every word; 3: figures and little else
 
 // One item of the status line in its forms, longest first.
@@ -37,8 +37,25 @@ uint32_t tiles_past(uint32_t start, uint32_t length, uint32_t picture) {
 
 struct Items {
     std::vector<Forms> figures;  // the frame's figures and the file
-    std::vector<Forms> notes;
+    std::vector<Forms> notes;    // the VRAM warning first, when there is one
+    bool warning = false;
 };
+
+// The frame's tiles that repeat others: how many, then each kind apart.
+Forms repeat_forms(const RepeatCount& r) {
+    const std::string total = n(r.total());
+    std::vector<std::pair<uint32_t, const char*>> kinds = {{r.flip_h, "h"}, {r.flip_v, "v"}, {r.flip_hv, "hv"}};
+    std::string words = r.same > 0 ? n(r.same) + " as they are" : "", brief = r.same > 0 ? n(r.same) + " same" : "";
+    std::string shortest = "rep " + n(r.same);
+    for (const auto& [count, flip] : kinds) {
+        if (count == 0) continue;
+        words += (words.empty() ? "" : ", ") + n(count) + " flipped " + flip;
+        brief += (brief.empty() ? "" : ", ") + n(count) + " " + flip;
+        shortest += std::string(" ") + flip + n(count);
+    }
+    return {total + (r.total() == 1 ? " tile repeats (" : " tiles repeat (") + words + ")",
+            total + " repeat (" + brief + ")", shortest, shortest};
+}
 
 Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras) {
     const std::string x = utf8 ? "\xC3\x97" : "x";
@@ -56,6 +73,12 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     items.figures.push_back({"next block " + next + arrow + v.output_file, "next block " + next + arrow + v.output_file,
                              "next " + next + arrow + v.output_file, "#" + next + " " + base_name(v.output_file)});
 
+    if (const uint32_t after = vram_after_export(v); after > 0) {
+        const std::string counts = n(after) + "/" + n(v.vram_budget), over = n(after - v.vram_budget) + " over";
+        items.notes.push_back({"VRAM " + counts + " tiles, " + over, "VRAM " + counts + ", " + over,
+                               "VRAM " + counts + ", " + over, "VRAM " + over});
+        items.warning = true;
+    }
     if (!v.failure.empty()) {
         std::string reason = v.failure;
         if (reason.rfind("veltrin: ", 0) == 0) reason.erase(0, 9);
@@ -79,8 +102,19 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
         items.notes.push_back({"past the picture: " + all + " of colour 0", "past the edge: " + few,
                                "past edge " + few, "edge+" + n(columns) + "," + n(rows)});
     }
-    const std::string vram = n(v.tiles_written) + "/" + n(kVramTiles);
-    items.notes.push_back({"VRAM " + vram + " tiles", vram + " tiles", vram + " tiles", vram});
+    if (v.sprite_mode) {
+        const auto sprites = static_cast<uint32_t>(sprite_pieces((v.width + 7u) / 8u, (v.height + 7u) / 8u).size());
+        const std::string count = plural(sprites, "sprite", "sprites");
+        items.notes.push_back({count, count, count, n(sprites) + "spr"});
+    }
+    if (v.frame_repeats.total() > 0) items.notes.push_back(repeat_forms(v.frame_repeats));
+    if (!items.warning) {
+        const std::string vram = n(v.tiles_written) + "/" + n(v.vram_budget);
+        items.notes.push_back({"VRAM " + vram + " tiles", vram + " tiles", vram + " tiles", vram});
+    }
+    if (extras.checkerboard) {
+        items.notes.push_back({"colour 0 transparent: checkerboard", "colour 0 transparent", "0 transparent", "0 clear"});
+    }
     // The preview, and the entries the Genesis shows as one, whether the
     // preview is on or not.
     const std::string& merges = extras.genesis_merges;
@@ -148,6 +182,12 @@ std::size_t text_width(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+uint32_t vram_after_export(const SelectionView& v) {
+    const uint64_t after = uint64_t{v.tiles_written} + uint64_t{(v.width + 7u) / 8u} * ((v.height + 7u) / 8u) +
+                           (v.empty_tile_pending ? 1 : 0);
+    return after > v.vram_budget ? static_cast<uint32_t>(std::min<uint64_t>(after, UINT32_MAX)) : 0;
+}
+
 std::string status_line(const SelectionView& v, bool utf8, uint32_t width, const StatusExtras& extras) {
     const Items items = status_items(v, utf8, extras);
     if (width == 0) return one_line(items, 0, 0);
@@ -155,7 +195,12 @@ std::string status_line(const SelectionView& v, bool utf8, uint32_t width, const
         std::string line = one_line(items, figures, notes);
         if (text_width(line) <= width) return line;
     }
-    return cut(one_line(items, kLevels - 1, kLevels - 1), width);
+    if (!items.warning) return cut(one_line(items, kLevels - 1, kLevels - 1), width);
+    // The warning stays whole: the figures before it give way.
+    const std::string& warning = items.notes.front()[kLevels - 1];
+    const std::size_t room = width > text_width(warning) ? width - text_width(warning) - 1 : 0;
+    if (room == 0) return cut(warning, width);
+    return cut(join(items.figures, kLevels - 1, spacing(kLevels - 1)), uint32_t(room)) + " " + warning;
 }
 
 std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_t width, const StatusExtras& extras) {
@@ -168,91 +213,30 @@ std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_
     return {longest_fitting(items.figures, width), longest_fitting(items.notes, width)};
 }
 
-namespace {
-
-enum class Works { kBoth, kWindow };
-
-// One entry of the key table: the keys as written, what they do, where they
-// work, and the key loop's codes among them (the display's own keys, the
-// mouse, the wheel and the zoom come to the loop as move and size keys or
-// not at all).
-struct KeyHelp {
-    const char* keys;
-    const char* does;
-    Works works;
-    std::vector<uint8_t> codes;
-};
-
-const std::vector<KeyHelp>& key_help() {
-    static const std::vector<KeyHelp> help = {
-        {"Enter", "append the tiles under the frame", Works::kBoth, {key::kEnter}},
-        {"Esc", "leave", Works::kBoth, {key::kEsc}},
-        {"arrows", "move the frame by a tile (also H K M P)", Works::kBoth,
-         {scan::kUp, scan::kLeft, scan::kRight, scan::kDown}},
-        {"Shift+arrow", "move the frame by its own width / height", Works::kBoth, {}},
-        {"r / t", "a tile wider / narrower", Works::kBoth, {key::kWider, key::kNarrower}},
-        {"f / g", "a tile higher / lower", Works::kBoth, {key::kHigher, key::kLower}},
-        {"+ / -", "next / previous frame colour", Works::kBoth, {key::kNextColour, key::kPreviousColour}},
-        {"u", "undo the last export", Works::kBoth, {}},
-        {"o", "show / hide the exported blocks' outlines", Works::kBoth, {}},
-        {"#", "show / hide the tile grid", Works::kBoth, {}},
-        {"c", "bring the view back to the frame", Works::kBoth, {}},
-        {"v", "the Genesis's colours on / off", Works::kBoth, {}},
-        {"mouse", "press: move there; drag: size", Works::kBoth, {}},
-        {"wheel", "scroll the view (Shift: sideways)", Works::kBoth, {}},
-        {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {}},
-        {"? or F1", "this table; the next key only closes it", Works::kBoth, {}},
-    };
-    return help;
-}
-
-std::vector<std::string> table_for(KeyTableFor which) {
-    std::vector<std::string> made;
-    for (const KeyHelp& entry : key_help()) {
-        if (entry.works == Works::kWindow && which == KeyTableFor::kTerminal) continue;
-        std::string line = entry.keys;
-        line.resize(13, ' ');  // the keys in a column of their own
-        line += entry.does;
-        if (entry.works == Works::kWindow && which == KeyTableFor::kHelp) line += " (window)";
-        made.push_back(line);
-    }
-    return made;
-}
-
-}  // namespace
-
-const std::vector<std::string>& key_table_lines(KeyTableFor which) {
-    static const std::array<std::vector<std::string>, 3> tables = {
-        table_for(KeyTableFor::kWindow), table_for(KeyTableFor::kTerminal), table_for(KeyTableFor::kHelp)};
-    return tables[static_cast<std::size_t>(which)];
-}
-
-std::vector<uint8_t> key_table_codes() {
-    std::vector<uint8_t> codes;
-    for (const KeyHelp& entry : key_help()) codes.insert(codes.end(), entry.codes.begin(), entry.codes.end());
-    return codes;
-}
-
 bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from) {
     const ScreenKeys before = keys;
     std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
     for (std::size_t i = from; i < codes.size(); ++i) {
         const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
         const std::size_t length = extended ? 2 : 1;
+        // These keys work alike in both displays.
+        const Command command = display_command(codes[i + length - 1], extended, KeysFor::kTerminal);
         if (keys.key_table) {
             keys.key_table = false;  // the closing key does nothing else
-        } else if (extended ? codes[i + 1] == scan::kF1 : codes[i] == key::kKeyTable) {
+        } else if (command == Command::kKeyTable) {
             keys.key_table = true;
             kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        } else if (!extended && codes[i] == key::kGenesisColours) {
+        } else if (command == Command::kGenesisColours) {
             keys.genesis_colours = !keys.genesis_colours;
+        } else if (command == Command::kTransparency) {
+            keys.checkerboard = !keys.checkerboard;
         } else {
             kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
         }
         i += length - 1;
     }
     codes = std::move(kept);
-    return keys.key_table != before.key_table || keys.genesis_colours != before.genesis_colours;
+    return !(keys == before);
 }
 
 }  // namespace veltrin

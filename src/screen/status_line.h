@@ -1,6 +1,6 @@
 // The text the displays show about the selection: the status line (also the
-// window's title) in forms for every width, the key table that "?" and F1
-// bring up, and the keys a display keeps for itself.
+// window's title) in forms for every width, and the keys a display keeps for
+// itself (the key table, console/key_table.h, says which they are).
 #pragma once
 
 #include <cstddef>
@@ -17,17 +17,21 @@ namespace veltrin {
 struct StatusExtras {
     bool genesis_colours = false;  // the Genesis-colour preview is on
     std::string genesis_merges;    // entries the Genesis shows as one, "3=7"
+    bool checkerboard = false;     // colour 0 shown as the checkerboard
     int zoom = 0;                  // the window's zoom factor; 0 shows none
 };
 
 // The status line: the frame's figures first (position, size, mode, next
-// block) and the output file, then the notes: how the last export went, the
-// display's notice, the tile columns and rows of colour 0 past the picture,
-// the tiles written against the Genesis's 2048, the Genesis colours, the
-// zoom. In the longest form that fits `width` characters (0: no limit):
-// narrower forms drop words and units, never a figure; what even the
-// narrowest does not hold is cut from the end. ASCII "x" and "->" where
-// UTF-8 is off.
+// block) and the output file, then the notes: the VRAM warning when the next
+// export would pass the budget, how the last export went, the display's
+// notice, the tile columns and rows of colour 0 past the picture, the
+// hardware sprites of a sprite-mode frame, the frame's tiles that repeat
+// others, the tiles written against the budget, the checkerboard, the
+// Genesis colours, the zoom. In the longest form that fits `width`
+// characters (0: no limit): narrower forms drop words and units, never a
+// figure; what even the narrowest does not hold is cut from the end, but
+// from the figures before the VRAM warning, which stays whole. ASCII "x"
+// and "->" where UTF-8 is off.
 std::string status_line(const SelectionView& view, bool utf8, uint32_t width = 0, const StatusExtras& extras = {});
 
 // The same on at most two lines of `width` characters: one when it holds
@@ -36,30 +40,26 @@ std::string status_line(const SelectionView& view, bool utf8, uint32_t width = 0
 std::vector<std::string> status_lines(const SelectionView& view, bool utf8, uint32_t width,
                                       const StatusExtras& extras = {});
 
+// How many tiles the output would hold after the next export, when that
+// passes the budget (view.vram_budget); 0 while it does not.
+uint32_t vram_after_export(const SelectionView& view);
+
 // The number of characters of a UTF-8 text.
 std::size_t text_width(const std::string& text);
-
-// Which display a key table is for: each lists only the keys that work in
-// it; the help lists them all, the window's own marked.
-enum class KeyTableFor { kWindow, kTerminal, kHelp };
-
-// The key table, one entry a line.
-const std::vector<std::string>& key_table_lines(KeyTableFor which = KeyTableFor::kHelp);
-// The codes the key table says the key loop acts on (the arrows as their
-// scan codes); a test holds them against the loop's own table.
-std::vector<uint8_t> key_table_codes();
 
 // What the display's own keys switch.
 struct ScreenKeys {
     bool key_table = false;        // the key table is up
     bool genesis_colours = false;  // the picture in the Genesis's colours
+    bool checkerboard = false;     // colour 0 as a checkerboard
+    bool operator==(const ScreenKeys&) const = default;
 };
 
 // Carries out the display's keys among codes[from...] and takes them out:
 // "?" or F1 bring up the key table (and still reach the key loop, which
 // ignores them); while it is up the next key only closes it, so Esc there
-// never leaves; "v" switches the Genesis colours. An extended key counts as
-// one key. True when what the display shows changed.
+// never leaves; "v" switches the Genesis colours, "0" the checkerboard. An
+// extended key counts as one key. True when what the display shows changed.
 bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from);
 
 }  // namespace veltrin

@@ -123,10 +123,25 @@ std::string scroll_lines(CellGrid& shown, int rows) {
            "\033[r";
 }
 
-CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
-                    const ViewMarks& marks) {
-    std::vector<Rgb8> image;
-    draw_view(origin, columns, 2 * rows, frame, marks, image);
+namespace {
+
+std::vector<int64_t> axis(uint32_t origin, uint32_t count, bool grid, uint32_t& shown) {
+    std::vector<int64_t> positions;
+    positions.reserve(count);
+    uint64_t p = origin;
+    shown = 0;
+    while (positions.size() < count) {
+        if (grid && p % 8 == 0 && !positions.empty() && positions.back() != kGridLine) {
+            positions.push_back(kGridLine);
+            continue;
+        }
+        positions.push_back(int64_t(p++));
+        ++shown;
+    }
+    return positions;
+}
+
+CellGrid cells_of(const std::vector<Rgb8>& image, uint32_t columns, uint32_t rows) {
     CellGrid grid{columns, rows, std::vector<Cell>(std::size_t{columns} * rows)};
     for (uint32_t row = 0; row < rows; ++row) {
         const Rgb8* upper = image.data() + std::size_t{2 * row} * columns;
@@ -137,11 +152,58 @@ CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const Se
     return grid;
 }
 
-bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
-                uint32_t& x, uint32_t& y) {
-    if (cell_column < 1 || cell_row < 1 || cell_column > columns || cell_row > rows) return false;
-    x = origin.x + cell_column - 1;
-    y = origin.y + 2 * (cell_row - 1);
+}  // namespace
+
+CellAxes cell_axes(ViewOrigin origin, uint32_t columns, uint32_t pixel_rows, bool grid) {
+    CellAxes axes{origin, {}, {}, 0, 0};
+    axes.columns = axis(origin.x, columns, grid, axes.plane_width);
+    axes.rows = axis(origin.y, pixel_rows, grid, axes.plane_height);
+    return axes;
+}
+
+CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
+                    const ViewMarks& marks) {
+    std::vector<Rgb8> image;
+    draw_view(origin, columns, 2 * rows, frame, marks, image);
+    return cells_of(image, columns, rows);
+}
+
+CellGrid view_cells(const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks) {
+    const auto columns = static_cast<uint32_t>(axes.columns.size()), pixel_rows = static_cast<uint32_t>(axes.rows.size());
+    if (!marks.grid) return view_cells(axes.origin, columns, pixel_rows / 2, frame, marks);
+    ViewMarks plain = marks;
+    plain.grid = false;
+    std::vector<Rgb8> plane;
+    draw_view(axes.origin, axes.plane_width, axes.plane_height, frame, plain, plane);
+    std::vector<Rgb8> image(std::size_t{columns} * pixel_rows);
+    for (uint32_t row = 0; row < pixel_rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            const int64_t x = axes.columns[column], y = axes.rows[row];
+            image[std::size_t{row} * columns + column] =
+                x == kGridLine || y == kGridLine
+                    ? kGridLineColour
+                    : plane[std::size_t(y - axes.origin.y) * axes.plane_width + std::size_t(x - axes.origin.x)];
+        }
+    }
+    return cells_of(image, columns, pixel_rows / 2);
+}
+
+bool cell_pixel(const CellAxes& axes, uint32_t cell_column, uint32_t cell_row, uint32_t& x, uint32_t& y) {
+    if (cell_column < 1 || cell_row < 1 || cell_column > axes.columns.size() || 2 * cell_row > axes.rows.size()) {
+        return false;
+    }
+    // A grid line stands for the pixel after it (the last one before it at the end).
+    const auto pixel = [](const std::vector<int64_t>& positions, std::size_t at) {
+        for (std::size_t i = at; i < positions.size(); ++i) {
+            if (positions[i] != kGridLine) return positions[i];
+        }
+        for (std::size_t i = at; i-- > 0;) {
+            if (positions[i] != kGridLine) return positions[i];
+        }
+        return int64_t{0};
+    };
+    x = static_cast<uint32_t>(pixel(axes.columns, cell_column - 1));
+    y = static_cast<uint32_t>(pixel(axes.rows, 2 * std::size_t(cell_row - 1)));
     return true;
 }
 

@@ -53,15 +53,31 @@ std::string cell_updates(const CellGrid& shown, const CellGrid& next, ColourDept
 // stale. Nothing when `rows` is 0 or not less than shown.rows.
 std::string scroll_lines(CellGrid& shown, int rows);
 
-// The cells of `columns` x `rows` character cells of the screen model at
-// `origin`, as shown with the selection `frame` and the marks (see draw_view).
+// Which plane pixel each of a view's columns and pixel rows (two a cell)
+// shows: one for one, or with the tile grid on, a line of their own between
+// tiles, so that the grid covers no pixel of the picture.
+inline constexpr int64_t kGridLine = -1;
+struct CellAxes {
+    ViewOrigin origin;
+    std::vector<int64_t> columns, rows;  // a plane x or y each, or kGridLine
+    uint32_t plane_width = 0, plane_height = 0;  // the plane pixels they show
+};
+CellAxes cell_axes(ViewOrigin origin, uint32_t columns, uint32_t pixel_rows, bool grid);
+
+// The grid lines' colour in the terminal, between the tiles.
+inline constexpr Rgb8 kGridLineColour{88, 88, 104};
+
+// The cells of the view the axes lay out, as shown with the selection
+// `frame` and the marks (see draw_view; the grid as the axes' own lines).
+CellGrid view_cells(const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks = {});
+// The same one for one: `columns` x `rows` cells of the model at `origin`.
 CellGrid view_cells(ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
                     const ViewMarks& marks = {});
 
-// The plane pixel under a mouse report's one-based cell, or false when the
-// cell is outside the view (the status line).
-bool cell_pixel(ViewOrigin origin, uint32_t columns, uint32_t rows, uint32_t cell_column, uint32_t cell_row,
-                uint32_t& x, uint32_t& y);
+// The plane pixel under a mouse report's one-based cell (a grid line counts
+// as the pixel after it), or false when the cell is outside the view (the
+// status line).
+bool cell_pixel(const CellAxes& axes, uint32_t cell_column, uint32_t cell_row, uint32_t& x, uint32_t& y);
 
 // The view of a terminal of the given size: all of it but the last line,
 // which is kept for the status, so a large terminal shows a whole Genesis

@@ -38,33 +38,22 @@ void TerminalDisplay::begin_selection() {
     if (screen.mode() == kGraphicsMode) enter();
 }
 
-bool TerminalDisplay::next_codes(std::vector<uint8_t>& codes) {
-    const std::size_t before = codes.size();
-    for (;;) {
-        // Codes held back behind a step come first, without a wait.
-        if (selection_.take_held(codes)) {
-            if (selection_.take_view_keys(codes, before, marks_)) repaint_ = true;
-            if (codes.size() != before) return true;
-        }
-        present();
-        const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_);
-        if (wait == TerminalWait::kWoken) {
-            drain_resize_notices();
-            resized_ = true;
-            continue;
-        }
-        // The key table first: while it is up, the next key only closes it.
-        if (take_screen_keys(keys_, codes, before)) repaint_ = true;
-        if (selection_.take_view_keys(codes, before, marks_)) repaint_ = true;
-        for (const MouseReport& report : decoder_.mouse_reports()) mouse(report, codes);
-        decoder_.mouse_reports().clear();
-        if (codes.size() != before) return true;
-        if (wait == TerminalWait::kEnd) return false;
+bool TerminalDisplay::wait_events(DisplayPump& pump) {
+    std::vector<uint8_t> codes;
+    const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_);
+    if (wait == TerminalWait::kWoken) {
+        drain_resize_notices();
+        resized_ = true;
+        return true;
     }
+    pump.typed(std::move(codes));
+    for (const MouseReport& report : decoder_.mouse_reports()) mouse(report);
+    decoder_.mouse_reports().clear();
+    return wait != TerminalWait::kEnd;
 }
 
-bool TerminalDisplay::ready() {
-    if (decoder_.pending() || selection_.holding()) return true;
+bool TerminalDisplay::events_waiting(DisplayPump&) {
+    if (decoder_.pending()) return true;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     return poll(&fd, 1, 0) > 0;
 }
@@ -79,8 +68,7 @@ void TerminalDisplay::enter() {
     console_flush();
     active_ = true;
     resized_ = true;
-    selection_.follow();
-    view_ = {};
+    pump_.start();
 }
 
 void TerminalDisplay::leave() {
@@ -92,37 +80,23 @@ void TerminalDisplay::leave() {
     raw_.reset();
     stop_resize_notices();
     shown_ = {};
+    cells_ = {};
 }
 
-void TerminalDisplay::mouse(const MouseReport& report, std::vector<uint8_t>& codes) {
+void TerminalDisplay::mouse(const MouseReport& report) {
     using Kind = MouseReport::Kind;
     uint32_t x = 0, y = 0;
-    const bool on_view = cell_pixel(view_, columns_, rows_, report.column, report.row, x, y);
-    std::vector<uint8_t> steered;
+    const bool on_view = cell_pixel(axes_, report.column, report.row, x, y);
     switch (report.kind) {
-        case Kind::kPress:
-            if (keys_.key_table) {  // a press puts the key table away as a key does
-                keys_.key_table = false;
-                repaint_ = true;
-            }
-            if (report.button == 0 && on_view) {
-                steered = selection_.press(x, y);
-                repaint_ = true;
-            }
-            break;
-        case Kind::kDrag:
-            if (selection_.drag(on_view, x, y)) repaint_ = true;
-            break;
-        case Kind::kRelease:
-            if (selection_.release(on_view, x, y, steered)) repaint_ = true;
-            break;
+        case Kind::kPress: pump_.press(report.button == 0, on_view, x, y); break;
+        case Kind::kDrag: pump_.drag(on_view, x, y); break;
+        case Kind::kRelease: pump_.release(on_view, x, y); break;
         // Two tiles a notch; with Shift, sideways.
-        case Kind::kWheelUp: scroll(report.shift ? -2 : 0, report.shift ? 0 : -2); break;
-        case Kind::kWheelDown: scroll(report.shift ? 2 : 0, report.shift ? 0 : 2); break;
-        case Kind::kWheelLeft: scroll(-2, 0); break;
-        case Kind::kWheelRight: scroll(2, 0); break;
+        case Kind::kWheelUp: pump_.scroll(report.shift ? -2 : 0, report.shift ? 0 : -2); break;
+        case Kind::kWheelDown: pump_.scroll(report.shift ? 2 : 0, report.shift ? 0 : 2); break;
+        case Kind::kWheelLeft: pump_.scroll(-2, 0); break;
+        case Kind::kWheelRight: pump_.scroll(2, 0); break;
     }
-    codes.insert(codes.end(), steered.begin(), steered.end());
 }
 
 void TerminalDisplay::measure() {

@@ -13,40 +13,41 @@
 #include "console/terminal_signals.h"
 #include "screen/colour_maps.h"
 #include "screen/display.h"
-#include "screen/selection_tracker.h"
+#include "screen/display_pump.h"
 #include "screen/status_line.h"
 #include "screen/terminal_cells.h"
 #include "screen/view.h"
 
 namespace veltrin {
 
-class TerminalDisplay final : public Display, public KeySource {
+class TerminalDisplay final : public Display, public KeySource, private EventDecoder {
 public:
     TerminalDisplay();
     ~TerminalDisplay() override { leave(); }
 
     void begin_selection() override;
     KeySource* key_source() override { return active_ ? this : nullptr; }
-    void show_selection(const SelectionView& view) override { selection_.told(view); }
+    void show_selection(const SelectionView& view) override { pump_.told(view); }
     void end_selection() override { leave(); }
 
-    bool next_codes(std::vector<uint8_t>& codes) override;
+    bool next_codes(std::vector<uint8_t>& codes) override { return pump_.next_codes(*this, codes); }
     // "u" here is the undo request, which standard input can never send.
     bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
-    bool ready() override;
+    bool ready() override { return pump_.ready(*this); }
 
 private:
+    // The terminal's events (terminal_display.cpp): its keys and SGR mouse
+    // reports from the escape decoder, and the resize notices.
+    bool wait_events(DisplayPump& pump) override;
+    bool events_waiting(DisplayPump& pump) override;
     void enter();
     void leave();
-    void mouse(const MouseReport& report, std::vector<uint8_t>& codes);
-    void scroll(int tiles_right, int tiles_down) {
-        view_ = scroll_view(view_, tiles_right, tiles_down, columns_, 2 * rows_, selection_.view());
-    }
+    void mouse(const MouseReport& report);
     void measure();
 
     // Drawing (terminal_drawing.cpp): what changed since the last call;
     // nothing when nothing did.
-    void present();
+    void present() override;
     // The key table over the top-left of the view, in the terminal's colours.
     std::string key_table_text() const;
     // In 256 colours, indices that keep the shown palette's colours apart;
@@ -57,30 +58,22 @@ private:
     // The bytes that bring the terminal from shown_ to `next`: the cells
     // that differ, after moving the lines already there in a scroll region
     // when the view moved up or down and that sends less.
-    std::string view_updates(const CellGrid& next);
+    std::string view_updates(const CellGrid& next, ViewOrigin from, ViewOrigin to);
 
     ColourDepth depth_;
     bool utf8_;
     bool active_ = false;
     bool resized_ = true;
-    bool repaint_ = false;
-    ScreenKeys keys_;
-    bool shown_key_table_ = false;
     std::optional<std::array<Rgb8, kPictureColours>> mapped_palette_;
     Colour256Map colours256_;
     int resize_fd_ = -1;
-    SelectionTracker selection_;
-    std::string shown_status_;
+    DisplayPump pump_;
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;
-    ViewMarks marks_;
-    ViewMarks shown_marks_;
-    std::vector<BlockOutline> shown_blocks_;
-    ViewOrigin view_{};
-    ViewOrigin shown_view_{};
-    uint64_t shown_generation_ = 0;
-    CellGrid shown_;
+    CellAxes axes_;  // which plane pixel each column and half-row shows
+    Shown shown_;
+    CellGrid cells_;
 };
 
 }  // namespace veltrin

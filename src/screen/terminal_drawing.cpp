@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_table.h"
 #include "screen/status_line.h"
 #include "screen/terminal_display_class.h"
 #include "screen/video.h"
@@ -18,61 +19,54 @@ void TerminalDisplay::present() {
         measure();
         resized_ = false;
         full = true;
-        selection_.follow();
+        pump_.selection().follow();
     }
-    const SelectionView& told = selection_.view();
-    // The view follows the frame when the frame changes; the wheel may
-    // take it elsewhere in between.
-    if (selection_.take_follow()) view_ = follow_frame(view_, columns_, 2 * rows_, told);
-    const StatusExtras extras{keys_.genesis_colours, genesis_merges(picture_palette()), 0};
-    const std::string status = status_line(told, utf8_, status_width_, extras);
+    const ViewMarks marks = pump_.marks();
+    // The view's size in plane pixels: with the grid, its lines take
+    // columns and rows of their own.
+    const CellAxes sizing = cell_axes(pump_.origin(), columns_, 2 * rows_, marks.grid);
+    pump_.lay_out(sizing.plane_width, sizing.plane_height);
+    axes_ = cell_axes(pump_.origin(), columns_, 2 * rows_, marks.grid);
+    const SelectionView& told = pump_.told();
+    const std::string status = status_line(told, utf8_, status_width_, pump_.extras(0));
     if (map_colours()) full = true;
-    ViewMarks marks = marks_;
-    marks.genesis_colours = keys_.genesis_colours;
-    const bool status_changed = status != shown_status_;
-    if (!full && !repaint_ && !status_changed && screen.generation() == shown_generation_ && view_ == shown_view_ &&
-        marks == shown_marks_ && told.blocks == shown_blocks_) {
-        return;
-    }
+    Shown now = pump_.shown(status);
+    const ShownChanges changes = compare(shown_, now);
+    const bool redraw = pump_.take_redraw();
+    if (!full && !redraw && !changes.any()) return;
     std::string out;
-    if (full || (repaint_ && shown_key_table_)) {
+    // The key table's text lay over the cells, which cells_ does not know.
+    if (full || shown_.key_table) {
         out += "\033[0m\033[2J";
-        shown_ = {};
+        cells_ = {};
     }
-    CellGrid next = view_cells(view_, columns_, rows_, selection_.outlined(), marks);
-    // The key table's text lies over the cells: those lines are not what
-    // shown_ holds, so they are never moved.
-    if (keys_.key_table || shown_key_table_) {
-        out += cell_updates(shown_, next, depth_, utf8_, colour_indices());
+    CellGrid next = view_cells(axes_, now.outline, marks);
+    // The key table's lines are not what cells_ holds, so they are never moved.
+    if (now.key_table || shown_.key_table || marks.grid) {
+        out += cell_updates(cells_, next, depth_, utf8_, colour_indices());
     } else {
-        out += view_updates(next);
+        out += view_updates(next, shown_.origin, now.origin);
     }
-    shown_ = std::move(next);
-    shown_generation_ = screen.generation();
-    shown_view_ = view_;
-    shown_marks_ = marks;
-    shown_blocks_ = told.blocks;
-    if (keys_.key_table) out += key_table_text();
-    shown_key_table_ = keys_.key_table;
+    cells_ = std::move(next);
+    if (now.key_table) out += key_table_text();
     if (lines_ > 0) {
         out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
-        out += told.failure.empty() ? "\033[7m" : "\033[1;31m";
+        // A failed export in red; an export that would pass the VRAM budget in yellow.
+        out += !told.failure.empty() ? "\033[1;31m" : vram_after_export(told) > 0 ? "\033[30;43m" : "\033[7m";
         out += fit_text(status, status_width_) + "\033[0m\033[K";
     }
-    shown_status_ = status;
-    repaint_ = false;
+    shown_ = std::move(now);
     console_write(out);
     console_flush();
 }
 
-std::string TerminalDisplay::view_updates(const CellGrid& next) {
-    std::string cells = cell_updates(shown_, next, depth_, utf8_, colour_indices());
-    const int64_t moved = int64_t{view_.y} - shown_view_.y;
-    if (view_.x != shown_view_.x || moved == 0 || moved % 2 != 0 || shown_.columns != next.columns ||
-        shown_.rows != next.rows) {
+std::string TerminalDisplay::view_updates(const CellGrid& next, ViewOrigin from, ViewOrigin to) {
+    std::string cells = cell_updates(cells_, next, depth_, utf8_, colour_indices());
+    const int64_t moved = int64_t{to.y} - from.y;
+    if (to.x != from.x || moved == 0 || moved % 2 != 0 || cells_.columns != next.columns || cells_.rows != next.rows) {
         return cells;
     }
-    CellGrid scrolled = shown_;
+    CellGrid scrolled = cells_;
     std::string out = scroll_lines(scrolled, static_cast<int>(moved / 2));
     if (out.empty()) return cells;
     out += cell_updates(scrolled, next, depth_, utf8_, colour_indices());
@@ -82,7 +76,7 @@ std::string TerminalDisplay::view_updates(const CellGrid& next) {
 std::string TerminalDisplay::key_table_text() const {
     std::string out;
     uint32_t row = 1;
-    for (const std::string& line : key_table_lines(KeyTableFor::kTerminal)) {
+    for (const std::string& line : binding_lines(KeysFor::kTerminal)) {
         if (row >= lines_) break;
         out += "\033[" + std::to_string(row++) + ";1H\033[0m\033[7m " + fit_text(line, status_width_ - 2) + " \033[0m";
     }
@@ -91,7 +85,7 @@ std::string TerminalDisplay::key_table_text() const {
 
 bool TerminalDisplay::map_colours() {
     if (depth_ != ColourDepth::k256) return false;
-    const Palette8 shown = shown_palette(keys_.genesis_colours);
+    const Palette8 shown = shown_palette(pump_.keys().genesis_colours);
     std::array<Rgb8, kPictureColours> palette;
     std::copy_n(shown.begin(), kPictureColours, palette.begin());
     if (mapped_palette_ && std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) return false;

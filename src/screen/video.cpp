@@ -13,6 +13,33 @@ namespace {
 // Slack after the last row, so a reader may load eight bytes at any pixel.
 constexpr std::size_t kReadSlack = 8;
 
+// More rectangles than this and the damage counts as the whole plane: a
+// frame's move writes eight (four edges erased, four drawn).
+constexpr std::size_t kDamageRects = 32;
+// The frame's dots lie two pixels apart along an edge.
+constexpr uint32_t kDamageReach = 2;
+
+// Whether `p` lies inside `r` across the axis and within reach along it; a
+// rectangle grows along one axis only, so each edge stays a line.
+bool extends(PlaneRect& r, uint32_t x, uint32_t y) {
+    const bool across_x = x >= r.x && x < r.x + r.width;
+    const bool across_y = y >= r.y && y < r.y + r.height;
+    if (across_x && across_y) return true;
+    if (across_y && r.height <= 1 && x + kDamageReach >= r.x && x <= r.x + r.width - 1 + kDamageReach) {
+        const uint32_t left = std::min(r.x, x), right = std::max(r.x + r.width, x + 1);
+        r.x = left;
+        r.width = right - left;
+        return true;
+    }
+    if (across_x && r.width <= 1 && y + kDamageReach >= r.y && y <= r.y + r.height - 1 + kDamageReach) {
+        const uint32_t top = std::min(r.y, y), bottom = std::max(r.y + r.height, y + 1);
+        r.y = top;
+        r.height = bottom - top;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ScreenModel::ScreenModel() { set_mode(kTextMode); }
@@ -33,6 +60,24 @@ void ScreenModel::set_mode(uint8_t mode) {
         colours_[i] = {grey, grey, grey};
     }
     ++generation_;
+    damage_all();
+}
+
+void ScreenModel::note_damage(uint16_t column, uint16_t row) {
+    for (auto it = damage_.rects.rbegin(); it != damage_.rects.rend(); ++it) {
+        if (extends(*it, column, row)) return;
+    }
+    if (damage_.rects.size() == kDamageRects) {
+        damage_all();
+        return;
+    }
+    damage_.rects.push_back({column, row, 1, 1});
+}
+
+Damage ScreenModel::take_damage() {
+    Damage taken = std::move(damage_);
+    damage_ = {};
+    return taken;
 }
 
 void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
@@ -69,6 +114,7 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
 void ScreenModel::adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
                              bool bottom_up) {
     ++generation_;
+    damage_all();
     pages_.clear();
     wide_.clear();
     dense_ = std::move(block);
@@ -81,6 +127,7 @@ void ScreenModel::adopt_area(ZeroedBytes block, std::size_t offset, uint32_t wid
 
 void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t count) {
     ++generation_;
+    damage_all();
     std::size_t done = 0;
     if (row < dense_height_ && wide_.empty()) {
         // Whole bytes whose two pixels both land in the area: the store's own layout.

@@ -26,6 +26,20 @@ struct Rgb8 {
     uint8_t red, green, blue;
 };
 
+// A rectangle of the plane, in pixels.
+struct PlaneRect {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width == 0 || height == 0; }
+    bool operator==(const PlaneRect&) const = default;
+};
+
+// What the plane had written to it since a display last asked: a few
+// rectangles (the frame's four edges, drawn and erased), or all of it.
+struct Damage {
+    bool whole = false;
+    std::vector<PlaneRect> rects;
+};
+
 class ScreenModel {
 public:
     ScreenModel();
@@ -49,6 +63,7 @@ public:
     }
     void put(uint16_t column, uint16_t row, uint8_t colour) {
         ++generation_;
+        if (!damage_.whole) note_damage(column, row);
         if (colour > 0x0F || !wide_.empty()) [[unlikely]] wide_put(column, row, colour);
         const uint8_t nibble = colour & 0x0F;
         if (column < dense_width_ && row < dense_height_) {
@@ -87,16 +102,22 @@ public:
     // plane holds nothing but zeros (right after the mode switch).
     void reserve_area(uint32_t width, uint32_t height);
     uint32_t area_width() const { return dense_width_; }
+    // Whether an index above 15 was written, which area_row does not hold.
+    bool holds_wide_indices() const { return !wide_.empty(); }
     uint32_t area_height() const { return dense_height_; }
 
     void set_colour(uint8_t index, Rgb6 colour) {
         colours_[index] = colour;
         ++generation_;
+        damage_all();
     }
     Rgb6 colour(uint8_t index) const { return colours_[index]; }
 
     // Changes with every write; front-ends compare it to know when to redraw.
     uint64_t generation() const { return generation_; }
+    // Where the plane was written since the last call (a mode switch, a
+    // colour or the picture's rows count as all of it), and starts anew.
+    Damage take_damage();
 
     // Bytes held by off-area pages, for tests and the memory figures.
     static constexpr uint32_t kPageSide = 64;
@@ -120,6 +141,11 @@ private:
         pair = column % 2 == 0 ? static_cast<uint8_t>((pair & 0x0F) | nibble << 4)
                                : static_cast<uint8_t>((pair & 0xF0) | nibble);
     }
+    void note_damage(uint16_t column, uint16_t row);
+    void damage_all() {
+        damage_.whole = true;
+        damage_.rects.clear();
+    }
     uint8_t sparse_get(uint16_t column, uint16_t row) const;
     void sparse_put(uint16_t column, uint16_t row, uint8_t nibble);
     uint8_t wide_get(uint16_t column, uint16_t row, uint8_t nibble) const;
@@ -138,6 +164,7 @@ private:
     // The indices above 15, by row << 16 | column.
     std::unordered_map<uint32_t, uint8_t> wide_;
     std::array<Rgb6, 256> colours_{};
+    Damage damage_{true, {}};
 };
 
 // The run's one screen.

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+
+#include "genesis/sprites.h"
 
 namespace veltrin {
 
@@ -94,56 +97,81 @@ Rgb8 plain_colour(uint32_t x, uint32_t y, Rgb8 under, const SelectionView& frame
 
 uint8_t halfway(uint8_t from, uint8_t to) { return static_cast<uint8_t>((from + to) / 2); }
 
-// The view as an image, with the plane rectangle it covers; marks paint
-// into it in plane coordinates, clipped.
+constexpr int64_t kPlateHeight = 7;  // a digit's 5 rows and a pixel above and below
+
+// A plate's rectangle with its black edge: 4 pixels a digit and one more, 7 high, and the edge's pixel each way.
+int64_t plate_width(uint16_t number) { return 4 * int64_t(std::to_string(number).size()) + 1 + 1; }
+
+// The view as an image, with the plane rectangle it covers cut to the part
+// being drawn; marks paint into it in plane coordinates, clipped.
 struct Canvas {
     ViewOrigin origin;
     uint32_t width, height;
     std::vector<Rgb8>& image;
+    int64_t left, top, right, bottom;  // the plane pixels drawn: [left, right) x [top, bottom)
+
     void put(int64_t x, int64_t y, Rgb8 c) const {
-        const int64_t column = x - origin.x, row = y - origin.y;
-        if (column < 0 || row < 0 || column >= width || row >= height) return;
-        image[std::size_t(row) * width + std::size_t(column)] = c;
+        if (x < left || y < top || x >= right || y >= bottom) return;
+        image[std::size_t(y - origin.y) * width + std::size_t(x - origin.x)] = c;
     }
     void fill(int64_t x, int64_t y, int64_t w, int64_t h, Rgb8 c) const {
-        const int64_t left = std::max<int64_t>(x, origin.x), top = std::max<int64_t>(y, origin.y);
-        const int64_t right = std::min<int64_t>(x + w, int64_t{origin.x} + width);
-        const int64_t bottom = std::min<int64_t>(y + h, int64_t{origin.y} + height);
-        for (int64_t row = top; row < bottom; ++row) {
-            for (int64_t column = left; column < right; ++column) put(column, row, c);
+        const int64_t x0 = std::max(x, left), y0 = std::max(y, top);
+        const int64_t x1 = std::min(x + w, right), y1 = std::min(y + h, bottom);
+        for (int64_t row = y0; row < y1; ++row) {
+            for (int64_t column = x0; column < x1; ++column) put(column, row, c);
         }
     }
+    void frame_lines(int64_t x, int64_t y, int64_t w, int64_t h, Rgb8 c) const {
+        fill(x, y, w, 1, c);
+        fill(x, y + h - 1, w, 1, c);
+        fill(x, y, 1, h, c);
+        fill(x + w - 1, y, 1, h, c);
+    }
     bool overlaps(int64_t x, int64_t y, int64_t w, int64_t h) const {
-        return x < int64_t{origin.x} + width && y < int64_t{origin.y} + height && x + w > origin.x && y + h > origin.y;
+        return x < right && y < bottom && x + w > left && y + h > top;
     }
 };
 
 void draw_block(const Canvas& canvas, const BlockOutline& block) {
-    if (block.width == 0 || block.height == 0) return;
-    const std::string number = std::to_string(block.number);
-    const int64_t plate_w = 4 * int64_t(number.size()) + 1, plate_h = 7;
-    if (!canvas.overlaps(block.x, block.y, std::max<int64_t>(block.width, plate_w + 1),
-                         std::max<int64_t>(block.height, plate_h + 1))) {
-        return;
+    if (block.width == 0 || block.height == 0 || !canvas.overlaps(block.x, block.y, block.width, block.height)) return;
+    canvas.frame_lines(block.x, block.y, block.width, block.height, kBlockColour);
+    if (block.width > 2 && block.height > 2) {
+        canvas.frame_lines(block.x + 1, block.y + 1, block.width - 2, block.height - 2, kBlockInner);
     }
-    const int64_t left = block.x, top = block.y;
-    const int64_t right = left + block.width - 1, bottom = top + block.height - 1;
-    canvas.fill(left, top, block.width, 1, kBlockColour);
-    canvas.fill(left, bottom, block.width, 1, kBlockColour);
-    canvas.fill(left, top, 1, block.height, kBlockColour);
-    canvas.fill(right, top, 1, block.height, kBlockColour);
-    // The plate joins the line at the corner, so a number always names the
-    // rectangle it sits in.
-    canvas.fill(left + 1, top + 1, plate_w, plate_h, kBlockColour);
-    for (std::size_t i = 0; i < number.size(); ++i) {
-        const auto& rows = kDigitRows[number[i] - '0'];
+}
+
+void draw_plate(const Canvas& canvas, const PlaneRect& at, uint16_t number) {
+    if (!canvas.overlaps(at.x, at.y, at.width, at.height)) return;
+    const int64_t x = at.x, y = at.y, w = int64_t(at.width) - 1;
+    canvas.fill(x, y, w, kPlateHeight, kBlockColour);
+    canvas.fill(x + w, y, 1, kPlateHeight + 1, kBlockInner);
+    canvas.fill(x, y + kPlateHeight, w, 1, kBlockInner);
+    const std::string digits = std::to_string(number);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const auto& rows = kDigitRows[digits[i] - '0'];
         for (int row = 0; row < 5; ++row) {
             for (int column = 0; column < 3; ++column) {
                 if ((rows[row] >> (2 - column) & 1) != 0) {
-                    canvas.put(left + 2 + 4 * int64_t(i) + column, top + 2 + row, Rgb8{0, 0, 0});
+                    canvas.put(x + 1 + 4 * int64_t(i) + column, y + 1 + row, Rgb8{0, 0, 0});
                 }
             }
         }
+    }
+}
+
+// The hardware sprites of a sprite-mode frame, each outlined in dashes of
+// two pixels, black and white in turn, so that they show on any art.
+void draw_sprite_pieces(const Canvas& canvas, const SelectionView& frame) {
+    const std::vector<SpritePiece> pieces = sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u);
+    if (pieces.size() < 2) return;
+    for (const SpritePiece& piece : pieces) {
+        const int64_t x = int64_t{frame.x} + piece.x, y = int64_t{frame.y} + piece.y;
+        const int64_t w = 8 * int64_t{piece.width}, h = 8 * int64_t{piece.height};
+        const auto dash = [&](int64_t px, int64_t py) {
+            canvas.put(px, py, ((px + py) / 2) % 2 == 0 ? Rgb8{0, 0, 0} : Rgb8{255, 255, 255});
+        };
+        for (int64_t i = 0; i < w; ++i) dash(x + i, y), dash(x + i, y + h - 1);
+        for (int64_t i = 0; i < h; ++i) dash(x, y + i), dash(x + w - 1, y + i);
     }
 }
 
@@ -154,44 +182,155 @@ Rgb8 shown_colour(uint32_t x, uint32_t y, Rgb8 under, const SelectionView& frame
     return plain_colour(x, y, under, frame);
 }
 
-void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
-               std::vector<Rgb8>& image) {
-    const Palette8 rgb = shown_palette(marks.genesis_colours);
-    image.resize(std::size_t{width} * height);
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint32_t y = origin.y + row;
-        for (uint32_t column = 0; column < width; ++column) {
-            const uint32_t x = origin.x + column;
-            Rgb8 c = plain_colour(x, y, rgb[view_pixel(origin, column, row)], frame);
-            if (marks.grid && (x % kTile == 0 || y % kTile == 0) && !past_picture(x, y, frame)) {
-                const Rgb8 towards = contrast(c);
-                c = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+std::vector<PlaneRect> plate_layout(const std::vector<BlockOutline>& blocks) {
+    // Placed plates by buckets of 32 x 8 pixels, for the overlap test.
+    constexpr int64_t kBucketW = 32, kBucketH = 8;
+    std::unordered_map<uint64_t, std::vector<std::size_t>> buckets;
+    std::vector<PlaneRect> plates;
+    plates.reserve(blocks.size());
+    const auto key = [](int64_t bx, int64_t by) { return uint64_t(bx) << 32 | uint64_t(by); };
+    // The first placed plate that (x, y, w, h) would cover, or none.
+    const auto covered = [&](int64_t x, int64_t y, int64_t w, int64_t h) -> const PlaneRect* {
+        for (int64_t by = y / kBucketH; by <= (y + h - 1) / kBucketH; ++by) {
+            for (int64_t bx = x / kBucketW; bx <= (x + w - 1) / kBucketW; ++bx) {
+                const auto it = buckets.find(key(bx, by));
+                if (it == buckets.end()) continue;
+                for (std::size_t i : it->second) {
+                    const PlaneRect& p = plates[i];
+                    if (x < p.x + int64_t{p.width} && p.x < x + w && y < p.y + int64_t{p.height} && p.y < y + h) {
+                        return &p;
+                    }
+                }
             }
-            image[std::size_t{row} * width + column] = c;
+        }
+        return nullptr;
+    };
+    for (const BlockOutline& block : blocks) {
+        const int64_t w = plate_width(block.number), h = kPlateHeight + 1;
+        // Along the block's top, then row by row below; past the block's
+        // bottom a row holds one plate, so the search always ends.
+        const int64_t right = std::max<int64_t>(int64_t{block.x} + block.width - 1, int64_t{block.x} + 1 + w);
+        int64_t x = int64_t{block.x} + 1, y = int64_t{block.y} + 1;
+        while (const PlaneRect* other = covered(x, y, w, h)) {
+            x = int64_t{other->x} + other->width;
+            if (x + w > right || y + h > int64_t{block.y} + block.height) {
+                x = int64_t{block.x} + 1;
+                y += h;
+            }
+        }
+        plates.push_back({uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h)});
+        for (int64_t by = y / kBucketH; by <= (y + h - 1) / kBucketH; ++by) {
+            for (int64_t bx = x / kBucketW; bx <= (x + w - 1) / kBucketW; ++bx) {
+                buckets[key(bx, by)].push_back(plates.size() - 1);
+            }
         }
     }
-    const Canvas canvas{origin, width, height, image};
+    return plates;
+}
+
+std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
+    if (frame.width == 0 || frame.height == 0) return {};
+    // The edges and the line outside them, one pixel each way.
+    const uint32_t left = frame.x > 0 ? frame.x - 1u : 0u, top = frame.y > 0 ? frame.y - 1u : 0u;
+    const uint32_t right = uint32_t{frame.x} + frame.width + 1, bottom = uint32_t{frame.y} + frame.height + 1;
+    std::vector<PlaneRect> marks = {
+        {left, top, right - left, uint32_t{frame.y} + 1 - top},
+        {left, uint32_t{frame.y} + frame.height - 1, right - left, 2},
+        {left, top, uint32_t{frame.x} + 1 - left, bottom - top},
+        {uint32_t{frame.x} + frame.width - 1, top, 2, bottom - top},
+    };
+    if (frame.sprite_mode && sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u).size() > 1) {
+        marks.push_back({frame.x, frame.y, frame.width, frame.height});
+    }
+    return marks;
+}
+
+PlaneRect block_rect(const BlockOutline& block) { return {block.x, block.y, block.width, block.height}; }
+
+void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
+               std::vector<Rgb8>& image) {
+    image.resize(std::size_t{width} * height);
+    draw_view_part(origin, width, height, frame, marks, marks.outlines ? plate_layout(frame.blocks) : std::vector<PlaneRect>{},
+                   {origin.x, origin.y, width, height}, image);
+}
+
+void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
+                    const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
+                    std::vector<Rgb8>& image) {
+    const Canvas canvas{origin,
+                        width,
+                        height,
+                        image,
+                        std::max<int64_t>(part.x, origin.x),
+                        std::max<int64_t>(part.y, origin.y),
+                        std::min<int64_t>(int64_t{part.x} + part.width, int64_t{origin.x} + width),
+                        std::min<int64_t>(int64_t{part.y} + part.height, int64_t{origin.y} + height)};
+    if (canvas.left >= canvas.right || canvas.top >= canvas.bottom) return;
+    const Palette8 rgb = shown_palette(marks.genesis_colours);
+    // What the pixel shows without the marks: the picture, colour 0 as the
+    // checkerboard when asked, dimmed past the picture.
+    const auto base = [&](uint32_t x, uint32_t y) {
+        const uint8_t index = view_pixel(origin, x - origin.x, y - origin.y);
+        if (marks.checkerboard && index == 0 && !past_picture(x, y, frame)) {
+            return (x / kCheckerSquare + y / kCheckerSquare) % 2 == 0 ? kCheckerLight : kCheckerDark;
+        }
+        return plain_colour(x, y, rgb[index], frame);
+    };
+    const int64_t picture_right = std::min<int64_t>(frame.picture_width, screen.area_width());
+    for (int64_t y = canvas.top; y < canvas.bottom; ++y) {
+        Rgb8* row = image.data() + std::size_t(y - origin.y) * width - origin.x;
+        int64_t x = canvas.left;
+        // Inside the picture the store's row is read straight, two pixels a byte.
+        if (y < frame.picture_height && y < screen.area_height() && !screen.holds_wide_indices()) {
+            const uint8_t* pairs = screen.area_row(uint32_t(y));
+            for (const int64_t end = std::min(canvas.right, picture_right); x < end; ++x) {
+                const uint8_t pair = pairs[x / 2];
+                const uint8_t index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+                row[x] = index == 0 && marks.checkerboard ? base(uint32_t(x), uint32_t(y)) : rgb[index];
+            }
+        }
+        for (; x < canvas.right; ++x) row[x] = base(uint32_t(x), uint32_t(y));
+        if (!marks.grid) continue;
+        for (x = canvas.left; x < canvas.right; ++x) {
+            if ((x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {
+                const Rgb8 c = row[x], towards = contrast(c);
+                row[x] = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+            }
+        }
+    }
     if (marks.outlines) {
         for (const BlockOutline& block : frame.blocks) draw_block(canvas, block);
+        for (std::size_t i = 0; i < frame.blocks.size() && i < plates.size(); ++i) {
+            draw_plate(canvas, plates[i], frame.blocks[i].number);
+        }
     }
-    // The frame's edge last: its dots as the plane holds them, the outline
-    // between them, over any block or grid line.
     if (frame.width == 0 || frame.height == 0) return;
-    const auto edge = [&](uint32_t x, uint32_t y) {
-        const int64_t column = int64_t{x} - origin.x, row = int64_t{y} - origin.y;
-        if (column < 0 || row < 0 || column >= width || row >= height) return;
-        canvas.put(x, y, shown_colour(x, y, rgb[view_pixel(origin, uint32_t(column), uint32_t(row))], frame));
+    if (frame.sprite_mode) draw_sprite_pieces(canvas, frame);
+    // The frame's edge last: its dots as the plane holds them, the outline
+    // between them, and outside it a line in the other of black and white,
+    // over any block or grid line.
+    const int64_t x0 = frame.x, y0 = frame.y, x1 = x0 + frame.width - 1, y1 = y0 + frame.height - 1;
+    const auto edge_colour = [&](int64_t x, int64_t y) {
+        const Rgb8 under = base(uint32_t(x), uint32_t(y));
+        return outline_pixel(uint32_t(x), uint32_t(y), frame) ? contrast(under) : under;
     };
-    const uint32_t right = uint32_t{frame.x} + frame.width - 1, bottom = uint32_t{frame.y} + frame.height - 1;
-    const uint32_t from_x = std::max<uint32_t>(frame.x, origin.x), to_x = std::min<uint32_t>(right, origin.x + width);
-    const uint32_t from_y = std::max<uint32_t>(frame.y, origin.y), to_y = std::min<uint32_t>(bottom, origin.y + height);
-    for (uint32_t x = from_x; x <= to_x && from_x <= right; ++x) {
-        edge(x, frame.y);
-        edge(x, bottom);
+    const auto mark = [&](int64_t x, int64_t y) {
+        const bool outside = x < x0 || x > x1 || y < y0 || y > y1;
+        if (x < canvas.left || y < canvas.top || x >= canvas.right || y >= canvas.bottom) return;
+        if (!outside) {
+            canvas.put(x, y, edge_colour(x, y));
+            return;
+        }
+        // The edge pixel beside it, whose colour it stands out from.
+        canvas.put(x, y, contrast(edge_colour(std::clamp(x, x0, x1), std::clamp(y, y0, y1))));
+    };
+    const int64_t from_x = std::max(x0 - 1, canvas.left), to_x = std::min(x1 + 1, canvas.right - 1);
+    const int64_t from_y = std::max(y0 - 1, canvas.top), to_y = std::min(y1 + 1, canvas.bottom - 1);
+    for (int64_t x = from_x; x <= to_x; ++x) {
+        for (int64_t y : {y0 - 1, y0, y1, y1 + 1}) mark(x, y);
     }
-    for (uint32_t y = from_y; y <= to_y && from_y <= bottom; ++y) {
-        edge(frame.x, y);
-        edge(right, y);
+    for (int64_t y = from_y; y <= to_y; ++y) {
+        for (int64_t x : {x0 - 1, x0, x1, x1 + 1}) mark(x, y);
     }
 }
 

@@ -63,20 +63,48 @@ struct ViewMarks {
     bool outlines = true;
     bool grid = false;
     bool genesis_colours = false;  // the picture in the colours the Genesis shows
+    bool checkerboard = false;     // colour 0, which the Genesis shows through, as a checkerboard
     bool operator==(const ViewMarks&) const = default;
 };
 
 // The colour of the exported blocks' outlines and number plates: one fixed
-// amber, solid, so that it never reads as the dotted frame.
+// amber, solid, so that it never reads as the dotted frame; a black line
+// inside it keeps it in sight on amber and orange art.
 inline constexpr Rgb8 kBlockColour{255, 176, 0};
+inline constexpr Rgb8 kBlockInner{0, 0, 0};
+// The two greys of colour 0's checkerboard, in squares of half a tile.
+inline constexpr Rgb8 kCheckerDark{102, 102, 102}, kCheckerLight{170, 170, 170};
+inline constexpr uint32_t kCheckerSquare = 4;
+
+// Where each exported block's number plate lies, in frame.blocks' order:
+// inside the block's top-left corner, or where that would cover an earlier
+// plate, to its right along the block's top or on a row below, so that no
+// plate ever covers another. Each rectangle holds the plate and its black
+// edge.
+std::vector<PlaneRect> plate_layout(const std::vector<BlockOutline>& blocks);
+
+// The plane rectangles the frame's marks cover: its four edges with the
+// two-tone line just outside them and, when it is drawn as several
+// hardware sprites, the whole frame.
+std::vector<PlaneRect> frame_marks(const SelectionView& frame);
+// The rectangle an exported block's outline covers.
+PlaneRect block_rect(const BlockOutline& block);
 
 // The view of width x height pixels at `origin`, row by row, as the displays
-// show it: each pixel as shown_colour gives it, a tile grid line mixed
-// halfway towards black or white on the picture, then each exported block
-// (frame.blocks) as a one-pixel amber line with its number on an amber plate
-// inside its top-left corner, and the frame's edge over everything.
+// show it: each pixel as shown_colour gives it (colour 0 as a checkerboard
+// when asked), a tile grid line mixed halfway towards black or white on the
+// picture, then each exported block (frame.blocks) as an amber line with a
+// black one inside and its number on an amber plate (plate_layout), in
+// sprite mode the hardware sprites that draw the frame (sprite_pieces) as
+// two-tone dashes, and the frame's edge over everything, with a line just
+// outside it in the other of black and white.
 void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
                std::vector<Rgb8>& image);
+// The same for the pixels of `part` alone (a plane rectangle), into an
+// image of width x height already drawn; `plates` as plate_layout gave them.
+void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
+                    const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
+                    std::vector<Rgb8>& image);
 
 // The 3 x 5 pixel digits of the block numbers: bit 2 of a row is its left pixel.
 inline constexpr uint8_t kDigitRows[10][5] = {

@@ -15,8 +15,13 @@ WindowStart window_start(int usable_width, int usable_height, uint32_t picture_w
     // "Comfortably": the window takes at most 85 % of each side.
     const int room_w = std::max(0, usable_width) * 85 / 100, room_h = std::max(0, usable_height) * 85 / 100;
     const int zoom = std::clamp(std::min(room_w / content_w, (room_h - bar_height) / content_h), 1, kMaxZoom);
-    return {zoom, std::min(content_w * zoom, std::max(room_w, 320)),
-            std::min(content_h * zoom + bar_height, std::max(room_h, 224 + bar_height))};
+    const int width = std::min(content_w * zoom, std::max(room_w, 320));
+    const int height = std::min(content_h * zoom + bar_height, std::max(room_h, 224 + bar_height));
+    // A picture smaller than that window is shown at the zoom that fills it.
+    const int picture_w = picture_width > 0 ? int(std::min<uint32_t>(picture_width, 65536)) : content_w;
+    const int picture_h = picture_height > 0 ? int(std::min<uint32_t>(picture_height, 65536)) : content_h;
+    const int fill = std::min(width / picture_w, (height - bar_height) / picture_h);
+    return {std::clamp(fill, zoom, kMaxZoom), width, height};
 }
 
 int fit_zoom(int zoom, int area_width, int area_height, int bar_height, uint32_t frame_width, uint32_t frame_height) {
@@ -85,10 +90,8 @@ bool WindowDisplay::open(std::string& error) {
     const WindowStart start = window_start(usable_.w, usable_.h, 0, 0, bar_height_);
     zoom_ = start.zoom;
     window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
-                                   start.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr && window_ != nullptr) renderer_ = sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
+                                   start.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr || sdl.SDL_GetWindowSurface(window_) == nullptr) {
         error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
         close();
         return false;
@@ -103,7 +106,7 @@ void WindowDisplay::begin_selection() {
 }
 
 void WindowDisplay::show_selection(const SelectionView& view) {
-    selection_.told(view);
+    pump_.told(view);
     update_title();
 }
 
@@ -123,16 +126,15 @@ void WindowDisplay::show() {
     sdl.SDL_StartTextInput();
     shown_ = true;
     placed_ = false;
-    view_ = {};
-    selection_.follow();
-    redraw_ = true;
+    pump_.start();
+    exposed_ = true;
     // The terminal stays quiet while the window has the keys.
     raw_.emplace();
     display_notice("veltrin: the keys go to the window now; what is typed here is dropped");
 }
 
 void WindowDisplay::place() {
-    const SelectionView& told = selection_.view();
+    const SelectionView& told = pump_.told();
     const WindowStart start = window_start(usable_.w, usable_.h, told.picture_width, told.picture_height, bar_height_);
     zoom_ = start.zoom;
     sdl.SDL_SetWindowSize(window_, start.width, start.height);
@@ -144,16 +146,10 @@ void WindowDisplay::place() {
 }
 
 void WindowDisplay::close() {
-    for (SDL_Texture*& t : {std::ref(texture_), std::ref(bar_texture_), std::ref(bar_second_texture_)}) {
-        if (t != nullptr) sdl.SDL_DestroyTexture(t);
-        t = nullptr;
-    }
-    for (SDL_Texture* t : table_textures_) sdl.SDL_DestroyTexture(t);
-    table_textures_.clear();
-    if (renderer_ != nullptr) sdl.SDL_DestroyRenderer(renderer_);
+    free_surfaces();
     if (window_ != nullptr) sdl.SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
     window_ = nullptr;
+    surface_ = nullptr;
     shown_ = false;
 }
 
@@ -163,7 +159,6 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     // terminal restore); the picture tool does not hold off the screensaver.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Only drivers that show something: SDL would fall back to an invisible
     // off-screen window. Wayland needs its runtime directory (else it only
     // complains). SDL_VIDEODRIVER, when set, still decides.
@@ -181,6 +176,10 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
         error = "veltrin: cannot open the window: SDL's video driver '" + driver + "' shows nothing";
         return nullptr;
     }
+    // X11 takes the window's surface as it is, a rectangle at a time; SDL
+    // would otherwise put it through OpenGL, which on a software GL (Xvfb,
+    // VNC, a virtual machine) costs more than all the drawing.
+    if (driver == "x11") sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto display = std::make_unique<WindowDisplay>();
     if (!display->open(error)) return nullptr;  // its destructor ends SDL video again
     return display;

@@ -21,7 +21,8 @@ inline constexpr int kMaxZoom = 16;
 // least for 320 x 224 (one Genesis screen), at the largest whole zoom at which
 // that fits comfortably (85 % of each side) in a desktop area of
 // usable_width x usable_height, with the bar below; no larger than that area
-// unless 320 x 224 at zoom 1 needs it.
+// unless 320 x 224 at zoom 1 needs it. Its zoom is the largest at which the
+// whole picture fits that window, so a small picture fills it.
 struct WindowStart {
     int zoom, width, height;
     bool operator==(const WindowStart&) const = default;

@@ -99,6 +99,14 @@ Expected<UniqueFd> open_or_create(const std::string& path) {
     return made;
 }
 
+Expected<UniqueFd> open_own_file(const std::string& path) {
+    UniqueFd fd;
+    if (Outcome opened = fd.open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644); opened.failed()) {
+        return opened;
+    }
+    return fd;
+}
+
 Outcome truncate_file(int fd, uint64_t size) {
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return Outcome::from_errno();
     return {};

@@ -56,6 +56,10 @@ enum class OpenFor {
 // Creates `path` for reading and writing, or opens it when it is there,
 // without emptying it.
 [[nodiscard]] Expected<UniqueFd> open_or_create(const std::string& path);
+// A file of the program's own beside the output (a journal, a scratch copy):
+// opened, or created, in one call, and never through a symbolic link that
+// someone put in its place.
+Expected<UniqueFd> open_own_file(const std::string& path);
 
 [[nodiscard]] Outcome truncate_file(int fd, uint64_t size);
 // Every later write through this open file lands at its end.

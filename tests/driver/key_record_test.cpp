@@ -3,6 +3,8 @@
 // an undo takes its block's Enter out of it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +88,31 @@ TEST_F(KeyRecord, AReplayUnderOtherSwitchesSaysSo) {
         if (c.said.empty()) {
             EXPECT_EQ(slurp(dir_ + "/pic.s"), sprite_output);
         }
+    }
+}
+
+// A recording named like one of the run's other files would overwrite it
+// with key bytes: refused before anything is shown, every file as it was.
+TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
+    write_file(dir_ + "/pic.s", {'o', 'l', 'd', '\n'});
+    write_file(dir_ + "/pic.s~", {'k', 'e', 'p', 't', '\n'});
+    std::filesystem::create_symlink("pic.s", dir_ + "/link.s");
+    struct stat output {};
+    ASSERT_EQ(stat((dir_ + "/pic.s").c_str(), &output), 0);
+    char journal[64];
+    std::snprintf(journal, sizeof journal, ".veltrin-%llx-%llx", static_cast<unsigned long long>(output.st_dev),
+                  static_cast<unsigned long long>(output.st_ino));
+    const std::string picture = slurp(dir_ + "/pic.bmp");
+    for (const std::string& record : std::vector<std::string>{"pic.s", "pic.s~", "pic.bmp", "link.s", "./pic.s", journal}) {
+        const RunResult result = run(" \r\033", {"VELTRIN_RECORD=" + record});
+        EXPECT_EQ(result.status, 2) << record;
+        EXPECT_EQ(result.out, "") << record;
+        EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << record << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(slurp(dir_ + "/pic.s"), "old\n") << record;
+        EXPECT_EQ(slurp(dir_ + "/pic.s~"), "kept\n") << record;
+        EXPECT_EQ(slurp(dir_ + "/pic.bmp"), picture) << record;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + journal)) << record;
     }
 }
 

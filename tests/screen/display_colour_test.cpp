@@ -17,26 +17,24 @@ Rgb6 from_bmp(int red, int green, int blue) {
     return {static_cast<uint8_t>(red >> 2), static_cast<uint8_t>(green >> 2), static_cast<uint8_t>(blue >> 2)};
 }
 
-TEST(GenesisColours, EachChannelKeepsTheTopThreeBitsOfThePaletteWordsDigit) {
+// The preview shows each channel's level (the top 3 bits of the palette
+// word's digit) at the brightness measured on the console's video output.
+TEST(GenesisColours, EachLevelShowsAtTheMeasuredBrightness) {
     struct Case {
-        int bmp;    // the 8-bit component in the picture
-        int level;  // 0-7 on the Genesis
-        int shown;  // at full range
+        int bmp;    // the 8-bit component in the picture: the lowest and highest of each level
+        int shown;  // what the Genesis shows
     };
-    // The palette word's digit is bmp >> 4; the hardware reads its top 3 bits.
     const Case cases[] = {
-        {0x00, 0, 0},   {0x1F, 0, 0},   {0x20, 1, 36},  {0x3F, 1, 36},  {0x40, 2, 72},  {0x60, 3, 109},
-        {0x7F, 3, 109}, {0x80, 4, 145}, {0xA0, 5, 182}, {0xC0, 6, 218}, {0xDF, 6, 218}, {0xE0, 7, 255},
-        {0xFF, 7, 255},
+        {0x00, 0},   {0x1F, 0},   {0x20, 52},  {0x3F, 52},  {0x40, 87},  {0x5F, 87},  {0x60, 116}, {0x7F, 116},
+        {0x80, 144}, {0x9F, 144}, {0xA0, 172}, {0xBF, 172}, {0xC0, 206}, {0xDF, 206}, {0xE0, 255}, {0xFF, 255},
     };
     for (const Case& c : cases) {
-        const Rgb6 dac = from_bmp(c.bmp, c.bmp, c.bmp);
-        EXPECT_EQ(genesis_level(dac.red), c.level) << c.bmp;
-        EXPECT_EQ(genesis_level(dac.red), (c.bmp >> 4) >> 1) << c.bmp << ": the word's digit, top 3 bits";
-        EXPECT_EQ(genesis_level_to_8bit(uint8_t(c.level)), c.shown) << c.bmp;
+        const Rgb8 shown = genesis_rgb8(from_bmp(c.bmp, c.bmp, c.bmp));
+        EXPECT_EQ((std::array<int, 3>{shown.red, shown.green, shown.blue}), (std::array<int, 3>{c.shown, c.shown, c.shown}))
+            << "component 0x" << std::hex << c.bmp;
     }
     const Rgb8 shown = genesis_rgb8(from_bmp(0xFF, 0x7F, 0x20));
-    EXPECT_EQ((std::array<int, 3>{shown.red, shown.green, shown.blue}), (std::array<int, 3>{255, 109, 36}))
+    EXPECT_EQ((std::array<int, 3>{shown.red, shown.green, shown.blue}), (std::array<int, 3>{255, 116, 52}))
         << "each channel on its own";
 }
 
@@ -50,6 +48,9 @@ TEST(GenesisColours, NamesTheEntriesThatBecomeOneColour) {
     palette[9] = palette[3];                   // the same colour already: no merge of its own
     palette[12] = from_bmp(0x7F, 0x1F, 0x1F);
     EXPECT_EQ(genesis_merges(palette), "3=7=12");
+    // Entries the picture's pixels do not use never show, so they merge with nothing.
+    EXPECT_EQ(genesis_merges(palette, uint16_t(~(1u << 7))), "3=12");
+    EXPECT_EQ(genesis_merges(palette, uint16_t(1u << 3 | 1u << 9)), "") << "3 and 9 are one colour in the picture";
 }
 
 TEST(Colours256, SixteenCloseDarkColoursGetSixteenIndices) {

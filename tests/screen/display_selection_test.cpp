@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/key_codes.h"
+#include "console/key_table.h"
 #include "screen/mouse_steer.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
@@ -41,7 +42,7 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     v.next_block = 3;
     EXPECT_EQ(status_line(v, true),
               "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  |  "
-              "VRAM 0/2048 tiles  |  ? keys");
+              "VRAM 0/1424 tiles  |  ? keys");
     v.sprite_mode = true;
     v.exported = true;
     v.last_block = 2;
@@ -55,9 +56,9 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     extras.zoom = 2;
     EXPECT_EQ(status_line(v, false, 0, extras),
               "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x4 tiles  |  undid block 3  |  VRAM 96/2048 tiles  |  Genesis colours on: 3=7  |  "
+              "wrote block 2: 4x4 tiles  |  undid block 3  |  1 sprite  |  VRAM 96/1424 tiles  |  Genesis colours on: 3=7  |  "
               "zoom x2  |  ? keys");
-    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 96/2048 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 1spr 96/1424 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
     extras.genesis_colours = false;
     EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
         << "merged entries are named with the preview off too";
@@ -81,12 +82,12 @@ TEST(StatusLine, ShorterFormsAtEveryWidthKeepTheFigures) {
     };
     const Case cases[] = {
         {200, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x3 tiles  |  VRAM 96/2048 tiles  |  ? keys"},
+              "wrote block 2: 4x3 tiles  |  VRAM 96/1424 tiles  |  ? keys"},
         {130, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  "
-              "wrote block 2: 4x3  96/2048 tiles  ? keys"},
-        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/2048 tiles  ? keys"},
-        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/2048 tiles  ?"},
-        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/2048 ?"},
+              "wrote block 2: 4x3  96/1424 tiles  ? keys"},
+        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/1424 tiles  ? keys"},
+        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/1424 tiles  ?"},
+        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/1424 ?"},
         {30, "64,32 4x3 map #3 sheet.s wrote"},
         {20, "64,32 4x3 map #3 she"},
     };
@@ -112,7 +113,7 @@ TEST(StatusLine, TheWindowsBarTakesASecondLineWhenOneCannotHoldIt) {
     const std::vector<std::string> two = status_lines(v, false, 100, extras);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0], "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 0 -> art/sheet.s");
-    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/2048 tiles  zoom x2  ? keys");
+    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/1424 tiles  zoom x2  ? keys");
     for (const std::string& line : status_lines(v, false, 40, extras)) EXPECT_LE(text_width(line), 40u) << line;
 }
 
@@ -155,7 +156,7 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         std::vector<uint8_t> passed;
         const char* what;
     };
-    const ScreenKeys none{}, table{true, false}, genesis{false, true};
+    const ScreenKeys none{}, table{true, false}, genesis{false, true}, checker{false, false, true};
     const Case cases[] = {
         {none, {'?'}, table, {'?'}, "? opens it and still reaches the key loop"},
         {none, {0, 59}, table, {0, 59}, "F1 likewise"},
@@ -169,6 +170,8 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         {none, {0, 'v'}, none, {0, 'v'}, "Ctrl+PgDn, whose scan code is v's character"},
         {table, {'v'}, none, {}, "v closing the table does nothing else"},
         {table, {}, table, {}, "no key: as it was"},
+        {none, {'0', 'M'}, checker, {'M'}, "0: colour 0 as the checkerboard"},
+        {checker, {0, '0'}, checker, {0, '0'}, "an extended key whose scan code is 0's character"},
     };
     for (const Case& c : cases) {
         ScreenKeys keys = c.before;
@@ -176,9 +179,9 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
         const bool changed = take_screen_keys(keys, codes, 0);
         EXPECT_EQ(keys.key_table, c.after.key_table) << c.what;
         EXPECT_EQ(keys.genesis_colours, c.after.genesis_colours) << c.what;
+        EXPECT_EQ(keys.checkerboard, c.after.checkerboard) << c.what;
         EXPECT_EQ(codes, c.passed) << c.what;
-        EXPECT_EQ(changed, keys.key_table != c.before.key_table || keys.genesis_colours != c.before.genesis_colours)
-            << c.what;
+        EXPECT_EQ(changed, !(keys == c.before)) << c.what;
     }
     // Codes before `from` (the mouse's, already taken) stay as they are.
     ScreenKeys keys = table;
@@ -188,20 +191,20 @@ TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours
 }
 
 TEST(KeyTable, EachDisplayListsWhatWorksInIt) {
-    auto lists = [](KeyTableFor which, const std::string& keys) {
-        for (const std::string& line : key_table_lines(which)) {
+    auto lists = [](KeysFor which, const std::string& keys) {
+        for (const std::string& line : binding_lines(which)) {
             if (line.rfind(keys + " ", 0) == 0) return true;
         }
         return false;
     };
-    for (const char* keys : {"Enter", "Esc", "arrows", "Shift+arrow", "u", "o", "#", "c", "v", "mouse", "wheel", "? or F1"}) {
-        EXPECT_TRUE(lists(KeyTableFor::kWindow, keys)) << keys;
-        EXPECT_TRUE(lists(KeyTableFor::kTerminal, keys)) << keys;
+    for (const char* keys : {"Enter", "Esc", "arrows", "Shift+arrow", "u", "o", "#", "c", "v", "0", "mouse", "wheel", "? or F1"}) {
+        EXPECT_TRUE(lists(KeysFor::kWindow, keys)) << keys;
+        EXPECT_TRUE(lists(KeysFor::kTerminal, keys)) << keys;
     }
-    EXPECT_TRUE(lists(KeyTableFor::kWindow, "Ctrl+wheel"));
-    EXPECT_FALSE(lists(KeyTableFor::kTerminal, "Ctrl+wheel")) << "the terminal cannot zoom";
-    EXPECT_TRUE(lists(KeyTableFor::kHelp, "Ctrl+wheel"));
-    EXPECT_NE(key_table_lines(KeyTableFor::kHelp).back().find("closes"), std::string::npos);
+    EXPECT_TRUE(lists(KeysFor::kWindow, "Ctrl+wheel"));
+    EXPECT_FALSE(lists(KeysFor::kTerminal, "Ctrl+wheel")) << "the terminal cannot zoom";
+    EXPECT_TRUE(lists(KeysFor::kHelp, "Ctrl+wheel"));
+    EXPECT_NE(binding_lines(KeysFor::kHelp).back().find("closes"), std::string::npos);
 }
 
 TEST(Outline, MarksTheEdgeBetweenThePlanesDotsInAColourThatStandsOut) {

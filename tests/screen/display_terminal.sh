@@ -79,7 +79,7 @@ tmux_ send-keys -t main r
 expect_cell 23 0 "$M $W" "frame one tile wider: right edge"
 tmux_ send-keys -t main Enter
 wait_for grep -q '^_fix0:' fix.s || fail "Enter exported nothing"
-wait_for shows 'wrote block 0: 2×1' || fail "the status line does not say what was written"
+wait_for shows 'wrote \(block \)\?0: 2×1' || fail "the status line does not say what was written"
 shows 'tile 1,0  2×1 tiles.*map  next block 1 → fix.s' || fail "the frame's figures after the export"
 grep -q $'^_fix0_HSize:\tdc.w\t\$2$' fix.s || fail "block not 2 tiles wide: $(cat fix.s)"
 [ "$(grep -c '\$33333333$' fix.s)$(grep -c '\$44444444$' fix.s)" = 88 ] || fail "block is not the green and blue tiles"
@@ -95,7 +95,7 @@ cmp -s main.before main.after || fail "terminal settings changed: $(cat main.bef
 
 # An 80 x 24 terminal after an export: the last line keeps the tile
 # position, the size, the next block and the file. "v" shows the Genesis's
-# colours: grey 130 keeps 3 bits of 4, shown as 145.
+# colours: grey 130 keeps 3 bits of 4, level 4, which the console shows as 144.
 "$probe" fixture sheet.bmp || fail "no fixture"
 picture=sheet.bmp start narrow 80 24
 tmux_ send-keys -t narrow ' '
@@ -108,7 +108,7 @@ wait_for last_line_has 'wrote' || fail "80 x 24: no export on the last line: $(l
 last_line | grep -q 'tile 1,0 .*2×2.*next[a-z ]* 1 → sheet\.s' || fail "80 x 24: the last line lost a figure: $(last_line)"
 tmux_ send-keys -t narrow v
 wait_for last_line_has 'Genesis' || fail "80 x 24: v does not show on the last line: $(last_line)"
-expect_cell 16 4 "145,145,145 145,145,145" "the grey tile in the Genesis's colours"
+expect_cell 16 4 "144,144,144 144,144,144" "the grey tile in the Genesis's colours"
 tmux_ send-keys -t narrow v
 expect_cell 16 4 "$Gy $Gy" "v again: the picture's own colours"
 tmux_ send-keys -t narrow Escape
@@ -186,7 +186,7 @@ expect_cell 31 7 "$O $K" "while dragging: the outline of the span"
 sgr '0;26;7m'    # released there: tiles (1, 0) to (3, 1)
 wait_for shows 'at 8,0 (tile 1,0)  3×2 tiles (24×16 px)' || fail "the drag did not make the frame 3x2 tiles"
 tmux_ send-keys -t mouse Enter
-wait_for shows 'wrote block 0: 3×2' || fail "mouse: the export is not on the status line"
+wait_for shows 'wrote \(block \)\?0: 3×2' || fail "mouse: the export is not on the status line"
 grep -q $'^_fix0_HSize:\tdc.w\t\$3$' fix.s && grep -q $'^_fix0_VSize:\tdc.w\t\$2$' fix.s ||
   fail "the dragged block is not 3x2 tiles: $(cat fix.s)"
 # Map order, row by row: tiles (1,0) (2,0) (3,0), then (1,1) (2,1) (3,1).
@@ -253,6 +253,24 @@ tmux_ send-keys -t resume M Enter
 wait_for grep -q '^_fix2:' fix.s || fail "resume: Enter after the replay exported nothing"
 tmux_ send-keys -t resume Escape
 ended_as resume ' rr\rMP\rM\r\033'
+
+# A 36 x 20 picture: before the first key, standard error says its last tile
+# column and row are padded with colour 0; the closing line gives the total
+# against the budget.
+"$probe" map pad.bmp 36 20 || fail "no 36 x 20 picture"
+picture=pad.bmp start pad 100 40 VELTRIN_VRAM_TILES=1
+wait_for shows '36 pixels wide, not a multiple of 8: its last tile column is padded' ||
+  fail "no note on the padded tile column before the first key"
+shows '20 pixels high, not a multiple of 8: its last tile row is padded' ||
+  fail "no note on the padded tile row before the first key"
+tmux_ send-keys -t pad ' '
+wait_for shows 'VRAM 0/1 tiles' || fail "the budget of VELTRIN_VRAM_TILES is not on the status line"
+tmux_ send-keys -t pad r
+wait_for shows 'VRAM 2/1, 1 over' || fail "no VRAM warning before an export past the budget"
+tmux_ send-keys -t pad Enter Escape
+wait_for test -s pad.status || fail "pad: Esc did not end the run"
+[ "$(cat pad.status)" = 0 ] || fail "pad: an export past the budget ended with status $(cat pad.status)"
+shows 'veltrin: VRAM 2/1 tiles (VELTRIN_VRAM_TILES), 1 over' || fail "pad: no closing line with the total and the budget"
 # Shift+arrow, the blocks' outlines and the grid, the wheel's stop and the
 # view brought back with "c", on a 256 x 128 map seen 100 x 78 pixels at a
 # time; the bytes sent are kept to see the scroll region.
@@ -287,19 +305,27 @@ else
   echo "NOTE: the key loop reports no exported blocks: their outlines were not checked"
 fi
 expect_cell 8 20 "$R $R" "no grid at the start"
+# The grid takes a column and a pixel row of its own after every tile, so
+# it covers no pixel. Its lines leave the view 89 pixels wide, so the view
+# moves one tile right to keep the frame (x 64-95) whole: column 0 shows
+# x 8, columns 1-7 x 9-15, column 8 is a line, column 9 shows x 16; pixel
+# rows 0-7 show y 0-7, row 8 is a line, and so on.
 tmux_ send-keys -t steps '#'
-expect_cell 8 20 "255,127,127 255,127,127" "# drew the tile grid"
-expect_cell 9 21 "$R $R" "the grid: between its lines the picture"
+L=88,88,104
+expect_cell 8 20 "$L $L" "# drew the tile grid: a column of its own between tiles"
+expect_cell 9 21 "$Gy $Gy" "the grid: right of the line, tile (2, 4) whole"
+expect_cell 0 17 "$B $L" "the grid: tile (1, 3)'s last row, then a line of its own"
 tmux_ send-keys -t steps '#'
-expect_cell 8 20 "$R $R" "# hid the grid"
-# Six notches of two tiles down; the view stops at y 50, where the picture's
-# last row meets the view's last: row 3 shows y 56, tile row 7 (white).
+expect_cell 8 20 "$G $G" "# hid the grid (the view stays at x 8)"
+# Six notches of two tiles down; the view (still from x 8) stops at y 50,
+# where the picture's last row meets the view's last: row 3 shows y 56,
+# tile (1, 7), grey (at y 48 it would be tile (1, 6), yellow).
 for _ in 1 2 3 4 5 6; do sgr_to steps '65;5;5M'; done
-expect_cell 0 3 "$W $W" "the wheel stopped with the picture's edge at the view's edge"
-expect_cell 0 38 "$W $W" "the view's last row is the picture's last"
+expect_cell 0 3 "$Gy $Gy" "the wheel stopped with the picture's edge at the view's edge"
+expect_cell 0 38 "$Gy $Gy" "the view's last row is the picture's last"
 grep -aq $'\033\\[1;39r\033\\[[0-9]*S' steps.bytes || fail "the wheel's scroll did not move the lines in a scroll region"
 tmux_ send-keys -t steps c
-expect_cell 64 0 "$M $K" "c brought the view back to the frame"
+expect_cell 56 0 "$M $K" "c brought the view back to the frame (its left edge at x 64, column 56)"
 tmux_ send-keys -t steps Escape
 wait_for test -s steps.status || fail "steps: Esc did not end the run"
 [ "$(cat steps.status)" = 0 ] || fail "steps: status $(cat steps.status)"

@@ -138,7 +138,8 @@ TEST(WindowGeometry, StartsLargeEnoughForThePictureAndAGenesisScreen) {
         const char* what;
     };
     const Case cases[] = {
-        {1280, 1024, 32, 16, {3, 960, 692}, "small picture: one Genesis screen, 320x224, at x3"},
+        {1280, 1024, 32, 16, {16, 960, 692}, "small picture: one Genesis screen, 320x224 at x3, filled at x16"},
+        {1280, 1024, 128, 96, {7, 960, 692}, "a small sheet fills the window at x7, not x3"},
         {1280, 1024, 1024, 512, {1, 1024, 532}, "1024x512 map: whole at x1"},
         {1920, 1050, 256, 256, {3, 960, 788}, "sprite sheet: its bottom row in view"},
         {3840, 2160, 320, 224, {8, 2560, 1812}, "large desktop: a large zoom"},
@@ -150,8 +151,10 @@ TEST(WindowGeometry, StartsLargeEnoughForThePictureAndAGenesisScreen) {
         EXPECT_EQ(start, c.expected) << c.what;
         const WindowView view = window_view(start.width, start.height, start.zoom, 20);
         if (c.picture_w <= 1024) {
-            EXPECT_GE(view.width, std::max<uint32_t>(c.picture_w, 320)) << c.what;
-            EXPECT_GE(view.height, std::max<uint32_t>(c.picture_h, 224)) << c.what;
+            EXPECT_GE(view.width, c.picture_w) << c.what << ": the whole picture in view";
+            EXPECT_GE(view.height, c.picture_h) << c.what;
+            EXPECT_GE(start.width, 320) << c.what << ": at least one Genesis screen";
+            EXPECT_GE(start.height - 20, 224) << c.what;
         }
     }
 }

@@ -99,16 +99,24 @@ block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}
 
 start fix.bmp
 start_zoom=$zoom
-[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/2048 tiles  |  ? keys  zoom x$zoom" ] ||
+[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/1424 tiles  |  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 if ! managed; then
-  bar=$((HEIGHT - 224 * zoom))
-  [ "$zoom" -ge 2 ] && [ "$WIDTH" -eq $((320 * zoom)) ] && [ "$bar" -ge 8 ] && [ "$bar" -le 60 ] ||
+  screen_zoom=$((WIDTH / 320))
+  bar=$((HEIGHT - 224 * screen_zoom))
+  [ "$screen_zoom" -ge 2 ] && [ "$WIDTH" -eq $((320 * screen_zoom)) ] && [ "$bar" -ge 8 ] && [ "$bar" -le 60 ] ||
     fail "window ${WIDTH}x${HEIGHT} is not one Genesis screen, 320x224, at a whole zoom of at least 2 and a bar below"
+  # The 32 x 16 picture fills it: the largest zoom at which it fits, x16 at the most.
+  fill=$(( WIDTH / 32 < (HEIGHT - bar) / 16 ? WIDTH / 32 : (HEIGHT - bar) / 16 ))
+  [ "$zoom" -eq $(( fill < 16 ? fill : 16 )) ] || fail "the small picture opened at zoom $zoom, not the $fill that fills the window"
 fi
+# The checks below were made at x3, one Genesis screen: step the zoom down there.
+[ "$zoom" -gt 3 ] && xdotool key --delay 20 $(printf 'ctrl+minus %.0s' $(seq $((zoom - 3))))
+expect_title " zoom x3$" "Ctrl - did not step the zoom down to x3"
+zoom=3
 
 xdotool key --delay 50 r r Return
 wait_for grep -q '^_fix0:' fix.s || fail "Return exported nothing: $(cat fix.s 2>/dev/null)"
@@ -136,13 +144,14 @@ bar_light=$(convert shot.png -crop "${WIDTH}x8+0+$((HEIGHT - 12))" -colorspace g
 [ "$(convert shot.png -crop "1x1+$((WIDTH - 2))+$((HEIGHT - 2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')" = "#282830" ] ||
   fail "no status bar at the bottom"
 
-# "v" shows the Genesis's colours: grey 130 has 3 bits of 4, shown as 145;
+# "v" shows the Genesis's colours: grey 130 is level 4 of 7, which the
+# console shows as 144 (orange 255,130,0 as 255,144,0);
 # the status bar says so. "v" again: the picture's own colours.
 xdotool key v
 expect_title "Genesis colours on" "v did not switch to the Genesis colours"
 genesis() { shot && [ "$(pixel 20 12)" = "$1" ]; }
-wait_for genesis "#919191" || fail "the grey tile in the Genesis colours: $(pixel 20 12)"
-check 28 12 "#FF9100" "orange 255,130,0 as the Genesis shows it"
+wait_for genesis "#909090" || fail "the grey tile in the Genesis colours: $(pixel 20 12)"
+check 28 12 "#FF9000" "orange 255,130,0 as the Genesis shows it"
 xdotool key v
 wait_for genesis "#828282" || fail "v again: the grey tile is $(pixel 20 12)"
 # "?" then Esc: the table goes, the run goes on, and the next key acts.
@@ -296,6 +305,20 @@ grep -aq $'rrrfffMMMM\rPPPP' map.keys || fail "Shift+arrow is not four move code
 cp map.s recorded.s
 "$veltrin" map.bmp <map.keys >/dev/null 2>&1 || fail "the map's replay failed"
 cmp -s map.s recorded.s || fail "the replayed map keys wrote another file"
+cd ..
+
+# Keys sent at no delay at all: every Enter arrives, each an export and a
+# key code of the recording; 0 (the checkerboard) is recorded as nothing,
+# and the run's last line on standard error gives the total and the budget.
+mkdir fast && cp fix.bmp fast/ && cd fast || fail "no folder for the fast keys"
+VELTRIN_RECORD=fast.keys start fix.bmp
+xdotool key --delay 0 $(printf 'Return %.0s' $(seq 12)) 0 Escape
+finish 0
+[ "$(grep -c '^_fix[0-9]*:' fix.s)" = 12 ] || fail "12 Enter at no delay made $(grep -c '^_fix[0-9]*:' fix.s) blocks"
+[ "$(tr -cd '\r' <fast.keys | wc -c)" = 12 ] || fail "the recording of the fast keys: $(od -c fast.keys | head -3)"
+! grep -aq 0 fast.keys || fail "0 reached the recording: $(od -c fast.keys | head -3)"
+[ "$(tail -n 1 err.txt)" = "veltrin: VRAM 12/1424 tiles (SGDK's default layout); 11 tiles repeat another (11 as they are)" ] ||
+  fail "the run's last line on standard error: $(tail -n 1 err.txt)"
 cd ..
 
 # Keys typed on the terminal while the window has them are dropped when it

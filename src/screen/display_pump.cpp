@@ -1,0 +1,131 @@
+// The event logic the window and the terminal share.
+#include "screen/display_pump.h"
+
+#include "console/key_codes.h"
+#include "screen/colour_maps.h"
+#include "screen/video.h"
+
+namespace veltrin {
+
+ShownChanges compare(const Shown& before, const Shown& now) {
+    ShownChanges changes;
+    ViewMarks marks_before = before.marks, marks_now = now.marks;
+    marks_before.outlines = marks_now.outlines;  // the blocks' own change, below
+    changes.view = before.origin != now.origin || before.width != now.width || before.height != now.height ||
+                   marks_before != marks_now || before.outline.picture_width != now.outline.picture_width ||
+                   before.outline.picture_height != now.outline.picture_height;
+    changes.picture = before.generation != now.generation;
+    changes.outline = !same_rectangle(before.outline, now.outline) || before.outline.sprite_mode != now.outline.sprite_mode;
+    changes.blocks = before.marks.outlines != now.marks.outlines || before.blocks != now.blocks;
+    changes.status = before.status != now.status;
+    changes.key_table = before.key_table != now.key_table;
+    return changes;
+}
+
+void DisplayPump::told(const SelectionView& view) {
+    selection_.told(view);
+    if (!mode_known_) {
+        mode_known_ = true;
+        keys_.checkerboard = view.sprite_mode;  // a sprite's colour 0 is what the console shows through
+    }
+}
+
+void DisplayPump::start() {
+    origin_ = {};
+    selection_.follow();
+    redraw_ = true;
+    ended_ = false;
+}
+
+void DisplayPump::typed(std::vector<uint8_t> codes) {
+    if (take_screen_keys(keys_, codes, 0)) redraw_ = true;
+    pending_.insert(pending_.end(), codes.begin(), codes.end());
+}
+
+void DisplayPump::press(bool left, bool on_view, uint32_t x, uint32_t y) {
+    if (keys_.key_table) {  // a press puts the key table away as a key does
+        keys_.key_table = false;
+        redraw_ = true;
+    }
+    if (!left || !on_view) return;
+    const std::vector<uint8_t> codes = selection_.press(x, y);
+    pending_.insert(pending_.end(), codes.begin(), codes.end());
+    redraw_ = true;
+}
+
+void DisplayPump::drag(bool on_view, uint32_t x, uint32_t y) {
+    if (selection_.drag(on_view, x, y)) redraw_ = true;
+}
+
+void DisplayPump::release(bool on_view, uint32_t x, uint32_t y) {
+    std::vector<uint8_t> codes;
+    if (!selection_.release(on_view, x, y, codes)) return;
+    pending_.insert(pending_.end(), codes.begin(), codes.end());
+    redraw_ = true;
+}
+
+void DisplayPump::scroll(int tiles_right, int tiles_down) {
+    origin_ = scroll_view(origin_, tiles_right, tiles_down, width_, height_, told());
+}
+
+// Closing comes as a window event and as a quit, and counts once.
+void DisplayPump::close_request() {
+    if (closed_) return;
+    closed_ = true;
+    pending_.push_back(key::kEsc);
+}
+
+bool DisplayPump::next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes) {
+    const std::size_t before = codes.size();
+    for (;;) {
+        // Codes held back behind a step come first, without a wait.
+        selection_.take_held(codes);
+        codes.insert(codes.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        if (selection_.take_view_keys(codes, before, marks_)) redraw_ = true;
+        if (codes.size() != before) return true;
+        if (ended_) return false;
+        decoder.present();
+        // What came with the end of the input still counts, once.
+        if (!decoder.wait_events(*this)) ended_ = true;
+    }
+}
+
+bool DisplayPump::ready(EventDecoder& decoder) {
+    if (selection_.holding() || !pending_.empty()) return true;
+    return decoder.events_waiting(*this) || !pending_.empty();
+}
+
+ViewMarks DisplayPump::marks() const {
+    ViewMarks marks = marks_;
+    marks.genesis_colours = keys_.genesis_colours;
+    marks.checkerboard = keys_.checkerboard;
+    return marks;
+}
+
+void DisplayPump::lay_out(uint32_t width, uint32_t height, bool keep_view) {
+    bool follow = selection_.take_follow();
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        if (!keep_view) follow = true;
+    }
+    if (follow) origin_ = follow_frame(origin_, width_, height_, told());
+}
+
+StatusExtras DisplayPump::extras(int zoom) const {
+    return {keys_.genesis_colours, genesis_merges(picture_palette(), told().used_colours), keys_.checkerboard, zoom};
+}
+
+Shown DisplayPump::shown(std::string status) const {
+    return {screen.generation(), origin_, width_, height_, outlined(), marks(), told().blocks, std::move(status),
+            keys_.key_table};
+}
+
+bool DisplayPump::take_redraw() {
+    const bool redraw = redraw_;
+    redraw_ = false;
+    return redraw;
+}
+
+}  // namespace veltrin
