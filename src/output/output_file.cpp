@@ -8,6 +8,7 @@
 
 #include "output/companions.h"
 #include "output/existing_output.h"
+#include "output/key_recording.h"
 #include "output/previous_output.h"
 #include "sys/fd_io.h"
 #include "sys/file_lock.h"
@@ -156,7 +157,10 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
                                {include, "the assembler include beside the output"},
                                {previous_output_name(header), "where the previous C header is kept"},
                                {previous_output_name(include), "where the previous assembler include is kept"}};
-    if (!names.recording.empty()) roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
+    if (!names.recording.empty()) {
+        roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
+        roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
+    }
     if (Outcome same = refuse_same_files(roles); same.failed()) return same;
 
     OutputFile file;

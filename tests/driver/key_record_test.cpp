@@ -116,6 +116,18 @@ TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
     }
 }
 
+// The recording's switches beside it would overwrite an output of that name.
+TEST_F(KeyRecord, ASwitchesFileThatIsTheOutputIsRefused) {
+    write_file(dir_ + "/k.switches", {'o', 'l', 'd', '\n'});
+    const RunResult result = run(" \r\033", {"VELTRIN_RECORD=k", "VELTRIN_OUTPUT=k.switches"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "veltrin: 'k.switches' (the output) and 'k.switches' (where the key recording's switches are "
+                          "kept) are the same file; nothing was changed\n");
+    EXPECT_EQ(slurp(dir_ + "/k.switches"), "old\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/k"));
+}
+
 TEST_F(KeyRecord, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsShown) {
     std::filesystem::create_directory(dir_ + "/taken");
     for (const char* path : {"no/such/dir/keys", "taken"}) {
