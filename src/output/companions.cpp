@@ -186,25 +186,26 @@ std::string block_comment(const BlockRecord& block, const std::string& name) {
     return line;
 }
 
-// The sections of both files, with each label as `name` gives it.
-std::vector<Section> sections(const OutputModel& model, const std::function<std::string(std::string_view)>& name,
-                              std::string_view first_line) {
+// Hands `visit` the sections of both files in order, with each label as
+// `name` gives it; one at a time, so that a file of many blocks is never
+// held twice.
+void for_each_section(const OutputModel& model, const std::function<std::string(std::string_view)>& name,
+                      std::string_view first_line, const std::function<void(const Section&)>& visit) {
     const std::string file = output_file_name(model);
     const std::string label = name(model.label);
-    std::vector<Section> all;
 
     Section top;
     top.comment = {std::string(first_line) + file + ".",
                    "veltrin writes it beside " + file + " and again whenever that changes; do not edit it.",
                    std::string(kPictureKey) + comment_safe(model.picture), switches_line(model.switches),
                    syntax_line(model.syntax), std::string(kSizeKey) + std::to_string(model.bytes()) + " bytes"};
-    all.push_back(std::move(top));
+    visit(top);
 
     Section palette;
     palette.comment = {name("_pal_" + model.label) + ": the palette, 16 colour words 0x0BGR for one palette line of CRAM.",
                        "Colour 0 is transparent on planes and sprites: the backdrop shows through it."};
     palette.externs.push_back({"uint16_t", "_pal_" + model.label, "[16]"});
-    all.push_back(std::move(palette));
+    visit(palette);
 
     if (model.empty_tile) {
         Section empty;
@@ -214,7 +215,7 @@ std::vector<Section> sections(const OutputModel& model, const std::function<std:
         if (model.syntax == AsmSyntax::kGnu) empty.comment.push_back("(each keeps its copy where it is).");
         empty.externs.push_back({"uint32_t", "_Empty_Tile", "[8]"});
         empty.constants.push_back({"_" + label + "_EMPTY_TILE", model.empty_tile->tile});
-        all.push_back(std::move(empty));
+        visit(empty);
     }
 
     for (const BlockRecord& block : model.blocks) {
@@ -247,17 +248,22 @@ std::vector<Section> sections(const OutputModel& model, const std::function<std:
                 }
             }
         }
-        all.push_back(std::move(section));
+        visit(section);
     }
 
     Section totals;
     totals.comment = {"The file's blocks, and its tiles with the empty tile: the VRAM it takes, 32 bytes a tile."};
     totals.constants = {{"_" + label + "_BLOCKS", model.blocks.size()}, {"_" + label + "_TILES", model.tiles()}};
-    all.push_back(std::move(totals));
-    return all;
+    visit(totals);
 }
 
 std::string identity(std::string_view label) { return std::string(label); }
+
+void append_number(std::string& text, uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
 
 }  // namespace
 
@@ -275,30 +281,33 @@ std::string companion_header_text(const OutputModel& model) {
     const std::string guard = "VELTRIN_" + c_name(model.label) + "_H";
     std::string text;
     bool first = true;
-    for (const Section& section : sections(model, c_name, "The labels and figures of ")) {
+    text.reserve(512 + 400 * model.blocks.size());
+    for_each_section(model, c_name, "The labels and figures of ", [&](const Section& section) {
         if (section.comment.size() == 1) {
-            text += "/* " + section.comment[0] + " */\n";
+            text.append("/* ").append(section.comment[0]).append(" */\n");
         } else {
             for (std::size_t i = 0; i < section.comment.size(); ++i) {
-                text += (i == 0 ? "/* " : " * ") + section.comment[i] + "\n";
+                text.append(i == 0 ? "/* " : " * ").append(section.comment[i]).append("\n");
             }
             text += " */\n";
         }
         if (first) {
-            text += "#ifndef " + guard + "\n#define " + guard + "\n\n#include <stdint.h>\n";
+            text.append("#ifndef ").append(guard).append("\n#define ").append(guard).append("\n\n#include <stdint.h>\n");
             first = false;
         }
         for (const Extern& e : section.externs) {
             const std::string name = c_name(e.label);
-            text += "extern const " + e.type + " " + name + e.dimension;
-            if (name != e.label) text += " __asm__(\"" + e.label + "\")";
+            text.append("extern const ").append(e.type).append(" ").append(name).append(e.dimension);
+            if (name != e.label) text.append(" __asm__(\"").append(e.label).append("\")");
             text += ";\n";
         }
         for (const auto& [name, value] : section.constants) {
-            text += "#define " + name + " " + std::to_string(value) + "\n";
+            text.append("#define ").append(name).append(" ");
+            append_number(text, value);
+            text += '\n';
         }
-        text += "\n";
-    }
+        text += '\n';
+    });
     text += "#endif\n";
     return text;
 }
@@ -306,14 +315,17 @@ std::string companion_header_text(const OutputModel& model) {
 std::string companion_include_text(const OutputModel& model) {
     std::string text;
     bool first = true;
-    for (const Section& section : sections(model, identity, "The figures of the blocks of ")) {
-        if (!first) text += "\n";
+    text.reserve(512 + 240 * model.blocks.size());
+    for_each_section(model, identity, "The figures of the blocks of ", [&](const Section& section) {
+        if (!first) text += '\n';
         first = false;
-        for (const std::string& line : section.comment) text += "* " + line + "\n";
+        for (const std::string& line : section.comment) text.append("* ").append(line).append("\n");
         for (const auto& [name, value] : section.constants) {
-            text += "\t.equ\t" + name + ", " + std::to_string(value) + "\n";
+            text.append("\t.equ\t").append(name).append(", ");
+            append_number(text, value);
+            text += '\n';
         }
-    }
+    });
     return text;
 }
 
