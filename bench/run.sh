@@ -7,6 +7,9 @@
 #   BUILD_DIR=/somewhere bench/run.sh                                   (another build directory)
 #   BASELINE_REF=<commit> bench/run.sh                                  (that commit, built beside,
 #                                                                         timed as "before" in the same rounds)
+#   bench/run.sh --cases enters                                         (only the 10,000 to 30,000 one-tile exports)
+#   bench/run.sh --no-displays                                          (no tmux or Xvfb: no display idle figures)
+#   bench/run.sh --pictures 1024,4096,8192                              (only those square pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build-bench}"
@@ -24,6 +27,7 @@ if [ -n "${BASELINE_REF:-}" ]; then
   baseline=(--baseline "$build/baseline/veltrin")
 fi
 python3 bench/run_bench.py --binary "$build/veltrin" --work "$build/bench-work" "${baseline[@]}" "$@"
-if command -v tmux >/dev/null; then
+# The terminal's bytes need tmux; --no-displays and --cases enters leave them out.
+if command -v tmux >/dev/null && [[ " $* " != *" --no-displays "* && " $* " != *" --cases enters "* ]]; then
   python3 bench/terminal_bytes.py --binary "$build/veltrin" ${BASELINE_REF:+--baseline "$build/baseline/veltrin"}
 fi

@@ -4,6 +4,9 @@
 Every figure is a whole process: the full map-mode export (" tg\\r\\x1b", and
 with five Enters), the load alone (" \\x1b"), and in the same run the floors:
 `cat` of the picture to /dev/null and `cp` of the written .s file to a new file.
+Beside them, runs of many one-tile exports (" " then 10,000, 20,000 and 30,000
+Enters, then Esc, on the 320×200 picture): the cost of an Enter itself, which
+must grow linearly (`--cases enters` times only those).
 Every timed command, floors included, is one `sh -c 'exec ...'` (for the
 redirections), so all carry the same small start-up. Times come from hyperfine
 when it is installed, otherwise from a loop here; the runs of all cases are taken
@@ -37,16 +40,26 @@ PICTURES = [  # label, file, width, height, hostile
     ("1024×1024", "M1024.BMP", 1024, 1024, False),
     ("4096×4096", "BIG.BMP", 4096, 4096, False),
     ("4095×4097", "ODD.BMP", 4095, 4097, False),
+    ("8192×8192", "HUGE.BMP", 8192, 8192, False),
     ("hostile: claims 65528×65528", "HOSTILE.BMP", 65528, 65528, True),
 ]
+# Five exports of 8192×8192 would write 825 MB a run: that picture has one.
+SINGLE_EXPORT = {"HUGE.BMP"}
+# The many one-tile exports: how many Enters, on which picture.
+ENTER_COUNTS = [10000, 20000, 30000]
+ENTER_PICTURE = ("320×200", "S320.BMP")
 KEYS = {"full": b" tg\r\x1b", "five": b" tg\r\r\r\r\r\x1b", "load": b" \x1b", "one": b" \r\x1b"}
 KEY_TEXT = {"full": r"' tg\r\033'", "five": r"' tg\r\r\r\r\r\033'", "load": r"' \033'", "one": r"' \r\033'"}
+for _count in ENTER_COUNTS:
+    KEYS[f"enter{_count}"] = b" " + b"\r" * _count + b"\x1b"
+    KEY_TEXT[f"enter{_count}"] = rf"' ' + {_count:,} × '\r' + '\033'"
 
 
 class Case:
     def __init__(self, picture, run, argv, stdin=None, prepare=None, floor=None, shell=None):
         self.picture, self.run, self.argv, self.stdin, self.prepare = picture, run, argv, stdin, prepare
         self.floor = floor  # the Case this one is compared with
+        self.enters = 0  # for the many one-tile exports: how many Enters
         self.shell = shell or "exec " + " ".join(shlex.quote(a) for a in argv) + (f" < {stdin}" if stdin else "") + " > /dev/null"
         self.times = []  # seconds
         self.peak_kib = 0
@@ -108,9 +121,10 @@ def run_once(case, cwd, measure_memory=False):
     return wall, peak, usage.ru_utime + usage.ru_stime
 
 
-def time_with_loop(case, runs, cwd):
+def time_with_loop(case, runs, cwd, warm_up=True):
     through_shell = Case(case.picture, case.run, ["sh", "-c", case.shell], prepare=case.prepare)
-    run_once(through_shell, cwd)  # warm-up
+    if warm_up:
+        run_once(through_shell, cwd)
     for _ in range(runs):
         case.times.append(run_once(through_shell, cwd)[0])
 
@@ -219,11 +233,14 @@ def build_cases(binary, keys_runs, baseline=None):
         base = bmp.rsplit(".", 1)[0]
         cat = Case(label, "floor: cat BMP > /dev/null", ["cat", bmp])
         cases.append(cat)
-        runs = ["load", "one"] if hostile else keys_runs
+        runs = ["load", "one"] if hostile else [k for k in keys_runs if not (k == "five" and bmp in SINGLE_EXPORT)]
         for keys in runs:
             if keys == "load":
                 cases.append(Case(label, f"load only {KEY_TEXT[keys]}", [binary, bmp], f"{keys}.keys",
                                   prepare=f"rm -f {base}.s", floor=cat))
+                if baseline and not hostile:
+                    cases.append(Case(label, f"before: load only {KEY_TEXT[keys]}", [baseline, bmp], f"{keys}.keys",
+                                      prepare=f"rm -f {base}.s", floor=cat))
                 continue
             saved = f"{base}.{keys}.s"
             cp = Case(label, f"floor: cp of that .s", ["cp", saved, "copy.s"], prepare="rm -f copy.s")
@@ -240,29 +257,48 @@ def build_cases(binary, keys_runs, baseline=None):
     return cases
 
 
-def huge_peaks(args, work):
-    """Peak memory of one whole export of an 8192×8192 picture (not timed: its
-    165 MB of text would make the rounds long), this build's and the older's."""
-    path = os.path.join(work, "HUGE.BMP")
-    if not os.path.exists(path):
-        with open(path, "wb") as f:
-            f.write(make_pictures.picture(8192, 8192))
-    peaks = []
-    for binary in [args.binary, args.baseline]:
-        if not binary:
-            peaks.append(0)
-            continue
-        case = Case("8192×8192", "export", [binary, "HUGE.BMP"], "full.keys", prepare="rm -f HUGE.s")
-        peaks.append(max(run_once(case, work, measure_memory=True)[1] for _ in range(3)))
-    os.unlink(os.path.join(work, "HUGE.s"))
-    return peaks
+def build_enter_cases(binary, baseline=None):
+    """Many exports of the 8×8 frame at the top-left corner, one Enter each."""
+    label, bmp = ENTER_PICTURE
+    base = bmp.rsplit(".", 1)[0]
+    cases = []
+    for count in ENTER_COUNTS:
+        for prefix, program in [("", binary), ("before: ", baseline)]:
+            if not program:
+                continue
+            case = Case(label, f"{prefix}{count:,} one-tile exports {KEY_TEXT[f'enter{count}']}", [program, bmp],
+                        f"enter{count}.keys", prepare=f"rm -f {base}.s")
+            case.enters = count
+            cases.append(case)
+    return cases
 
 
 def mib(kib):
     return kib / 1024
 
 
-def render(cases, idle, idle_displays, args, tool, huge=None):
+def enter_targets(cases):
+    """The many one-tile exports: each Enter costs the same however many came
+    before (the time per export at the most Enters within 10 % of that at the
+    fewest), and, with a "before" build, the run takes at most 10 % longer."""
+    mine = sorted((c for c in cases if c.enters and not c.run.startswith("before: ")), key=lambda c: c.enters)
+    if not mine:
+        return []
+    per = {c.enters: c.median_ms() / c.enters for c in mine}
+    first, last = mine[0], mine[-1]
+    growth = per[last.enters] / per[first.enters]
+    targets = [(f"{last.enters:,} one-tile exports: time per export ÷ that at {first.enters:,}", "",
+                f"{growth:.2f}", "≤ 1.1", growth <= 1.1)]
+    before = next((c for c in cases if c.run == "before: " + last.run), None)
+    if before:
+        over = last.median_ms() / before.median_ms()
+        targets.append((f"{last.enters:,} one-tile exports: time ÷ before", "",
+                        f"{over:.2f} ({last.median_ms() / last.enters * 1000:.0f} µs an export)", "≤ 1.1",
+                        over <= 1.1))
+    return targets
+
+
+def render(cases, idle, idle_displays, args, tool):
     lines = [BEGIN, ""]
     def shown(path):
         return os.path.relpath(path, args.repo) if path.startswith(args.repo) else path
@@ -270,12 +306,13 @@ def render(cases, idle, idle_displays, args, tool, huge=None):
     lines.append(f"Measured {datetime.date.today().isoformat()} on {machine()}; "
                  f"timer: {tool}, {args.runs} runs a case in {args.rounds} interleaved rounds; "
                  f"binary `{shown(args.binary)}`" +
-                 (f", and as \"before\" in the same rounds `{shown(args.baseline)}`" if args.baseline else "") + ".")
+                 (f", and as \"before\" in the same rounds `{shown(args.baseline)}`" if args.baseline else "") +
+                 f"; load average (1 min) {args.load_before[0]:.1f} at the start, {args.load_after[0]:.1f} at the end.")
     lines.append("")
     lines.append("| picture | run | median ms | min – max ms | × floor | peak RSS MiB | CPU ms |")
     lines.append("|---|---|---:|---:|---:|---:|---:|")
     for c in cases:
-        over_floor = f"{c.median_ms() / c.floor.median_ms():.2f}" if c.floor else "floor"
+        over_floor = f"{c.median_ms() / c.floor.median_ms():.2f}" if c.floor else ("" if c.enters else "floor")
         lines.append(f"| {c.picture} | {c.run} | {c.median_ms():.2f} | {min(c.times) * 1000:.2f} – "
                      f"{max(c.times) * 1000:.2f} | {over_floor} | {mib(c.peak_kib):.1f} | "
                      f"{statistics.median(c.cpu) * 1000:.1f} |")
@@ -289,11 +326,11 @@ def render(cases, idle, idle_displays, args, tool, huge=None):
 
     small_load = find("320×200", "load only")
     hostile = find("hostile: claims 65528×65528", "load only")
-    big = find("4096×4096", "export '")
     # name, case measured against its cp floor, goal
     ratio_targets = [
-        ("4096×4096 export ÷ cp floor", big, 1.25),
-        ("1024×1024 export ÷ cp floor", find("1024×1024", "export '"), 1.3),
+        ("4096×4096 export ÷ cp floor", find("4096×4096", "export '"), 1.15),
+        ("8192×8192 export ÷ cp floor", find("8192×8192", "export '"), 1.15),
+        ("1024×1024 export ÷ cp floor", find("1024×1024", "export '"), 1.2),
         ("320×200 export ÷ cp floor", find("320×200", "export '"), 1.2),
         ("4096×4096, five exports in one run ÷ cp of that file", find("4096×4096", "export ×5"), 1.25),
     ]
@@ -304,28 +341,29 @@ def render(cases, idle, idle_displays, args, tool, huge=None):
         before = find(case.picture, "before: " + case.run)
         targets.append((name, f"{ratio(before):.2f}" if before else "", f"{ratio(case):.2f}", f"≤ {goal:g}",
                         ratio(case) <= goal))
-    big_before = find("4096×4096", "before: export '")
-    targets += [
-        ("4096×4096 export peak memory", f"{mib(big_before.peak_kib):.1f} MiB" if big_before else "",
-         f"{mib(big.peak_kib):.1f} MiB", "≤ 16 MiB", mib(big.peak_kib) <= 16),
-    ]
-    if huge:
-        targets.append(("8192×8192 export peak memory", f"{mib(huge[1]):.1f} MiB" if huge[1] else "",
-                        f"{mib(huge[0]):.1f} MiB", "≤ 50 MiB", mib(huge[0]) <= 50))
-    targets += [
-        (f"CPU over {args.idle:g} s of silence on an open pipe", "", f"{idle * 1000:.1f} ms", "≤ 30 ms", idle <= 0.030),
-    ]
+    # Peak memory: no higher than the 4-bit store's, measured 2026-12-23.
+    for picture, goal in [("4096×4096", 10.5), ("8192×8192", 34.5)]:
+        case, before = find(picture, "export '"), find(picture, "before: export '")
+        if case is None:
+            continue
+        targets.append((f"{picture} export peak memory", f"{mib(before.peak_kib):.1f} MiB" if before else "",
+                        f"{mib(case.peak_kib):.1f} MiB", f"≤ {goal:g} MiB", mib(case.peak_kib) <= goal))
+    targets += enter_targets(cases)
+    if idle is not None:
+        targets.append((f"CPU over {args.idle:g} s of silence on an open pipe", "", f"{idle * 1000:.1f} ms", "≤ 30 ms",
+                        idle <= 0.030))
     for where, cpu in idle_displays:
         if cpu is not None:
             targets.append((f"CPU over {args.idle:g} s waiting on the picture, {where}", "", f"{cpu * 1000:.1f} ms",
                             "≤ 30 ms", cpu <= 0.030))
-    targets += [
-        ("hostile header, load: time ÷ 320×200 load", "", f"{hostile.median_ms() / small_load.median_ms():.2f}",
-         "≤ 1.5", hostile.median_ms() <= 1.5 * small_load.median_ms()),
-        ("hostile header, load: peak memory − 320×200 load", "",
-         f"{mib(hostile.peak_kib - small_load.peak_kib):+.1f} MiB", "≤ +1 MiB",
-         hostile.peak_kib - small_load.peak_kib <= 1024),
-    ]
+    if hostile and small_load:
+        targets += [
+            ("hostile header, load: time ÷ 320×200 load", "", f"{hostile.median_ms() / small_load.median_ms():.2f}",
+             "≤ 1.5", hostile.median_ms() <= 1.5 * small_load.median_ms()),
+            ("hostile header, load: peak memory − 320×200 load", "",
+             f"{mib(hostile.peak_kib - small_load.peak_kib):+.1f} MiB", "≤ +1 MiB",
+             hostile.peak_kib - small_load.peak_kib <= 1024),
+        ]
     with_before = any(before for _, before, *_ in targets)
     lines.append("| target | " + ("before | " if with_before else "") + "measured | goal | met |")
     lines.append("|---|" + ("---:|" if with_before else "") + "---:|---:|:---:|")
@@ -362,6 +400,12 @@ def main():
     parser.add_argument("--no-hyperfine", action="store_true", help="time with the built-in loop")
     parser.add_argument("--quick", action="store_true", help="few runs, only the single-Enter exports")
     parser.add_argument("--check", action="store_true", help="exit with status 1 when a target is missed")
+    parser.add_argument("--cases", choices=["all", "exports", "enters"], default="all",
+                        help="the whole-picture exports, the many one-tile exports, or both (default)")
+    parser.add_argument("--pictures", default=None,
+                        help="only these square pictures, by side (say 1024,4096,8192; the default is every picture)")
+    parser.add_argument("--no-displays", action="store_true",
+                        help="leave out the idle figures of the terminal (tmux) and window (Xvfb) displays")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     if args.baseline:
@@ -369,10 +413,15 @@ def main():
     args.repo = repo
     if args.quick:
         args.runs, args.rounds = 6, 2
+    if args.pictures:
+        sides = {f"{side}×{side}" for side in args.pictures.split(",")}
+        PICTURES[:] = [p for p in PICTURES if p[0] in sides]
+    args.load_before = os.getloadavg()
     work = args.work or tempfile.mkdtemp(prefix="veltrin-bench-")
     os.makedirs(work, exist_ok=True)
 
-    for label, bmp, width, height, hostile in PICTURES:
+    # The idle tests take the 320×200 picture whichever are timed.
+    for label, bmp, width, height, hostile in PICTURES + [("320×200", "S320.BMP", 320, 200, False)]:
         path = os.path.join(work, bmp)
         if not os.path.exists(path):
             data = make_pictures.hostile(width, height) if hostile else make_pictures.picture(width, height)
@@ -382,7 +431,11 @@ def main():
         with open(os.path.join(work, f"{name}.keys"), "wb") as f:
             f.write(keys)
 
-    cases = build_cases(args.binary, ["load", "full"] if args.quick else ["load", "full", "five"], args.baseline)
+    cases = []
+    if args.cases != "enters":
+        cases += build_cases(args.binary, ["load", "full"] if args.quick else ["load", "full", "five"], args.baseline)
+    if args.cases != "exports":
+        cases += build_enter_cases(args.binary, args.baseline)
     # The .s files the cp floors copy: one run of each export, kept aside.
     for c in cases:
         if hasattr(c, "saved"):
@@ -403,25 +456,35 @@ def main():
     for round_number in range(args.rounds):
         for c in cases:
             print(f"round {round_number + 1}/{args.rounds}: {c.picture}: {c.run}", file=sys.stderr)
-            if tool.startswith("hyperfine"):
+            if c.enters:
+                # Seconds a run: one a round, and no warm-up, which would double it.
+                time_with_loop(c, 1, work, warm_up=False)
+            elif tool.startswith("hyperfine"):
                 time_with_hyperfine(c, per_round, work)
             else:
                 time_with_loop(c, per_round, work)
     for c in cases:
+        if c.enters:
+            _, c.peak_kib, cpu = run_once(c, work, measure_memory=True)
+            c.cpu.append(cpu)
+            continue
         for _ in range(3):
             _, peak, _ = run_once(c, work, measure_memory=True)
             _, _, cpu = run_once(c, work)
             c.peak_kib = max(c.peak_kib, peak)
             c.cpu.append(cpu)
-    print(f"idle test: {args.idle:g} s of silence", file=sys.stderr)
-    idle = idle_cpu(args.binary, "S320.BMP", work, args.idle)
-    idle_displays = [
-        ("terminal display (tmux)", idle_terminal_cpu(args.binary, "S320.BMP", work, args.idle)),
-        ("window display (Xvfb)", idle_window_cpu(args.binary, "S320.BMP", work, args.idle)),
-    ]
+    idle, idle_displays = None, []
+    if args.cases != "enters":
+        print(f"idle test: {args.idle:g} s of silence", file=sys.stderr)
+        idle = idle_cpu(args.binary, "S320.BMP", work, args.idle)
+        if not args.no_displays:
+            idle_displays = [
+                ("terminal display (tmux)", idle_terminal_cpu(args.binary, "S320.BMP", work, args.idle)),
+                ("window display (Xvfb)", idle_window_cpu(args.binary, "S320.BMP", work, args.idle)),
+            ]
 
-    huge = None if args.quick else huge_peaks(args, work)
-    results, targets = render(cases, idle, idle_displays, args, tool, huge)
+    args.load_after = os.getloadavg()
+    results, targets = render(cases, idle, idle_displays, args, tool)
     print(results)
     if args.out != "-":
         text = TEMPLATE.format(results=results)

@@ -24,7 +24,7 @@ Outcome read_until(int fd, PictureFile& file, std::size_t wanted) {
         if (file.size == file.block.size()) {
             ZeroedBytes larger(std::max<std::size_t>(file.block.size() * 2, std::size_t{1} << 16));
             std::copy_n(file.block.data(), file.size, larger.data());
-            file.block = std::move(larger);
+            file.block = FileBytes(std::move(larger));
         }
         const std::size_t room = std::min(file.block.size(), wanted) - file.size;
         const ReadCount got = read_fully(fd, reinterpret_cast<char*>(file.block.data() + file.size), room);
@@ -58,26 +58,33 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     }
     PictureFile& bytes = read.bytes;
     struct stat status {};
-    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    // A regular file is mapped where it can be: its header and its pixels
+    // are then the one mapping's.
+    if (regular) bytes.block = FileBytes::map(file.get());
+    const bool mapped = bytes.block.mapped();
+    if (mapped) {
+        bytes.size = bytes.block.mapped_size();
+    } else if (regular) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        bytes.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
+        bytes.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(status.st_size) + kFileSlack));
     }
     // A directory opens on Linux but cannot be read.
-    if (Outcome got = read_until(file.get(), bytes, kHeaderBytes); got.failed()) {
+    if (Outcome got = mapped ? Outcome{} : read_until(file.get(), bytes, kHeaderBytes); got.failed()) {
         bytes = {};
         read.unreadable = got.in_context("cannot read '" + name + "': ");
         return report;
     }
-    const std::span<const uint8_t> first(bytes.block.data(), bytes.size);
+    const std::span<const uint8_t> first(bytes.block.data(), std::min(bytes.size, kHeaderBytes));
     decode_picture_header(first, read.file, read.info);
     read.status = judge_picture_header(read.info);
     std::string explanation = explain_picture(name, first, read.info, read.status);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    if (read.status == HeaderStatus::kConvertible) {
+    if (read.status == HeaderStatus::kConvertible && !mapped) {
         bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
-    } else {
+    } else if (read.status != HeaderStatus::kConvertible) {
         bytes = {};
     }
     return report;

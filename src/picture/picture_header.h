@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "memory/zeroed_bytes.h"
+#include "memory/file_bytes.h"
 #include "picture/bmp_headers.h"
 #include "sys/expected.h"
 
@@ -25,9 +25,13 @@ inline constexpr uint32_t kMaxPictureSide = 65528;
 
 // The picture file's bytes, read once by read_picture_header for the
 // loader: the header and the pixels come from the same reading, so a pipe
-// or a file changed meanwhile cannot mix two.
+// or a file changed meanwhile cannot mix two. A regular file that we may
+// take a read lease on is mapped, not read (no clearing, no copy): another
+// program that then writes or truncates it waits until the block has
+// become a copy of our own (see FileMap). Others, pipes and FIFOs among
+// them, are read into fresh memory.
 struct PictureFile {
-    ZeroedBytes block;
+    FileBytes block;
     std::size_t size = 0;
     // The read failed part way: the loader's error. The verdict came from
     // the bytes before it.

@@ -75,7 +75,7 @@ namespace {
 // screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
 // already plotted are given back as the loop goes.
 void plot_rows(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
-               const BITMAPINFOHEADER& info, ZeroedBytes* done_with) {
+               const BITMAPINFOHEADER& info, FileBytes* done_with) {
     const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
     for (int i = 0; i < 16; ++i) {
         const PaletteEntry& entry = palette[i];
@@ -134,7 +134,7 @@ void plot_picture(ScreenModel& screen, std::span<const uint8_t> file_bytes, cons
     plot_rows(screen, file_bytes, file, info, nullptr);
 }
 
-void plot_picture(ScreenModel& screen, ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
+void plot_picture(ScreenModel& screen, FileBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
                   const BITMAPINFOHEADER& info) {
     plot_rows(screen, {block.data(), size}, file, info, &block);
 }

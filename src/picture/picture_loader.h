@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "memory/zeroed_bytes.h"
+#include "memory/file_bytes.h"
 #include "picture/base_name.h"
 #include "picture/bmp_headers.h"
 #include "picture/picture_header.h"
@@ -45,7 +45,7 @@ void plot_picture(ScreenModel& screen, std::span<const uint8_t> file_bytes, cons
 // plotting uses up: the screen may keep it as its store (a file that holds
 // all its rows, the screen's size or more), or the rows already plotted are
 // given back to the system as they go.
-void plot_picture(ScreenModel& screen, ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
+void plot_picture(ScreenModel& screen, FileBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
                   const BITMAPINFOHEADER& info);
 
 // The palette entries the pixels of the picture's rows use, entry i in bit i.

@@ -48,10 +48,14 @@ void ScreenModel::set_mode(uint8_t mode) {
     mode_ = mode;
     pages_.clear();
     wide_.clear();
+    adopted_ = {};
+    area_read_only_ = false;
+    held_.reset(0);
     // The visible screen is always contiguous; the loader widens it to the picture.
     dense_width_ = kScreenWidth;
     dense_height_ = kScreenHeight;
-    step_ = static_cast<std::ptrdiff_t>(stride_of(kScreenWidth));
+    stride_ = stride_of(kScreenWidth);
+    step_ = static_cast<std::ptrdiff_t>(stride_);
     dense_ = ZeroedBytes(stride_of(kScreenWidth) * kScreenHeight + kReadSlack);
     origin_ = dense_.data();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
@@ -105,21 +109,28 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
         it = inside ? pages_.erase(it) : std::next(it);
     }
     dense_ = std::move(wider);
+    adopted_ = {};
+    area_read_only_ = false;
     origin_ = dense_.data();
+    stride_ = stride;
     step_ = static_cast<std::ptrdiff_t>(stride);
     dense_width_ = width;
     dense_height_ = height;
 }
 
-void ScreenModel::adopt_area(ZeroedBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
+void ScreenModel::adopt_area(FileBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
                              bool bottom_up) {
     ++generation_;
     damage_all();
     pages_.clear();
     wide_.clear();
-    dense_ = std::move(block);
+    dense_ = {};
+    adopted_ = std::move(block);
+    area_read_only_ = !adopted_.writable();
+    held_.reset(std::size_t{height} * stride);
     const auto step = static_cast<std::ptrdiff_t>(stride);
-    origin_ = dense_.data() + offset + (bottom_up ? (std::ptrdiff_t{height} - 1) * step : 0);
+    origin_ = adopted_.data() + offset + (bottom_up ? (std::ptrdiff_t{height} - 1) * step : 0);
+    stride_ = stride;
     step_ = bottom_up ? -step : step;
     dense_width_ = width;
     dense_height_ = height;
@@ -129,7 +140,7 @@ void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t
     ++generation_;
     damage_all();
     std::size_t done = 0;
-    if (row < dense_height_ && wide_.empty()) {
+    if (row < dense_height_ && wide_.empty() && !area_read_only_) {
         // Whole bytes whose two pixels both land in the area: the store's own layout.
         done = std::min<std::size_t>(count, dense_width_ / 2);
         std::memcpy(origin_ + std::ptrdiff_t{row} * step_, bytes, done);
@@ -139,6 +150,11 @@ void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t
         put(static_cast<uint16_t>(2 * i), row, bytes[i] >> 4);
         put(static_cast<uint16_t>(2 * i + 1), row, bytes[i] & 0x0F);
     }
+}
+
+void ScreenModel::hold(uint16_t column, uint16_t row, uint8_t nibble) {
+    const uint8_t high = column % 2 == 0 ? 0xF0 : 0x0F;
+    held_.put_bits(area_key(column, row), high, static_cast<uint8_t>(nibble * 0x11), area_row(row)[column / 2]);
 }
 
 uint8_t ScreenModel::sparse_get(uint16_t column, uint16_t row) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/file_bytes.h"
 #include "memory/zeroed_bytes.h"
 #include "output/asm_source.h"
 #include "output/tile_export.h"
@@ -24,6 +26,7 @@
 #include "support/run_binary.h"
 #include "selection/selection_frame.h"
 #include "support/test_session.h"
+#include "sys/unique_fd.h"
 #include "sys/whole_write.h"
 
 using namespace veltrin;
@@ -179,6 +182,7 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
         int32_t width, height;
         std::size_t cut;  // bytes cut from the file's end
     };
+    int mapped_cases = 0;
     for (Case c : {Case{331, 203, 0}, Case{336, 200, 0}, Case{325, -210, 0}, Case{320, 205, 3}, Case{100, 50, 0}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.cut);
         std::mt19937 random(static_cast<uint32_t>(c.width * 7 + c.height));
@@ -214,13 +218,41 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
         const auto copied = snapshot();
 
         set_video_mode(kGraphicsMode);
-        ZeroedBytes block(bytes.size() + 16);
-        std::copy(bytes.begin(), bytes.end(), block.data());
+        ZeroedBytes read(bytes.size() + kFileSlack);
+        std::copy(bytes.begin(), bytes.end(), read.data());
+        FileBytes block(std::move(read));
         plot_picture(screen, block, bytes.size(), file, info);
         const auto kept = snapshot();
         EXPECT_EQ(kept.first, copied.first);
         EXPECT_EQ(kept.second, copied.second);
+
+        // The file itself mapped: the store may not be written, so what is
+        // written over it (a frame's outline across rows and columns) is
+        // held apart, read back, and gone once the pixels are put back.
+        const std::string path = make_temp_dir() + "/P.BMP";
+        write_file(path, bytes);
+        UniqueFd fd;
+        ASSERT_FALSE(fd.open(path, O_RDONLY).failed());
+        FileBytes mapped = FileBytes::map(fd.get());
+        if (!mapped.mapped()) continue;
+        ++mapped_cases;
+        set_video_mode(kGraphicsMode);
+        plot_picture(screen, mapped, mapped.mapped_size(), file, info);
+        const auto width = static_cast<uint16_t>(c.width);
+        std::vector<std::array<uint16_t, 3>> outline;  // column, row, colour under it
+        for (uint16_t x = 0; x < width; ++x) outline.push_back({x, 5, read_pixel(x, 5)});
+        for (uint16_t y = 0; y < height; ++y) outline.push_back({3, y, read_pixel(3, y)});
+        for (const auto& [x, y, under] : outline) write_pixel(static_cast<uint16_t>((under + 7) % 16), x, y);
+        for (const auto& [x, y, under] : outline) {
+            ASSERT_EQ(read_pixel(x, y), (under + 7) % 16) << x << "," << y;
+        }
+        for (const auto& [x, y, under] : outline) write_pixel(under, x, y);
+        EXPECT_EQ(screen.held_bytes(), 0u);
+        const auto from_file = snapshot();
+        EXPECT_EQ(from_file.first, copied.first);
+        EXPECT_EQ(from_file.second, copied.second);
     }
+    if (mapped_cases == 0) GTEST_SKIP() << "no file could be mapped here (no read lease): the mapped store went untested";
 }
 
 }  // namespace
