@@ -1,14 +1,16 @@
 | Copies the palette and block 0 of examples/logo.bmp to the Genesis VDP (GNU as, 68000).
 |
-| Link with the converted picture:
-|   printf ' rr\r\033' | veltrin -s examples/logo.bmp
-|   sed -E 's/\$([0-9A-Fa-f])/0x\1/g' examples/logo.s > logo.gas.s
-|   m68k-linux-gnu-as -m68000 -o logo.o logo.gas.s
-|   m68k-linux-gnu-as -m68000 -o load_tiles.o examples/load_tiles.s
+| Link with the converted picture, in GNU as's flavour:
+|   printf ' rr\r\033' | VELTRIN_SYNTAX=gnu veltrin -s examples/logo.bmp
+|   m68k-linux-gnu-as -m68000 -o logo.o examples/logo.s
+|   m68k-linux-gnu-as -m68000 -I examples -o load_tiles.o examples/load_tiles.s
 | and give both objects to m68k-linux-gnu-ld with the rest of the program.
+| examples/rom.s is a whole program that shows a plane and a sprite.
 |
 | load_tiles: d0.w = VRAM byte address of the first tile (a multiple of 32).
 | Call it with the display off or during vertical blank; d0-d2/a0-a2 are kept.
+
+	.include "logo.inc"		| the block's figures: _logo0_TILES
 
 	.equ	VDP_DATA, 0xC00000
 	.equ	VDP_CTRL, 0xC00004
@@ -38,13 +40,10 @@ palette_loop:
 	ori.l	#0x40000000, %d2
 	move.l	%d2, (%a2)
 
-	| Tiles: width x height tiles of 8 longwords each, already in the order
-	| the plane or sprite reads them.
+	| Tiles: 8 longwords each, already in the order the plane or sprite
+	| reads them.
 	lea	_logo0, %a0
-	move.w	_logo0_HSize, %d1
-	mulu.w	_logo0_VSize, %d1
-	lsl.l	#3, %d1
-	subq.l	#1, %d1
+	move.w	#_logo0_TILES * 8 - 1, %d1
 tile_loop:
 	move.l	(%a0)+, (%a1)
 	dbra	%d1, tile_loop

@@ -40,7 +40,8 @@ void print_usage() {
 constexpr const char* kHelp =
     "Usage: veltrin [-f] [-s] PICTURE.BMP\n"
     "  -f  put one empty tile (_Empty_Tile) before the first exported block\n"
-    "  -s  sprite mode: tiles column by column, frames of at most 40x40 pixels;\n"
+    "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
+    "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
     "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
@@ -185,7 +186,7 @@ struct Claimed {
     std::optional<KeyRecording> recording;
 };
 
-Expected<Claimed> claim_run(const std::string& picture, std::vector<std::string>& notes) {
+Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, std::vector<std::string>& notes) {
     Claimed run;
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
@@ -194,7 +195,8 @@ Expected<Claimed> claim_run(const std::string& picture, std::vector<std::string>
     // One run per output, and never one file in two roles: refused before
     // anything is shown or changed.
     const OutputNames names{picture, base_name.output_file(), run.settings.record};
-    const OutputSettings output_settings{run.settings.append, false, true};
+    const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
+                                         {options.sprite_mode, options.empty_first_tile}};
     Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
     if (output.failed()) return output.outcome();
     run.output.emplace(std::move(output.value()));
@@ -237,7 +239,7 @@ int run(int argc, char** argv, RunParts& parts) {
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     Claimed claimed;
     if (picture.status == HeaderStatus::kConvertible) {
-        Expected<Claimed> run = claim_run(name, notes);
+        Expected<Claimed> run = claim_run(name, command.options, notes);
         if (run.failed()) return fail(run.outcome());
         claimed = std::move(run.value());
         parts.display = std::move(claimed.display);
@@ -268,6 +270,17 @@ int run(int argc, char** argv, RunParts& parts) {
     }
     const std::string label_line = label_notice(base_name);
     if (!label_line.empty()) notes.push_back(label_line);
+    const std::string clash_line = label_clash_note(base_name);
+    if (!clash_line.empty()) notes.push_back(clash_line);
+    if (!claimed.settings.replay.empty()) {
+        const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
+        const OutputSwitches now{options.sprite_mode, options.empty_first_tile};
+        if (recorded && *recorded != now) {
+            const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
+            notes.push_back("the recording '" + claimed.settings.replay + "' was made with " + words(*recorded) +
+                            ", this run has " + words(now) + ": its keys may make other blocks (VELTRIN_REPLAY)");
+        }
+    }
     print_lines(notes);
     console_flush();
     // Nobody can see the prompt: stop before anything is created.
@@ -282,6 +295,7 @@ int run(int argc, char** argv, RunParts& parts) {
 
     Session session(screen, *parts.display, keyboard);
     session.run_options = options;
+    session.syntax = claimed.settings.syntax;
     session.base_name = base_name;
     session.info_header = picture.info;
     session.output = &output;
@@ -304,7 +318,8 @@ int run(int argc, char** argv, RunParts& parts) {
     if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
 
     if (claimed.recording) {
-        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes);
+        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
+                                 {options.sprite_mode, options.empty_first_tile});
     }
     run_key_loop(session);
     set_video_mode(session.screen, kTextMode);

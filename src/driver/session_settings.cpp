@@ -33,6 +33,16 @@ Expected<Settings> read_settings() {
     }
     settings.append = append == "1";
     settings.output = std::string(environment("VELTRIN_OUTPUT"));
+    const std::string_view syntax = environment("VELTRIN_SYNTAX");
+    if (syntax != "" && syntax != "gnu" && syntax != "motorola") {
+        return Outcome::failure("VELTRIN_SYNTAX='" + std::string(syntax) + "' is neither gnu nor motorola");
+    }
+    settings.syntax = syntax == "gnu" ? AsmSyntax::kGnu : AsmSyntax::kMotorola;
+    const std::string_view companions = environment("VELTRIN_COMPANIONS");
+    if (companions != "" && companions != "0" && companions != "1") {
+        return Outcome::failure("VELTRIN_COMPANIONS='" + std::string(companions) + "' is neither 1 nor 0");
+    }
+    settings.companions = companions != "0";
     settings.record = std::string(environment("VELTRIN_RECORD"));
 
     if (const std::string_view tiles = environment("VELTRIN_VRAM_TILES"); !tiles.empty()) {

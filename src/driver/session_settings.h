@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/asm_source.h"
 #include "sys/expected.h"
 
 namespace veltrin {
@@ -17,6 +18,8 @@ struct Settings {
     std::string replay;          // VELTRIN_REPLAY: the recording to take keys from first
     std::string replay_bytes;    // what it held when read
     uint32_t vram_tiles = 0;     // VELTRIN_VRAM_TILES; 0: SGDK's default layout
+    AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX=gnu: numbers as 0x1F, for GNU as
+    bool companions = true;      // VELTRIN_COMPANIONS=0: no NAME.h and NAME.inc
 };
 
 // The codes of a recording as a replay feeds them: all of them, less a

@@ -13,16 +13,19 @@ namespace veltrin {
 
 namespace {
 
-constexpr std::string_view kSizeLine = "_HSize:\tdc.w\t$";
+// What every block header line holds in both flavours; the number follows.
+constexpr std::string_view kSizeLine = "_HSize:\tdc.w\t";
 
 bool upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-// The hexadecimal number after the next '$' from `at` (at most four digits),
-// `at` moved past it; false when there is none.
-bool next_size(std::string_view text, std::size_t& at, uint16_t& value) {
-    at = text.find('$', at);
+// The hexadecimal number of the next size word from `at` (at most four
+// digits), `at` moved past it; false when there is none. The word's own
+// start is looked for, not the prefix alone: a label may hold "0x".
+bool next_size(std::string_view text, std::size_t& at, uint16_t& value, AsmSyntax syntax) {
+    const std::string word = std::string("\tdc.w\t") + std::string(hex_prefix(syntax));
+    at = text.find(word, at);
     if (at == std::string_view::npos) return false;
-    ++at;
+    at += word.size();
     unsigned number = 0;
     std::size_t digits = 0;
     for (; at < text.size() && upper_hex(text[at]) && digits < 4; ++at, ++digits) {
@@ -33,59 +36,110 @@ bool next_size(std::string_view text, std::size_t& at, uint16_t& value) {
 }
 
 // Whether `tile` is the text of one tile: eight rows of eight pixel digits.
-bool tile_text(std::string_view tile) {
-    constexpr std::string_view kRow = "\tdc.l\t$";
+bool tile_text(std::string_view tile, AsmSyntax syntax) {
+    const std::string row_start = std::string("\tdc.l\t") + std::string(hex_prefix(syntax));
+    const std::size_t row_bytes = row_start.size() + 9;
     constexpr std::string_view kEnd = "\n* --------------------------\n";
     for (std::size_t row = 0; row < 8; ++row) {
-        const std::string_view line = tile.substr(row * 16, 16);
-        if (!line.starts_with(kRow) || line[15] != '\n') return false;
-        if (!std::all_of(line.begin() + kRow.size(), line.begin() + 15, upper_hex)) return false;
+        const std::string_view line = tile.substr(row * row_bytes, row_bytes);
+        if (!line.starts_with(row_start) || line.back() != '\n') return false;
+        if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(row_start.size()), line.end() - 1, upper_hex)) {
+            return false;
+        }
     }
-    return tile.substr(128) == kEnd;
+    return tile.substr(8 * row_bytes) == kEnd;
 }
 
-// The block at the start of `text`, numbered `number`: its length, or 0 when
-// the text is not that block whole.
-std::size_t block_length(std::string_view text, std::string_view label, uint16_t number) {
+// The block at the start of `text`, numbered `number`, with its size words;
+// its length, or 0 when the text is not that block whole.
+std::size_t block_length(std::string_view text, std::string_view label, uint16_t number, AsmSyntax syntax,
+                         uint16_t& width, uint16_t& height) {
     std::size_t at = 0;
-    uint16_t width = 0, height = 0;
-    // The header is a few lines long; its sizes are the first two '$' numbers.
+    // The header is a few lines long; its sizes are the first two size words.
     const std::string_view head = text.substr(0, 4 * label.size() + 256);
-    if (!next_size(head, at, width) || !next_size(head, at, height) || width == 0 || height == 0) return 0;
+    if (!next_size(head, at, width, syntax) || !next_size(head, at, height, syntax) || width == 0 || height == 0) {
+        return 0;
+    }
     std::string header;
-    append_block_header(header, label, number, width, height);
+    append_block_header(header, label, number, width, height, syntax);
     if (!text.starts_with(header)) return 0;
     const uint64_t tiles = uint64_t{width} * height;
-    if ((text.size() - header.size()) / kTileTextBytes < tiles) return 0;
+    const std::size_t tile_bytes = tile_text_bytes(syntax);
+    if ((text.size() - header.size()) / tile_bytes < tiles) return 0;
     for (uint64_t i = 0; i < tiles; ++i) {
-        if (!tile_text(text.substr(header.size() + i * kTileTextBytes, kTileTextBytes))) return 0;
+        if (!tile_text(text.substr(header.size() + i * tile_bytes, tile_bytes), syntax)) return 0;
     }
-    return header.size() + tiles * kTileTextBytes;
+    return header.size() + tiles * tile_bytes;
 }
 
 }  // namespace
 
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                            OutputBlocks& blocks) {
-    if (!text.starts_with(palette)) return Outcome::failure("it does not begin with this picture's palette");
+std::string gnu_palette(std::string_view palette) {
+    constexpr std::string_view kWord = "\tdc.w\t$";
+    std::string gnu;
+    std::size_t from = 0;
+    for (std::size_t at = palette.find(kWord); at != std::string_view::npos; at = palette.find(kWord, from)) {
+        gnu.append(palette.substr(from, at + kWord.size() - 1 - from));
+        gnu += "0x";
+        from = at + kWord.size();
+    }
+    gnu.append(palette.substr(from));
+    return gnu;
+}
+
+Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label, TileOrder order,
+                            OutputModel& model) {
+    model = {};
+    model.label = std::string(label);
+    if (text.starts_with(palette)) {
+        model.syntax = AsmSyntax::kMotorola;
+        model.palette_bytes = palette.size();
+    } else if (const std::string gnu = gnu_palette(palette); text.starts_with(gnu)) {
+        model.syntax = AsmSyntax::kGnu;
+        model.palette_bytes = gnu.size();
+    } else {
+        return Outcome::failure("it does not begin with this picture's palette");
+    }
+    model.switches.sprite_mode = order == TileOrder::kSprite;
     std::string empty_tile;
-    append_empty_tile_block(empty_tile);
-    blocks = {};
-    std::size_t at = palette.size();
+    append_empty_tile_block(empty_tile, model.syntax);
+    std::size_t at = model.palette_bytes;
+    uint64_t tile = 0;
     while (at < text.size()) {
         const std::size_t start = at;
-        if (!blocks.empty_tile && text.substr(at).starts_with(empty_tile)) at += empty_tile.size();
-        const std::size_t length = block_length(text.substr(at), label, static_cast<uint16_t>(blocks.blocks));
+        const uint16_t number = static_cast<uint16_t>(model.blocks.size());
+        if (!model.empty_tile && text.substr(at).starts_with(empty_tile)) {
+            model.empty_tile = EmptyTileRecord{at, tile, number};
+            at += empty_tile.size();
+            ++tile;
+        }
+        BlockRecord block;
+        const std::size_t length =
+            block_length(text.substr(at), label, number, model.syntax, block.width_tiles, block.height_tiles);
         if (length == 0) {
             return Outcome::failure("byte " + std::to_string(start) + " is not the start of block " +
-                                    std::to_string(static_cast<int16_t>(blocks.blocks)) + " under '" +
+                                    std::to_string(static_cast<int16_t>(model.blocks.size())) + " under '" +
                                     std::string(label) + "'");
         }
-        blocks.empty_tile = blocks.empty_tile || at != start;
+        block.number = number;
+        block.order = order;
+        block.first_tile = tile;
+        block.start = at;
+        block.end = at + length;
+        tile += block.tiles();
         at += length;
-        ++blocks.blocks;
+        model.blocks.push_back(block);
     }
+    model.switches.empty_first_tile = model.empty_tile.has_value();
     return {};
+}
+
+Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
+                            OutputBlocks& blocks) {
+    OutputModel model;
+    Outcome parsed = parse_output_blocks(text, palette, label, TileOrder::kMap, model);
+    blocks = {model.blocks.size(), model.empty_tile.has_value()};
+    return parsed;
 }
 
 uint64_t count_block_headers(const std::string& path) {

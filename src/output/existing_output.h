@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/output_model.h"
 #include "sys/outcome.h"
 
 namespace veltrin {
@@ -17,15 +18,29 @@ struct OutputBlocks {
     bool empty_tile = false;
 };
 
-// Reads `text` as this picture's output: exactly `palette`, then whole
-// blocks under `label` as a run writes them (block 0, 1, ... each with its
-// tiles; the empty tile once, before a block). Fails with the reason alone
-// ("it does not begin with ...") when it is anything else.
+// Reads `text` as this picture's output: exactly `palette` (its text with
+// "$" numbers; the same block with "0x" numbers is GNU as's flavour), then
+// whole blocks under `label` in that flavour as a run writes them (block 0,
+// 1, ... each with its tiles; the empty tile once, before a block). Fails
+// with the reason alone ("it does not begin with ...") when it is anything
+// else.
+//
+// The model gets the label, the flavour, the palette's length, the empty
+// tile and every block with its size, first tile and bytes. What the bytes
+// do not tell is left for the caller or the companion header
+// (recall_companion): the picture, the switches (set from what the file
+// shows: "-f" when it holds the empty tile), the blocks' places (unknown);
+// every block gets `order`.
+[[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
+                                          TileOrder order, OutputModel& model);
 [[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
                                           OutputBlocks& blocks);
 
-// How many block headers (lines "LABEL_HSize:\tdc.w\t$...") the file holds;
-// 0 when it cannot be read.
+// The palette block as GNU as's flavour writes it: "0x" where the other has "$".
+std::string gnu_palette(std::string_view palette);
+
+// How many block headers (lines "LABEL_HSize:\tdc.w\t$..." or "...0x...")
+// the file holds; 0 when it cannot be read.
 uint64_t count_block_headers(const std::string& path);
 
 }  // namespace veltrin

@@ -9,6 +9,25 @@
 
 namespace veltrin {
 
+std::string recorded_switches_name(const std::string& recording) { return recording + ".switches"; }
+
+std::string switches_words(const OutputSwitches& switches) {
+    if (switches.sprite_mode && switches.empty_first_tile) return "-s -f";
+    if (switches.sprite_mode) return "-s";
+    if (switches.empty_first_tile) return "-f";
+    return "none";
+}
+
+std::optional<OutputSwitches> read_recorded_switches(const std::string& recording) {
+    std::string text;
+    if (read_whole_file(recorded_switches_name(recording), text).failed()) return std::nullopt;
+    for (const OutputSwitches switches : {OutputSwitches{true, true}, OutputSwitches{true, false},
+                                          OutputSwitches{false, true}, OutputSwitches{false, false}}) {
+        if (text == switches_words(switches) + "\n") return switches;
+    }
+    return std::nullopt;
+}
+
 Expected<KeyRecording> KeyRecording::open(const std::string& path) {
     Expected<UniqueFd> fd = open_or_create(path);
     if (fd.failed()) return fd.outcome().in_context("cannot create '" + path + "': ", " (VELTRIN_RECORD)");
@@ -28,8 +47,14 @@ void KeyRecording::failed(const Outcome& reason) {
     }
 }
 
-void KeyRecording::begin(bool continues_replay, std::string_view replay) {
+void KeyRecording::begin(bool continues_replay, std::string_view replay, const OutputSwitches& switches) {
     begun_ = true;
+    if (regular_) {
+        const std::string name = recorded_switches_name(path_);
+        if (Outcome kept = write_file_whole(name, switches_words(switches) + "\n", false); kept.failed()) {
+            failed(kept.in_context("cannot write '" + name + "': "));
+        }
+    }
     in_file_ = continues_replay && regular_ ? std::string(replay) : std::string();
     if (!continues_replay && regular_) {
         if (Outcome emptied = truncate_file(fd_.get(), 0); emptied.failed()) failed(emptied);

@@ -5,15 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "output/output_model.h"
 #include "sys/expected.h"
 #include "sys/unique_fd.h"
 
 namespace veltrin {
+
+// The run's switches are kept beside the recording, in FILE.switches, so
+// that the keys stay exactly what standard input carried: one line, "-s -f",
+// "-s", "-f" or "none".
+std::string recorded_switches_name(const std::string& recording);
+std::string switches_words(const OutputSwitches& switches);
+// The switches a recording was made with; none when FILE.switches is
+// missing or is not such a line (a recording made before they were kept).
+std::optional<OutputSwitches> read_recorded_switches(const std::string& recording);
 
 class KeyRecording final : public KeyObserver {
 public:
@@ -29,7 +40,8 @@ public:
     // the very file VELTRIN_REPLAY read, is what that file held: its keys
     // stay in place while they are replayed (a kill meanwhile keeps them),
     // and the run's new keys follow them.
-    void begin(bool continues_replay, std::string_view replay);
+    // `switches` go beside it (a recording that is not a regular file has none).
+    void begin(bool continues_replay, std::string_view replay, const OutputSwitches& switches = {});
 
     void key_consumed(uint8_t code) override;
     // About the Enter just consumed: it made a block, or it made nothing (and leaves the recording).

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "output/companions.h"
 #include "output/existing_output.h"
+#include "output/key_recording.h"
 #include "output/previous_output.h"
 #include "sys/fd_io.h"
 #include "sys/file_lock.h"
@@ -93,11 +95,55 @@ Outcome cannot_create(const std::string& path, const Outcome& reason) {
     return reason.in_context("cannot create '" + path + "': ", "; VELTRIN_OUTPUT=FILE writes the output elsewhere");
 }
 
+// What the NAME.h at `header` records, when it is there and reads as one for `label`.
+std::optional<CompanionRecord> recorded(const std::string& header, std::string_view label) {
+    std::string text;
+    if (read_whole_file(header, text).failed()) return std::nullopt;
+    CompanionRecord record;
+    if (read_companion_header(text, label, record).failed()) return std::nullopt;
+    return record;
+}
+
+// Whether a record describes the file as `model` read it from its bytes.
+bool describes(const CompanionRecord& record, const OutputModel& model) {
+    if (record.bytes != model.bytes() || record.syntax != model.syntax || record.blocks.size() != model.blocks.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < model.blocks.size(); ++i) {
+        const BlockRecord& b = model.blocks[i];
+        const CompanionRecord::Block& r = record.blocks[i];
+        if (r.number != b.number || r.width_tiles != b.width_tiles || r.height_tiles != b.height_tiles ||
+            r.first_tile != b.first_tile) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string flavour_name(AsmSyntax syntax) {
+    return syntax == AsmSyntax::kGnu ? "GNU as's flavour (VELTRIN_SYNTAX=gnu)" : "the \"$\" flavour";
+}
+
+// The line for an append under other switches than the file's blocks were
+// made with; empty when they agree.
+std::string switch_difference(const OutputSwitches& file, const OutputSwitches& run) {
+    auto differs = [](bool in_file, const char* name) {
+        return in_file ? std::string("it was made with ") + name + ", this run is without " + name
+                       : std::string("it was made without ") + name + ", this run has " + name;
+    };
+    if (file.sprite_mode != run.sprite_mode) return differs(file.sprite_mode, "-s");
+    if (file.empty_first_tile != run.empty_first_tile) return differs(file.empty_first_tile, "-f");
+    return {};
+}
+
+TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
+
 }  // namespace
 
 std::string companion_name(const std::string& output, std::string_view extension) {
-    const std::string stem = output.ends_with(".s") ? output.substr(0, output.size() - 2) : output;
-    return stem + "." + std::string(extension);
+    std::string dotted(1, '.');  // built in steps: gcc 12 warns falsely about "." + string here
+    dotted.append(extension);
+    return companion_path(output, dotted);
 }
 
 Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,
@@ -111,12 +157,16 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
                                {include, "the assembler include beside the output"},
                                {previous_output_name(header), "where the previous C header is kept"},
                                {previous_output_name(include), "where the previous assembler include is kept"}};
-    if (!names.recording.empty()) roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
+    if (!names.recording.empty()) {
+        roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
+        roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
+    }
     if (Outcome same = refuse_same_files(roles); same.failed()) return same;
 
     OutputFile file;
     file.path_ = path;
     file.settings_ = settings;
+    file.picture_ = names.picture;
     // The name first: a second run is refused even while the file does not exist.
     Expected<UniqueFd> name_lock = hold_name(canonical_name(path));
     // A holder that cannot be found is ending this very moment: its name is
@@ -214,24 +264,52 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         };
         std::string text;
         if (Outcome read = read_whole_descriptor(fd_.get(), text); read.failed()) return refusal(read);
-        OutputBlocks blocks;
-        if (Outcome parsed = parse_output_blocks(text, palette, label, blocks); parsed.failed()) return refusal(parsed);
+        OutputModel model;
+        if (Outcome parsed = parse_output_blocks(text, palette, label, order_of(settings_.switches), model);
+            parsed.failed()) {
+            return refusal(parsed);
+        }
         // A block more would wrap the 16-bit counter and repeat block 0's labels.
-        if (blocks.blocks > 0xFFFF) {
+        if (model.blocks.size() > 0xFFFF) {
             return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
         }
-        first_block_ = static_cast<uint16_t>(blocks.blocks);
-        holds_empty_tile_ = blocks.empty_tile;
-        return companions_stale_ ? write_companions() : Outcome{};
+        if (model.syntax != settings_.syntax) {
+            return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
+                                            flavour_name(settings_.syntax) + "; nothing was changed"));
+        }
+        const std::optional<CompanionRecord> record = recorded(companion_name(path_, "h"), label);
+        if (record) recall_companion(model, *record);
+        if (!model.blocks.empty()) {
+            OutputSwitches made = model.switches;
+            // Without a record the file's blocks do not tell their order.
+            if (!record) made.sprite_mode = settings_.switches.sprite_mode;
+            if (const std::string differs = switch_difference(made, settings_.switches); !differs.empty()) {
+                return refusal(Outcome::failure(differs + "; nothing was changed"));
+            }
+        }
+        model.switches = settings_.switches;
+        if (model.picture.empty()) model.picture = picture_;
+        model.output_name = path_;
+        model_ = std::move(model);
+        palette_ = palette;
+        first_block_ = static_cast<uint16_t>(model_.blocks.size());
+        holds_empty_tile_ = model_.empty_tile.has_value();
+        // Companions of another length of the file (a run killed before it
+        // wrote them, or with them off) are made again now.
+        if (!record || !describes(*record, model_)) companions_stale_ = true;
+        if (companions_stale_) note_companions(write_companions());
+        return {};
     }
 
+    const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
     KeptCopy kept;
     if (!unnamed_) {
-        if (Outcome copied = keep_previous_output(path_, fd_.get(), palette, scratch_name(path_, identity_), kept);
+        if (Outcome copied = keep_previous_output(path_, fd_.get(), written_palette, scratch_name(path_, identity_), kept);
             copied.failed()) {
             return copied.in_context("cannot copy '" + path_ + "' to '" + previous_output_name(path_) + "': ",
                                      "; '" + path_ + "' is left as it was");
         }
+        if (kept.made && settings_.companions) keep_companions(palette, label);
     }
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
     // large earlier output takes long enough for one to land between the
@@ -242,7 +320,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
     // a truncation to 0 makes the next close wait for the data to be
     // written out, which would cost the first export's close ~10 ms.
     if (facts->size != 0) written = truncate_file(fd_.get(), 0);
-    if (written.ok()) written = write_fully(fd_.get(), palette.data(), palette.size());
+    if (written.ok()) written = write_fully(fd_.get(), written_palette.data(), written_palette.size());
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.ok() && unnamed_) {
         written = name_file(fd_.get(), path_);
@@ -263,8 +341,50 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         warnings.push_back("the previous '" + path_ + "' (" + std::to_string(count) + (count == 1 ? " block" : " blocks") +
                            ") is kept as '" + copy + "'" + (kept.replaced_older ? ", replacing the older copy" : ""));
     }
+    model_ = new_output_model(std::string(label), picture_, path_, settings_.switches, settings_.syntax);
+    palette_ = palette;
     companions_stale_ = true;
-    return settings_.durable_writes ? write_companions() : Outcome{};
+    if (settings_.durable_writes) note_companions(write_companions());
+    return {};
+}
+
+void OutputFile::note_companions(Outcome written) {
+    if (written.failed() && companion_failures_.empty()) companion_failures_.push_back(written.message());
+}
+
+void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
+    const std::string header = companion_name(path_, "h"), include = companion_name(path_, "inc");
+    const std::string kept_header = previous_output_name(header), kept_include = previous_output_name(include);
+    const std::optional<CompanionRecord> record = recorded(header, label);
+    std::string text;
+    OutputModel model;
+    const bool ours = read_whole_descriptor(fd_.get(), text).ok() &&
+                      parse_output_blocks(text, palette, label, TileOrder::kMap, model).ok();
+    if (ours) {
+        if (record) recall_companion(model, *record);
+        model.output_name = path_;
+        if (record && describes(*record, model) && facts_at(include).ok()) {
+            note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
+            note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+            return;
+        }
+        // Companions that were never written, or describe another length:
+        // the copy's are made from it.
+        note_companions(write_file_whole(kept_header, companion_header_text(model), settings_.durable_writes)
+                            .in_context("cannot write '" + kept_header + "': "));
+        note_companions(write_file_whole(kept_include, companion_include_text(model), settings_.durable_writes)
+                            .in_context("cannot write '" + kept_include + "': "));
+        return;
+    }
+    // Another picture's output (or no output at all): the companions that
+    // stood beside it go with it; without them, none are left beside the copy.
+    if (facts_at(header).ok() && facts_at(include).ok()) {
+        note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
+        note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+        return;
+    }
+    (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
+    (void)remove_name(kept_include);
 }
 
 Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts) {
@@ -293,6 +413,8 @@ Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std:
     }
     blocks_.push_back(facts);
     if (facts.with_empty_tile) holds_empty_tile_ = true;
+    add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
+              PixelRect{facts.x, facts.y, facts.width, facts.height});
     if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
     return facts;
 }
@@ -312,6 +434,7 @@ Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
     if (!blocks_.empty()) blocks_.pop_back();
+    remove_last_block(model_);
     if (mark.with_empty_tile) holds_empty_tile_ = false;
     return changed();
 }
@@ -322,12 +445,35 @@ Outcome OutputFile::changed() {
     // between leaves them describing another length of the file, and the
     // next run makes them again.
     if (!settings_.durable_writes) return journal_.clear();
-    if (Outcome written = write_companions(); written.failed()) return written;
+    // A companion that cannot be written does not undo the block: the run's
+    // end reports it.
+    note_companions(write_companions());
     return journal_.clear();
 }
 
 Outcome OutputFile::write_companions() {
     companions_stale_ = false;
+    if (!settings_.companions || model_.label.empty()) return {};
+    Expected<FileFacts> now = facts_of(fd_.get());
+    if (now.ok() && now->size != model_.bytes()) {
+        // Out of step with the file, which should not be: the file is read again.
+        std::string text;
+        OutputModel model;
+        if (read_whole_descriptor(fd_.get(), text).ok() &&
+            parse_output_blocks(text, palette_, model_.label, order_of(settings_.switches), model).ok()) {
+            model.picture = model_.picture;
+            model.output_name = model_.output_name;
+            model.switches = model_.switches;
+            model_ = std::move(model);
+        }
+    }
+    for (const auto& [extension, text] : {std::pair{"h", companion_header_text(model_)},
+                                          std::pair{"inc", companion_include_text(model_)}}) {
+        const std::string name = companion_name(path_, extension);
+        if (Outcome written = write_file_whole(name, text, settings_.durable_writes); written.failed()) {
+            return written.in_context("cannot write '" + name + "': ");
+        }
+    }
     return {};
 }
 
@@ -337,9 +483,11 @@ Outcome OutputFile::finish() {
     if (still_named("").failed()) return journal_.clear();
     Outcome done;
     if (!settings_.durable_writes) done = sync_data(fd_.get());
-    if (done.ok() && companions_stale_) done = write_companions();
+    if (done.ok() && companions_stale_) note_companions(write_companions());
     if (done.ok()) done = journal_.clear();
-    return done.in_context("cannot write '" + path_ + "': ");
+    if (done.failed()) return done.in_context("cannot write '" + path_ + "': ");
+    if (!companion_failures_.empty()) return Outcome::failure(companion_failures_.front());
+    return {};
 }
 
 void OutputFile::withdraw() {

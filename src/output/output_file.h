@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/block_journal.h"
+#include "output/output_model.h"
 #include "sys/expected.h"
 #include "sys/files.h"
 #include "sys/unique_fd.h"
@@ -29,10 +30,12 @@ struct OutputNames {
 struct OutputSettings {
     bool append = false;          // VELTRIN_APPEND: go on with an output of this picture
     bool durable_writes = false;  // each change on the disk before it is reported (a display that shows the run)
-    bool companions = true;       // NAME.h and NAME.inc beside the output
+    bool companions = true;       // NAME.h and NAME.inc beside the output (VELTRIN_COMPANIONS)
+    AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX: the flavour the run writes
+    OutputSwitches switches;                  // the run's -s and -f
 };
 
-// The companions' names beside an output: a final ".s" replaced, else added to.
+// The companions' names beside an output, as companion_path gives them ("h" or "inc").
 std::string companion_name(const std::string& output, std::string_view extension);
 
 // One block of this run in the file: its rectangle and number, and the bytes
@@ -70,11 +73,17 @@ public:
     // whose display shows it says "wrote block 3" only once it is so.
     void write_durably(bool durable);
 
-    // The output begins, after the prompt. Appending, the file must be
-    // `palette` and whole blocks under `label`: the run goes on after them.
+    // The output begins, after the prompt. `palette` is the palette's text
+    // with "$" numbers; the file gets it in the run's flavour. Appending, the
+    // file must be that palette and whole blocks under `label`: the run goes on after them.
     // Otherwise a file that holds something else is kept as NAME.s~ (its
     // companions as NAME.h~ and NAME.inc~) and the output becomes `palette`.
     // `warnings` gets the line about a kept copy, for after the run.
+    // Appending is refused, with one line and nothing changed, when the file
+    // is in the other flavour, or holds blocks made under other switches (as
+    // its NAME.h records them; without one, "-f" as its empty tile shows).
+    // Companions that do not describe the file (a run killed before it wrote
+    // them) are made again from it.
     [[nodiscard]] Outcome begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings);
     // After begin: the next block's number, and whether the empty tile is in the file.
     uint16_t first_block() const { return first_block_; }
@@ -105,6 +114,13 @@ private:
     Outcome still_named(std::string_view what) const;
     // NAME.h and NAME.inc as they describe the file now.
     Outcome write_companions();
+    // Before the file is emptied and kept as NAME.s~: its companions go to
+    // NAME.h~ and NAME.inc~, made again from it (this picture's output) when
+    // they do not describe it; another picture's go as they are, and
+    // without any, none are left there.
+    void keep_companions(std::string_view palette, std::string_view label);
+    // Keeps the first companion failure for the run's end.
+    void note_companions(Outcome written);
     Outcome changed();  // after a change of the file: companions (or later), journal cleared
 
     std::string path_;
@@ -119,6 +135,10 @@ private:
     uint16_t first_block_ = 0;
     bool holds_empty_tile_ = false;
     std::vector<ExportMark> blocks_;  // this run's, for the companions
+    OutputModel model_;               // what the file holds, for the companions
+    std::string picture_;
+    std::string palette_;  // the palette's text: the file read again when the model is out of step
+    std::vector<std::string> companion_failures_;  // reported when the run ends
 };
 
 }  // namespace veltrin

@@ -42,19 +42,20 @@ namespace {
 
 // The text of the tile at (tx, ty) at p; returns its end. A tile inside the
 // contiguous area takes each row's eight pixels straight from the packed store.
-char* put_tile(const ScreenModel& screen, char* p, uint32_t tx, uint32_t ty) {
+char* put_tile(const ScreenModel& screen, char* p, uint32_t tx, uint32_t ty, AsmSyntax syntax) {
     if (tx + 8 <= screen.area_width() && ty + 8 <= screen.area_height()) {
-        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_step(), tx % 2 != 0);
+        return put_tile_text(p, screen.area_row(ty) + tx / 2, screen.area_step(), tx % 2 != 0, syntax);
     }
-    return put_tile_text(p, tile_at(screen, tx, ty));
+    return put_tile_text(p, tile_at(screen, tx, ty), syntax);
 }
 
 }  // namespace
 
 TileBlockSource::TileBlockSource(const ScreenModel& screen, const TileBlock& block) : screen_(screen) {
-    if (block.empty_tile_first) append_empty_tile_block(head_);
+    if (block.empty_tile_first) append_empty_tile_block(head_, block.syntax);
     append_block_header(head_, block.label, block.number, static_cast<uint16_t>(block.width / 8),
-                        static_cast<uint16_t>(block.height / 8));
+                        static_cast<uint16_t>(block.height / 8), block.syntax);
+    syntax_ = block.syntax;
     x_ = block.x;
     y_ = block.y;
     sprite_ = block.sprite_order;
@@ -70,10 +71,11 @@ std::size_t TileBlockSource::fill(char* out, std::size_t room) {
         p = std::copy_n(head_.data() + head_sent_, n, p);
         head_sent_ += n;
     }
-    while (outer_ < outer_count_ && static_cast<std::size_t>(end - p) >= kTileTextBytes) {
+    const std::size_t tile_bytes = tile_text_bytes(syntax_);
+    while (outer_ < outer_count_ && static_cast<std::size_t>(end - p) >= tile_bytes) {
         const uint32_t column = sprite_ ? outer_ : inner_;
         const uint32_t row = sprite_ ? inner_ : outer_;
-        p = put_tile(screen_, p, x_ + 8 * column, y_ + 8 * row);
+        p = put_tile(screen_, p, x_ + 8 * column, y_ + 8 * row, syntax_);
         if (++inner_ == inner_count_) {
             inner_ = 0;
             ++outer_;
@@ -83,7 +85,7 @@ std::size_t TileBlockSource::fill(char* out, std::size_t room) {
 }
 
 std::size_t TileBlockSource::size() const {
-    return head_.size() + std::size_t{outer_count_} * inner_count_ * kTileTextBytes;
+    return head_.size() + std::size_t{outer_count_} * inner_count_ * tile_text_bytes(syntax_);
 }
 
 std::string tile_block_text(const ScreenModel& screen, const TileBlock& block) {

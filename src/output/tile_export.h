@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "genesis/tile_repeats.h"
+#include "output/asm_source.h"
 #include "screen/video.h"
 #include "sys/whole_write.h"
 
@@ -19,6 +20,7 @@ struct TileBlock {
     bool sprite_order = false;                     // "-s": column by column
     bool empty_tile_first = false;                 // "-f", before the run's first block
     std::string_view label;                        // the base name as the labels carry it
+    AsmSyntax syntax = AsmSyntax::kMotorola;       // how its numbers are written
 };
 
 // Tile columns and rows a frame covers: a partly covered tile counts.
@@ -63,6 +65,7 @@ private:
     std::size_t head_sent_ = 0;
     uint32_t x_ = 0, y_ = 0;
     bool sprite_ = false;
+    AsmSyntax syntax_ = AsmSyntax::kMotorola;
     uint32_t outer_count_ = 0, inner_count_ = 0;  // tile columns and rows, in the run's order
     uint32_t outer_ = 0, inner_ = 0;              // the next tile
 };

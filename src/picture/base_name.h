@@ -31,4 +31,10 @@ std::string assembler_label(std::string_view base_name);
 // or empty when they are the same.
 std::string label_notice(const BaseName& base);
 
+// When the labels can be another picture's in the same program (they end in
+// a digit, or are "pal" or begin with "pal_"), the line (without
+// "veltrin: ") that says with which, and how to rule that out; empty
+// otherwise.
+std::string label_clash_note(const BaseName& base);
+
 }  // namespace veltrin

@@ -37,7 +37,7 @@ uint16_t shrink(uint16_t side, uint16_t limit) {
 
 // The export of the frame as it stands, or of an earlier block.
 TileBlock block_of(const Session& s, const SelectionFrame& f, uint16_t number, bool empty_tile) {
-    return {f.x, f.y, f.width, f.height, number, s.run_options.sprite_mode, empty_tile, s.base_name.name};
+    return {f.x, f.y, f.width, f.height, number, s.run_options.sprite_mode, empty_tile, s.base_name.name, s.syntax};
 }
 
 std::string output_name(const Session& s) { return s.output != nullptr ? s.output->path() : s.base_name.output_file(); }

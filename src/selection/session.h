@@ -68,6 +68,7 @@ struct Session {
         : screen(screen_model), display(shown_on), keyboard(keys) {}
 
     RunOptions run_options;
+    AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX: how the blocks' numbers are written
     BaseName base_name;
     BITMAPINFOHEADER info_header{};  // the picture's size bounds the moves
     ScreenModel& screen;

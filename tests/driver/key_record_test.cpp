@@ -61,6 +61,36 @@ TEST_F(KeyRecord, HoldsTheConsumedKeysAndReplaysTheSameFile) {
     }
 }
 
+// The switches go beside the keys, which stay the bytes of standard input; a
+// replay under others says so before the prompt, and still runs.
+TEST_F(KeyRecord, AReplayUnderOtherSwitchesSaysSo) {
+    const std::string keys = " rr\r\033";
+    ASSERT_EQ(run(keys, {"VELTRIN_RECORD=keys.rec"}, {"-s", "pic.bmp"}).status, 0);
+    EXPECT_EQ(slurp(dir_ + "/keys.rec"), keys);
+    EXPECT_EQ(slurp(dir_ + "/keys.rec.switches"), "-s\n");
+    const std::string sprite_output = slurp(dir_ + "/pic.s");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // on standard error, before the prompt's answer
+    } cases[] = {
+        {{"-s", "pic.bmp"}, ""},
+        {{"pic.bmp"}, "veltrin: the recording 'keys.rec' was made with -s, this run has no switch: its keys may make "
+                      "other blocks (VELTRIN_REPLAY)\n"},
+        {{"-s", "-f", "pic.bmp"}, "veltrin: the recording 'keys.rec' was made with -s, this run has -s -f: its keys "
+                                  "may make other blocks (VELTRIN_REPLAY)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::filesystem::remove(dir_ + "/pic.s");  // no kept copy to tell of
+        const RunResult replayed = run("", {"VELTRIN_REPLAY=keys.rec"}, c.args);
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_EQ(replayed.err, c.said);
+        if (c.said.empty()) {
+            EXPECT_EQ(slurp(dir_ + "/pic.s"), sprite_output);
+        }
+    }
+}
+
 // A recording named like one of the run's other files would overwrite it
 // with key bytes: refused before anything is shown, every file as it was.
 TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
@@ -84,6 +114,18 @@ TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
         EXPECT_EQ(slurp(dir_ + "/pic.bmp"), picture) << record;
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + journal)) << record;
     }
+}
+
+// The recording's switches beside it would overwrite an output of that name.
+TEST_F(KeyRecord, ASwitchesFileThatIsTheOutputIsRefused) {
+    write_file(dir_ + "/k.switches", {'o', 'l', 'd', '\n'});
+    const RunResult result = run(" \r\033", {"VELTRIN_RECORD=k", "VELTRIN_OUTPUT=k.switches"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "veltrin: 'k.switches' (the output) and 'k.switches' (where the key recording's switches are "
+                          "kept) are the same file; nothing was changed\n");
+    EXPECT_EQ(slurp(dir_ + "/k.switches"), "old\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/k"));
 }
 
 TEST_F(KeyRecord, AFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsShown) {

@@ -250,10 +250,12 @@ TEST_F(Notices, ACopyThatFailsEmptiesNothing) {
     EXPECT_EQ(r.err, "veltrin: cannot copy 'pic.s' to 'pic.s~': Is a directory; 'pic.s' is left as it was\n");
     EXPECT_EQ(r.out.find("All done"), std::string::npos);
     EXPECT_EQ(read_file(dir + "/pic.s"), exported);
+    // The first run's companions stay as they were, beside the file they describe.
     std::size_t leftovers = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) leftovers += entry.path().filename() != "pic.bmp" &&
-                                                                                   entry.path().filename() != "pic.s" &&
-                                                                                   entry.path().filename() != "pic.s~";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        leftovers += name != "pic.bmp" && name != "pic.s" && name != "pic.s~" && name != "pic.h" && name != "pic.inc";
+    }
     EXPECT_EQ(leftovers, 0u) << "a temporary copy was left behind";
 }
 

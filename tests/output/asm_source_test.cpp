@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <vector>
 
 #include "output/asm_source.h"
 
@@ -144,6 +146,68 @@ TEST(AsmSource, DigitsAndLabels) {
     EXPECT_EQ(tile.substr(0, 16), "\tdc.l\t$FEDCBA98\n");
     EXPECT_EQ(tile.substr(16, 16), "\tdc.l\t$00000000\n");
     EXPECT_EQ(tile.substr(48, 16), "\tdc.l\t$0000000F\n");
+}
+
+// Every text of the worked example and more, in the given flavour.
+std::string every_text(AsmSyntax syntax) {
+    std::string text;
+    append_palette_block(text, "LOGO", kExamplePalette, syntax);
+    append_empty_tile_block(text, syntax);
+    append_block_header(text, "LOGO", 0, 2, 1, syntax);
+    append_tile_text(text, diagonal_tile(0, 0), syntax);
+    append_tile_text(text, diagonal_tile(8, 0), syntax);
+    append_block_header(text, "LOGO", 1, 0x1FFF, 0xA0, syntax);
+    append_tile_text(text, {0xFEDCBA98, 0, 0xAAAAAAAA, 0x0000000F, 0, 0, 0, 0x10000000}, syntax);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(AsmSource, GnuFlavourDiffersOnlyInItsNumbersAndTheWeakEmptyTile) {
+    const std::vector<std::string> motorola = lines_of(every_text(AsmSyntax::kMotorola));
+    const std::vector<std::string> gnu = lines_of(every_text(AsmSyntax::kGnu));
+    ASSERT_EQ(gnu.size(), motorola.size());
+    for (std::size_t i = 0; i < gnu.size(); ++i) {
+        std::string expected = motorola[i];
+        if (expected == "\t.globl _Empty_Tile") expected = "\t.weak _Empty_Tile";
+        if (const std::size_t dollar = expected.find("\t$"); dollar != std::string::npos) expected.replace(dollar, 2, "\t0x");
+        EXPECT_EQ(gnu[i], expected) << "line " << i + 1;
+    }
+    std::string tile, empty;
+    append_tile_text(tile, diagonal_tile(1, 2), AsmSyntax::kGnu);
+    append_empty_tile_block(empty, AsmSyntax::kGnu);
+    EXPECT_EQ(tile.size(), tile_text_bytes(AsmSyntax::kGnu));
+    EXPECT_EQ(empty.size(), empty_tile_block_bytes(AsmSyntax::kGnu));
+}
+
+TEST(AsmSource, GnuTilesFromPackedRowsAreThoseFromTheirRows) {
+    // As the export reads a tile from the picture's store: odd and even
+    // first pixels, rows 13 bytes apart, every byte value over the rounds.
+    std::vector<uint8_t> store(8 * 13 + 8);
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < 8 * 13; ++i) store[i] = static_cast<uint8_t>(round * 104 + i * 7);
+        for (unsigned first_pixel : {2u, 3u}) {
+            std::array<uint32_t, 8> rows{};
+            for (unsigned r = 0; r < 8; ++r) {
+                for (unsigned k = first_pixel; k < first_pixel + 8; ++k) {
+                    const uint8_t pair = store[r * 13 + k / 2];
+                    rows[r] = rows[r] << 4 | (k % 2 == 0 ? pair >> 4 : pair & 15u);
+                }
+            }
+            std::string expected;
+            append_tile_text(expected, rows, AsmSyntax::kGnu);
+            std::string packed(kGnuTileTextBytes, '?');
+            const char* end = put_tile_text(packed.data(), store.data() + first_pixel / 2, 13, first_pixel % 2 != 0,
+                                            AsmSyntax::kGnu);
+            EXPECT_EQ(end, packed.data() + packed.size());
+            EXPECT_EQ(packed, expected) << "round " << round << ", pixel " << first_pixel;
+        }
+    }
 }
 
 }  // namespace

@@ -231,9 +231,11 @@ TEST_F(Conversion, FullDiskKeepsWholeBlocksAndReportsStatus2) {
     const std::size_t palette = 199 + 2, block = 83 + 6 * 2 + 2 + kTileTextBytes;
     RunResult r = run({"P.BMP"}, " \r\r\r\033", static_cast<long>(palette + block + 100));
     EXPECT_EQ(r.status, 2);
+    // The companions, longer than the limit too, are not written either.
     EXPECT_EQ(r.err,
               "veltrin: cannot write 'P.s': File too large\n"
-              "veltrin: cannot write 'P.s': File too large\n");
+              "veltrin: cannot write 'P.s': File too large\n"
+              "veltrin: cannot write 'P.h': File too large\n");
     EXPECT_FALSE(r.out.ends_with(kClosing));
     const std::string text = output("P.s");
     EXPECT_EQ(text.size(), palette + block);  // block 0 whole, nothing of the others
@@ -282,19 +284,136 @@ TEST_F(Session, AppendGoesOnFromAnOutputOfThisPicture) {
     EXPECT_NE(output("P.s").find("_P0:\n"), std::string::npos);
 }
 
-// "-f" on an output made without it: the empty tile comes before the first
-// new block, and only once over further appends.
+// "-f" over appends: the empty tile comes before the first block only once;
+// an output whose blocks were made without it takes no "-f" run.
 TEST_F(Session, AppendWritesTheEmptyTileOnlyWhenTheFileHasNone) {
-    ASSERT_EQ(run({"P.BMP"}, " \r\033").status, 0);
+    ASSERT_EQ(run({"-f", "P.BMP"}, " \r\033").status, 0);
     ASSERT_EQ(run_with({"VELTRIN_APPEND=1"}, {"-f", "P.BMP"}, " M\r\033").status, 0);
     ASSERT_EQ(run_with({"VELTRIN_APPEND=1"}, {"-f", "P.BMP"}, " MM\r\033").status, 0);
     const std::string text = output("P.s");
     EXPECT_EQ(text.find("_Empty_Tile:"), text.rfind("_Empty_Tile:"));
-    EXPECT_LT(text.find("_P0:"), text.find("_Empty_Tile:"));
-    EXPECT_LT(text.find("_Empty_Tile:"), text.find("_P1_HSize:"));
+    EXPECT_LT(text.find("_Empty_Tile:"), text.find("_P0_HSize:"));
     const std::string empty_row = "\tdc.l\t$00000000\n";
-    EXPECT_EQ(tile_ids(text), (std::vector<std::string>{tile_id(0, 0), empty_row, tile_id(1, 0), tile_id(2, 0)}));
+    EXPECT_EQ(tile_ids(text), (std::vector<std::string>{empty_row, tile_id(0, 0), tile_id(1, 0), tile_id(2, 0)}));
     EXPECT_NE(text.find("_P2:\n"), std::string::npos);
+}
+
+// An append under other switches or in the other flavour than the output's
+// blocks were made with: one line naming the switch, status 2, nothing
+// changed. The switches come from P.h; without it, -f from the empty tile.
+TEST_F(Session, AppendRefusesOtherSwitchesOrFlavour) {
+    const std::string gnu = "VELTRIN_SYNTAX=gnu";
+    const struct {
+        const char* what;
+        std::vector<std::string> first, then;  // switches, then the picture
+        std::vector<std::string> env;          // of the appending run, besides VELTRIN_APPEND
+        bool drop_header;
+        std::string reason;
+    } cases[] = {
+        {"-s onto map order", {}, {"-s"}, {}, false, "it was made without -s, this run has -s"},
+        {"map order onto -s", {"-s"}, {}, {}, false, "it was made with -s, this run is without -s"},
+        {"-f onto none", {}, {"-f"}, {}, false, "it was made without -f, this run has -f"},
+        {"none onto -f", {"-f"}, {}, {}, false, "it was made with -f, this run is without -f"},
+        {"none onto -f, no P.h", {"-f"}, {}, {}, true, "it was made with -f, this run is without -f"},
+        {"gnu onto $", {}, {}, {gnu}, false,
+         "it is in the \"$\" flavour, this run writes GNU as's flavour (VELTRIN_SYNTAX=gnu)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"/P.s", "/P.h", "/P.inc"}) std::filesystem::remove(dir + name);
+        std::vector<std::string> first = c.first, then = c.then;
+        first.push_back("P.BMP");
+        then.push_back("P.BMP");
+        ASSERT_EQ(run(first, " \r\033").status, 0);
+        if (c.drop_header) std::filesystem::remove(dir + "/P.h");
+        const std::string before = output("P.s");
+        std::vector<std::string> env = c.env;
+        env.push_back("VELTRIN_APPEND=1");
+        const RunResult r = run_with(env, then, " \r\033");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "veltrin: cannot append to 'P.s': " + c.reason + "; nothing was changed (VELTRIN_APPEND)\n");
+        EXPECT_EQ(output("P.s"), before);
+    }
+    // The other way round: a GNU file and a "$" run.
+    for (const char* name : {"/P.s", "/P.h", "/P.inc"}) std::filesystem::remove(dir + name);
+    ASSERT_EQ(run_with({gnu}, {"P.BMP"}, " \r\033").status, 0);
+    const std::string before = output("P.s");
+    const RunResult r = run_with({"VELTRIN_APPEND=1"}, {"P.BMP"}, " \r\033");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "veltrin: cannot append to 'P.s': it is in GNU as's flavour (VELTRIN_SYNTAX=gnu), this run writes "
+                     "the \"$\" flavour; nothing was changed (VELTRIN_APPEND)\n");
+    EXPECT_EQ(output("P.s"), before);
+    // The same switches and flavour go on.
+    EXPECT_EQ(run_with({gnu, "VELTRIN_APPEND=1"}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_NE(output("P.s").find("_P1:"), std::string::npos);
+}
+
+// VELTRIN_COMPANIONS=0 writes neither companion; VELTRIN_SYNTAX=gnu the
+// "0x" flavour with them; a value that means nothing stops the run first.
+TEST_F(Session, CompanionsAndFlavourFollowTheirSettings) {
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    const std::string motorola = output("P.s");
+    const struct {
+        std::vector<std::string> env;
+        bool companions;
+        std::string starts;  // of P.s
+    } cases[] = {
+        {{}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_COMPANIONS=0"}, false, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_COMPANIONS=1", "VELTRIN_SYNTAX=motorola"}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$"},
+        {{"VELTRIN_SYNTAX=gnu"}, true, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t0x"},
+        {{"VELTRIN_SYNTAX=gnu", "VELTRIN_COMPANIONS=0"}, false, "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.env));
+        for (const char* name : {"/P.s", "/P.s~", "/P.h", "/P.inc"}) std::filesystem::remove(dir + name);
+        const RunResult r = run_with(c.env, {"P.BMP"}, " \r\033");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(output("P.s").starts_with(c.starts));
+        if (c.starts.ends_with("$")) {
+            EXPECT_EQ(output("P.s"), motorola);
+        }
+        EXPECT_EQ(std::filesystem::exists(dir + "/P.h"), c.companions);
+        EXPECT_EQ(std::filesystem::exists(dir + "/P.inc"), c.companions);
+    }
+    for (const auto& [setting, said] : {std::pair{"VELTRIN_SYNTAX=GNU", "VELTRIN_SYNTAX='GNU' is neither gnu nor motorola"},
+                                        std::pair{"VELTRIN_COMPANIONS=no", "VELTRIN_COMPANIONS='no' is neither 1 nor 0"}}) {
+        const RunResult r = run_with({setting}, {"P.BMP"}, " \r\033");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "veltrin: "s + said + "\n");
+    }
+}
+
+// A new run keeps NAME.s as NAME.s~ and its companions as NAME.h~ and
+// NAME.inc~; companions out of step with it (a killed scripted run) are made
+// from it; another picture's go along as they are.
+TEST_F(Session, TheCompanionsGoWithTheKeptCopy) {
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " r\r\033").status, 0);
+    const std::string header = output("P.h"), include = output("P.inc");
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_EQ(output("P.h~"), header);
+    EXPECT_EQ(output("P.inc~"), include);
+    EXPECT_NE(output("P.h"), header);
+
+    // NAME.h describes an earlier length of NAME.s.
+    const std::string in_step = output("P.h");
+    ASSERT_EQ(run_with({"VELTRIN_COMPANIONS=0", "VELTRIN_APPEND=1"}, {"P.BMP"}, " r\r\033").status, 0);
+    ASSERT_EQ(output("P.h"), in_step);
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    const std::string mended = output("P.h~");
+    EXPECT_NE(mended.find("Size: " + std::to_string(output("P.s~").size()) + " bytes"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("#define _P1_TILES 2"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("_P1: block 1, map order, its place in the picture unknown"), std::string::npos) << mended;
+
+    // Another picture's output and companions under P's names.
+    BmpSpec other_palette;
+    other_palette.palette[1] = {0x10, 0x20, 0x30};
+    picture("Q.BMP", other_palette);
+    ASSERT_EQ(run_with({"VELTRIN_OUTPUT=P.s"}, {"Q.BMP"}, " \r\033").status, 0);
+    const std::string q_header = output("P.h");
+    ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
+    EXPECT_EQ(output("P.h~"), q_header);
 }
 
 TEST_F(Session, AppendRefusesAnythingElseAndChangesNothing) {

@@ -64,7 +64,8 @@ TEST_F(Recording, AnUndoOrAFailedExportTakesItsEnterOut) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
-    EXPECT_EQ(files, 2u) << "the moved output and the recording, no temporary or journal left";
+    EXPECT_EQ(files, 3u) << "the moved output, the recording and its switches, no temporary or journal left";
+    EXPECT_EQ(read_file(recorded_switches_name(path)), "none\n");
 }
 
 // Until the key loop begins the file is as it was; the replay's own file

@@ -49,4 +49,24 @@ TEST(Labels, OnlyTheBytesBelow0x80OutsideTheNameCharactersChange) {
     }
 }
 
+// The note names the pictures whose labels these can be and a name that
+// cannot; the labels it quotes are real (tests/output checks every pair).
+TEST(Labels, ANoteSaysWhichOtherPicturesLabelsTheseCanBe) {
+    const struct {
+        const char* argument;
+        const char* note;
+    } cases[] = {
+        {"art/hero.bmp", ""},
+        {"level1-2.bmp",
+         "labels of 'level1_2' end in a digit, so in one program they can be those of a picture named 'level1_', or "
+         "'level1_2' followed by more digits: '_level1_20' is block 0 here and block 20 of 'level1_'; a name that ends "
+         "in a letter or '_' ('level1_2_') rules that out"},
+        {"pal_hero.bmp",
+         "labels of 'pal_hero' begin with 'pal_', so in one program they can be those of a picture whose name is "
+         "'hero' followed by the end of one of these labels, such as 'hero0_HSize': '_pal_hero0_HSize' is the width "
+         "of block 0 here and is the palette of 'hero0_HSize'; a name that does not begin with 'pal_' rules that out"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(label_clash_note(derive_base_name(c.argument)), c.note) << c.argument;
+}
+
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(Faults, FullDiskUndoesTheBigExportAndTheLoopGoesOn) {
     request.file_size_limit = 1000;
     RunResult r = run_veltrin(request);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "veltrin: cannot write 'P.s': File too large\n");
+    EXPECT_EQ(r.err, "veltrin: cannot write 'P.s': File too large\n"
+                     "veltrin: cannot write 'P.h': File too large\n");
     ParsedOutput p = parsed();
     ASSERT_TRUE(p.ok) << p.error;
     ASSERT_EQ(p.blocks.size(), 2u);

@@ -170,8 +170,13 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         } else {
             EXPECT_EQ(said, "");
         }
-        // No journal is left behind.
-        EXPECT_EQ(joined(names_in(dir)), kept_any ? "P.BMP P.s P.s~" : "P.BMP P.s");
+        // No journal is left behind; the kept copy has companions made from it.
+        EXPECT_EQ(joined(names_in(dir)), kept_any ? "P.BMP P.h P.h~ P.inc P.inc~ P.s P.s~" : "P.BMP P.h P.inc P.s");
+        if (kept_any) {
+            const std::string header = read_output(dir + "/P.h~");
+            const std::string size = "Size: " + std::to_string(fs::file_size(dir + "/P.s~")) + " bytes";
+            EXPECT_NE(header.find(size), std::string::npos) << header;
+        }
     }
     EXPECT_GT(cut, 0) << "no kill tore a block; the test proves nothing";
 }
@@ -209,7 +214,7 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
     write_file(dir + "/P.BMP", picture_bytes(2048));
     for (bool helper_ends : {true, false}) {
         SCOPED_TRACE(helper_ends ? "the helper goes on" : "the helper stays stopped");
-        fs::remove(dir + "/P.s");
+        for (const char* name : {"/P.s", "/P.h", "/P.inc"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
         const pid_t helper = writer_of(run.pid(), 10);
@@ -238,7 +243,8 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
             kill(helper, SIGCONT);
         }
         EXPECT_TRUE(wait_for_descendants(5));
-        EXPECT_EQ(joined(names_in(dir)), "P.BMP P.s");
+        // The second run, when it went on, wrote the companions; the one that gave up, none.
+        EXPECT_EQ(joined(names_in(dir)), helper_ends ? "P.BMP P.h P.inc P.s" : "P.BMP P.s");
     }
 }
 
@@ -324,7 +330,8 @@ TEST(SharedOutput, ALongPictureNameKeepsItsPreviousOutput) {
         const RunResult r = run_veltrin({.args = {stem + ".bmp"}, .input = keys, .directory = dir});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    EXPECT_EQ(joined(names_in(dir)), joined({stem + ".bmp", stem + ".s", stem + ".s~"}));
+    EXPECT_EQ(joined(names_in(dir)), joined({stem + ".bmp", stem + ".h", stem + ".h~", stem + ".inc", stem + ".inc~",
+                                             stem + ".s", stem + ".s~"}));
     const ParsedOutput kept = parse_output(read_output(dir + "/" + stem + ".s~"), stem);
     ASSERT_TRUE(kept.ok) << kept.error;
     ASSERT_EQ(kept.blocks.size(), 1u);

@@ -216,6 +216,29 @@ TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
     EXPECT_EQ(selection_view(s).notice, "");  // the notice lasts until the next key
 }
 
+// A run whose display shows it rewrites NAME.h and NAME.inc at each change:
+// after an undo they are those of the same keys without the undone Enter,
+// and the scripted run's, written once at its end, are the same again.
+TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
+    const std::string header = companion_name(base.output_file(), "h"), include = companion_name(base.output_file(), "inc");
+    auto companions = [&](std::string_view codes, bool durable) {
+        ::unlink(header.c_str());
+        ::unlink(include.c_str());
+        session("", true);
+        t.output->write_durably(durable);
+        t.keys(codes, true);
+        std::string both = durable ? read_file(header) + read_file(include) : "";
+        EXPECT_TRUE(t.output->finish().ok());
+        if (!durable) both = read_file(header) + read_file(include);
+        return both;
+    };
+    const std::string with_undo = companions("rr\rM\rU", true);
+    EXPECT_NE(with_undo.find("#define _" + base.name + "0_TILES 3"), std::string::npos) << with_undo;
+    EXPECT_EQ(with_undo.find(base.name + "1_TILES"), std::string::npos) << with_undo;
+    EXPECT_EQ(with_undo, companions("rr\rM", true));
+    EXPECT_EQ(with_undo, companions("rr\rM\rU", false));
+}
+
 // After an appended file's three blocks: undo goes back to this run's first, never further.
 TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
     const std::string before = session("\r\r\r", false);

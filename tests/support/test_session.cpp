@@ -25,7 +25,9 @@ void TestSession::start(uint32_t width, uint32_t height, bool sprite) {
 void TestSession::open_output(const std::string& path, std::string_view palette, bool append) {
     output.reset();
     std::vector<std::string> notes;
-    Expected<OutputFile> claimed = OutputFile::claim({path + ".picture", path, ""}, {append, false, true}, notes);
+    const OutputSettings settings{append, false, true, session.syntax,
+                                  {session.run_options.sprite_mode, session.run_options.empty_first_tile}};
+    Expected<OutputFile> claimed = OutputFile::claim({path + ".picture", path, ""}, settings, notes);
     ASSERT_TRUE(claimed.ok()) << claimed.outcome().message();
     output.emplace(std::move(claimed.value()));
     std::vector<std::string> warnings;
