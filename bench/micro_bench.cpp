@@ -151,7 +151,7 @@ void BM_ExportWholePicture(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(names.output);
         std::vector<std::string> notes, warnings;
-        Expected<OutputFile> output = OutputFile::claim(names, {false, false, false}, notes);
+        Expected<OutputFile> output = OutputFile::claim(names, {.companions = false}, notes);
         if (output.failed() || output->begin("", block.label, warnings).failed()) {
             state.SkipWithError("cannot claim the output");
             return;
