@@ -21,7 +21,10 @@ double run(const std::string& folder, int blocks, bool durable) {
     const std::string output = folder + "/sync.s";
     ::unlink(output.c_str());
     std::vector<std::string> notes, warnings;
-    Expected<OutputFile> claimed = OutputFile::claim({folder + "/sync.bmp", output, ""}, {.durable_writes = durable, .companions = false}, notes);
+    OutputSettings settings;
+    settings.durable_writes = durable;
+    settings.companions = false;
+    Expected<OutputFile> claimed = OutputFile::claim({folder + "/sync.bmp", output, ""}, settings, notes);
     if (claimed.failed()) {
         std::fprintf(stderr, "%s\n", claimed.outcome().message().c_str());
         std::exit(2);

@@ -151,7 +151,9 @@ void BM_ExportWholePicture(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(names.output);
         std::vector<std::string> notes, warnings;
-        Expected<OutputFile> output = OutputFile::claim(names, {.companions = false}, notes);
+        OutputSettings settings;
+        settings.companions = false;
+        Expected<OutputFile> output = OutputFile::claim(names, settings, notes);
         if (output.failed() || output->begin("", block.label, warnings).failed()) {
             state.SkipWithError("cannot claim the output");
             return;
