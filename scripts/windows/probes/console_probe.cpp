@@ -3,9 +3,13 @@
 // mouse and resize events from ReadConsoleInput, Ctrl+C through the control
 // handler, and the bytes of a piped standard input in binary mode.
 //
-//   console_probe.exe screen LOG    the alternate screen, colour and "▀"; then
+//   console_probe.exe screen LOG [block|vt-input]
+//                                   the alternate screen, colour and "▀"; then
 //                                   every input event is logged to LOG until
-//                                   Esc (or 60 s)
+//                                   Esc (or 60 s); "block": ReadConsoleInput
+//                                   without a wait before it; "vt-input":
+//                                   ENABLE_VIRTUAL_TERMINAL_INPUT and mouse
+//                                   reports asked of the terminal
 //   console_probe.exe pipe          standard input in binary mode, as hex
 //   console_probe.exe pipe-text     the same in the C runtime's text mode
 #include <windows.h>
@@ -44,7 +48,7 @@ std::string size_of(HANDLE out) {
            std::to_string(info.srWindow.Bottom - info.srWindow.Top + 1);
 }
 
-int screen(const char* log_path) {
+int screen(const char* log_path, bool waiting, bool vt_input) {
     event_log = std::fopen(log_path, "wb");
     if (event_log == nullptr) return 2;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), in = GetStdHandle(STD_INPUT_HANDLE);
@@ -59,14 +63,22 @@ int screen(const char* log_path) {
                                             DISABLE_NEWLINE_AUTO_RETURN);
     log_line(std::string("ENABLE_VIRTUAL_TERMINAL_PROCESSING ") + (vt ? "set" : "error " + std::to_string(GetLastError())));
     // Keys, mouse and sizes as events; Ctrl+C through the handler; no line editing or echo.
-    const bool raw = SetConsoleMode(in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);
-    log_line(std::string("input mode ") + (raw ? "set" : "error " + std::to_string(GetLastError())));
+    // With ENABLE_VIRTUAL_TERMINAL_INPUT the console hands on the terminal's
+    // own sequences as characters, mouse reports included once asked for.
+    const DWORD input_mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS |
+                             (vt_input ? ENABLE_VIRTUAL_TERMINAL_INPUT : 0);
+    const bool raw = SetConsoleMode(in, input_mode);
+    DWORD mode_now = 0;
+    GetConsoleMode(in, &mode_now);
+    log_line(std::string("input mode ") + (raw ? "set" : "error " + std::to_string(GetLastError())) + ", now " +
+             std::to_string(mode_now));
     log_line(std::string("SetConsoleCtrlHandler ") + (SetConsoleCtrlHandler(on_control, TRUE) ? "set" : "failed"));
     log_line("size " + size_of(out));
 
     // The alternate screen, a pixel pair in 24-bit colour, and the same through
     // the C runtime for comparison.
     write_console(out, "\x1b[?1049h\x1b[H\x1b[2J");
+    if (vt_input) write_console(out, "\x1b[?1000h\x1b[?1002h\x1b[?1006h");  // SGR mouse reports
     write_console(out, "W:\x1b[38;2;255;0;0;48;2;0;0;255m\xe2\x96\x80\xe2\x96\x80\x1b[0m:W\r\n");
     const char* through_runtime = "F:\x1b[38;2;0;255;0m\xe2\x96\x80\x1b[0m:F\r\n";
     std::fwrite(through_runtime, 1, std::strlen(through_runtime), stdout);
@@ -74,11 +86,17 @@ int screen(const char* log_path) {
     write_console(out, "PROBE-READY\r\n");
     log_line("screen written");
 
+    // How the program waits for input: WaitForSingleObject on the input
+    // handle (a deadline, as the key loop needs), or ReadConsoleInput alone.
     const ULONGLONG started = GetTickCount64();
     for (;;) {
-        if (WaitForSingleObject(in, 500) != WAIT_OBJECT_0) {
-            if (GetTickCount64() - started > 60000) break;
-            continue;
+        if (waiting) {
+            const DWORD woke = WaitForSingleObject(in, 500);
+            if (woke != WAIT_OBJECT_0) {
+                if (woke != WAIT_TIMEOUT) log_line("WaitForSingleObject gave " + std::to_string(woke));
+                if (GetTickCount64() - started > 60000) break;
+                continue;
+            }
         }
         INPUT_RECORD records[16];
         DWORD count = 0;
@@ -110,6 +128,7 @@ int screen(const char* log_path) {
         }
         if (done) break;
     }
+    if (vt_input) write_console(out, "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
     write_console(out, "\x1b[?1049l");
     log_line("end");
     std::fclose(event_log);
@@ -133,9 +152,12 @@ int pipe(bool binary) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "screen") == 0) return screen(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "screen") == 0) {
+        const char* how = argc == 4 ? argv[3] : "";
+        return screen(argv[2], std::strcmp(how, "block") != 0, std::strcmp(how, "vt-input") == 0);
+    }
     if (argc == 2 && std::strcmp(argv[1], "pipe") == 0) return pipe(true);
     if (argc == 2 && std::strcmp(argv[1], "pipe-text") == 0) return pipe(false);
-    std::fprintf(stderr, "usage: console_probe.exe screen LOG | pipe | pipe-text\n");
+    std::fprintf(stderr, "usage: console_probe.exe screen LOG [block|vt-input] | pipe | pipe-text\n");
     return 2;
 }

@@ -7,6 +7,8 @@
 // The other modes are the child processes the checks start.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <restartmanager.h>
 
 #include <cstdint>
@@ -124,7 +126,10 @@ DWORD finish(Child& child, DWORD wait_ms = 10000) {
     return status;
 }
 
-// Waits until `path` exists (a child's sign that it is ready), up to 10 s.
+// Waits until `path` exists (a child's sign that it is ready), up to 10 s;
+// `fresh` removes an old sign first.
+void fresh(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+
 bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 1000; ++i) {
         if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
@@ -234,6 +239,8 @@ void check_lock(const std::string& folder) {
     // A holder that is killed: its locks go with it, though Windows says
     // they may take a moment.
     const std::string ready = folder + "\\holder.ready";
+    fresh(ready);
+    fresh(ready + "2");
     child = start_child("--hold-lock \"" + path + "\" \"" + ready + "\"");
     wait_for_file(ready);
     file = open_shared(path, GENERIC_READ | GENERIC_WRITE);
@@ -387,6 +394,8 @@ void check_replace(const std::string& folder) {
 
 void check_temporary(const std::string& folder) {
     const std::string path = folder + "\\.tmp123", ready = folder + "\\temporary.ready";
+    fresh(ready);
+    fresh(path);
     report(CreateFileW(wide(folder + "\\one.s").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr) == INVALID_HANDLE_VALUE &&
                GetLastError() == ERROR_FILE_EXISTS,
            "temporary.create_new", "CREATE_NEW refuses an existing name (O_EXCL)");
@@ -426,6 +435,7 @@ void check_temporary(const std::string& folder) {
 
 void check_kill_during_write(const std::string& folder) {
     const std::string path = folder + "\\torn.s", ready = folder + "\\writer.ready";
+    fresh(ready);
     write_file(path, "palette\n");
     Child child = start_child("--write-pieces \"" + path + "\" \"" + ready + "\"");
     wait_for_file(ready);
@@ -461,6 +471,7 @@ void check_code_page() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);  // the C runtime's text mode would end each line with "\r\n"
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--try-lock" && argc == 3) return child_try_lock(argv[2]);
     if (mode == "--hold-lock" && argc == 4) return child_hold_lock(argv[2], argv[3]);

@@ -10,6 +10,8 @@
 // key, and "window shown" once the text is on the window.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shlobj.h>
 
 #define SDL_MAIN_HANDLED  // our own main: SDL2main is not linked
@@ -39,8 +41,53 @@ std::wstring fonts_folder() {
 }
 
 // Monospaced fonts first, in the order Windows has had them: Consolas
-// (Vista on), Lucida Console, Courier New; then wine's Tahoma and Courier.
-constexpr const wchar_t* kFontFiles[] = {L"consola.ttf", L"lucon.ttf", L"cour.ttf", L"tahoma.ttf", L"courier.ttf"};
+// (Vista on), Lucida Console, Courier New; DejaVu Sans Mono where it was
+// installed (and where wine lists the host's fonts).
+struct KnownFont {
+    const wchar_t* file;  // in the fonts folder, as Windows installs it
+    const wchar_t* name;  // the value naming it in the registry's font list
+};
+constexpr KnownFont kFonts[] = {{L"consola.ttf", L"Consolas (TrueType)"},
+                                {L"lucon.ttf", L"Lucida Console (TrueType)"},
+                                {L"cour.ttf", L"Courier New (TrueType)"},
+                                {L"DejaVuSansMono.ttf", L"DejaVu Sans Mono (TrueType)"}};
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The installed fonts' list names each font's file: a bare name lies in
+// the fonts folder, a full path anywhere (a user's own fonts, and wine's
+// view of the host's fonts under Z:).
+std::wstring listed_font(HKEY root, const KnownFont& font, const std::wstring& folder) {
+    wchar_t value[MAX_PATH];
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", font.name, RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::wstring path = value;
+    if (path.find(L'\\') == std::wstring::npos) path = folder + L"\\" + path;
+    return exists(path) ? path : std::wstring();
+}
+
+// How the font was found, and its path; empty when none was.
+std::wstring find_font(const std::wstring& folder, std::string& how) {
+    for (const KnownFont& font : kFonts) {
+        if (exists(folder + L"\\" + font.file)) {
+            how = "in the fonts folder";
+            return folder + L"\\" + font.file;
+        }
+    }
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        for (const KnownFont& font : kFonts) {
+            std::wstring path = listed_font(root, font, folder);
+            if (!path.empty()) {
+                how = std::string("in the font list of ") + (root == HKEY_LOCAL_MACHINE ? "HKLM" : "HKCU");
+                return path;
+            }
+        }
+    }
+    return {};
+}
 
 struct Sdl {
     decltype(&SDL_SetHint) SetHint;
@@ -73,6 +120,7 @@ bool take(HMODULE library, const char* name, F& function) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);  // the C runtime's text mode would end each line with "\r\n"
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     // The program's own folder and System32 only: never a DLL from the current folder.
     constexpr DWORD kSearch = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
@@ -99,15 +147,10 @@ int main(int argc, char** argv) {
     for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) listed += " " + narrow(found.cFileName);
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     std::printf("fonts folder %s:%s\n", narrow(folder).c_str(), listed.empty() ? " (no TrueType fonts)" : listed.c_str());
-    std::string font_path;
-    for (const wchar_t* name : kFontFiles) {
-        const std::wstring path = folder + L"\\" + name;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            font_path = narrow(path);
-            break;
-        }
-    }
-    std::printf("%s font %s\n", font_path.empty() ? "FAIL" : "ok", font_path.empty() ? "none of the known files" : font_path.c_str());
+    std::string how;
+    const std::string font_path = narrow(find_font(folder, how));
+    std::printf("%s font %s\n", font_path.empty() ? "FAIL" : "ok",
+                font_path.empty() ? "none of the known ones" : (font_path + ", " + how).c_str());
 
     f.SetHint(SDL_HINT_VIDEODRIVER, "windows");
     if (f.Init(SDL_INIT_VIDEO) != 0) {
