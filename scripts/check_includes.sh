@@ -2,10 +2,11 @@
 # Lists which folders of src/ include which, from their #include "room/..."
 # lines, and fails on an include against the layering:
 #   - nothing includes driver/ (it is the top);
+#   - selection/ (the key loop) sits on output/, which sits on picture/:
+#     picture/ includes neither output/ nor selection/, output/ never
+#     includes selection/;
 #   - screen/, console/, memory/, sys/ and genesis/ (the bottom) never include
 #     picture/, selection/, output/ or driver/.
-# picture/, selection/ and output/ may include each other: the loader runs
-# the key loop and the key loop runs the export.
 #   scripts/check_includes.sh [SRC_DIR]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
@@ -37,6 +38,9 @@ while IFS=: read -r file line included; do
   if [[ $included == driver ]]; then
     reason="nothing includes driver/"
   elif [[ $below == *" $room "* && $above == *" $included "* ]]; then
+    reason="$room/ lies below $included/"
+  elif [[ $room == picture && ( $included == output || $included == selection ) ]] ||
+       [[ $room == output && $included == selection ]]; then
     reason="$room/ lies below $included/"
   fi
   if [[ -n $reason ]]; then

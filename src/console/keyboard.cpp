@@ -18,10 +18,6 @@ namespace veltrin {
 
 namespace {
 
-std::deque<int> queued;
-KeySource* graphics_source = nullptr;
-KeyObserver key_observer = nullptr;
-
 // Blocks on standard input for up to timeout_ms (-1: forever); true when readable.
 bool wait_readable(int timeout_ms) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -32,7 +28,10 @@ bool wait_readable(int timeout_ms) {
     }
 }
 
-// Reads what is there; 0 at end of input or on an error.
+// Reads what is there; 0 at end of input or on an error. A read that fails
+// (EIO once the terminal has hung up, EBADF) can give no more keys either,
+// so it ends the input as its end does: the run leaves as on Esc, and every
+// export it made stays.
 ssize_t read_some(uint8_t* buffer, std::size_t size) {
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buffer, size);
@@ -72,13 +71,6 @@ private:
     EscapeDecoder decoder_;
 };
 
-bool fill_queue() {
-    std::vector<int> keys;
-    if (!current_key_source()->next_keys(keys)) return false;
-    queued.insert(queued.end(), keys.begin(), keys.end());
-    return !queued.empty();
-}
-
 }  // namespace
 
 bool KeySource::next_keys(std::vector<int>& keys) {
@@ -106,7 +98,9 @@ bool next_display_keys(KeySource& source, std::vector<int>& keys) {
     return true;
 }
 
-void queue_codes(const std::vector<uint8_t>& codes) { queued.insert(queued.begin(), codes.begin(), codes.end()); }
+void Keyboard::queue_codes(const std::vector<uint8_t>& codes) {
+    queued_.insert(queued_.begin(), codes.begin(), codes.end());
+}
 
 KeySource& console_key_source() {
     static PipeKeys pipe_keys;
@@ -115,21 +109,24 @@ KeySource& console_key_source() {
     return chosen;
 }
 
-KeySource* current_key_source() { return graphics_source != nullptr ? graphics_source : &console_key_source(); }
+KeySource* Keyboard::current_source() { return source_ != nullptr ? source_ : &console_key_source(); }
 
-void use_key_source(KeySource* source) { graphics_source = source; }
+bool Keyboard::key_waiting() { return !queued_.empty() || current_source()->ready(); }
 
-bool key_waiting() { return !queued.empty() || current_key_source()->ready(); }
-
-int read_key() {
-    if (queued.empty() && !fill_queue()) return kEndOfInput;
-    const int code = queued.front();
-    queued.pop_front();
-    if (key_observer != nullptr && code >= 0 && code <= 255) key_observer(static_cast<uint8_t>(code));
-    return code;
+bool Keyboard::fill_queue() {
+    std::vector<int> keys;
+    if (!current_source()->next_keys(keys)) return false;
+    queued_.insert(queued_.end(), keys.begin(), keys.end());
+    return !queued_.empty();
 }
 
-void observe_keys(KeyObserver observer) { key_observer = observer; }
+int Keyboard::read_key() {
+    if (queued_.empty() && !fill_queue()) return kEndOfInput;
+    const int code = queued_.front();
+    queued_.pop_front();
+    if (observer_ != nullptr && code >= 0 && code <= 255) observer_->key_consumed(static_cast<uint8_t>(code));
+    return code;
+}
 
 TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd) {
     const std::size_t before = codes.size();
@@ -160,11 +157,6 @@ TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& cod
         }
         if (decoded()) return TerminalWait::kDecoded;
     }
-}
-
-void reset_keyboard() {
-    queued.clear();
-    graphics_source = nullptr;
 }
 
 }  // namespace veltrin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace veltrin {
@@ -32,31 +33,49 @@ void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& cod
 // A display's next_keys: its next codes with "u" made the undo request.
 bool next_display_keys(KeySource& source, std::vector<int>& keys);
 
-// Key waiting: whether a key code can be read without blocking.
-bool key_waiting();
-// Read key: the next code 0 to 255 or a request, blocking; kEndOfInput when
-// the source is exhausted. The scan code of an extended key stays queued
-// between calls.
-int read_key();
+// Hears every key code the keyboard hands out, as it hands it out (a
+// recording of the run). The extended key's 0 and its scan code come one by
+// one; requests (outside 0-255) never come.
+class KeyObserver {
+public:
+    virtual void key_consumed(uint8_t code) = 0;
 
-// Puts codes in the queue ahead of every source (a replayed session): read_key
-// hands them out, and the observer sees them, before anything else.
-void queue_codes(const std::vector<uint8_t>& codes);
+protected:
+    ~KeyObserver() = default;
+};
 
-// The source that read_key uses; nullptr restores the console's.
-void use_key_source(KeySource* source);
-KeySource* current_key_source();
+// The run's keyboard: codes queued ahead of every source (a replayed
+// session), then the current source's: a display's own while it is up, or
+// the console's (standard input).
+class Keyboard {
+public:
+    // Key waiting: whether a key code can be read without blocking.
+    bool key_waiting();
+    // Read key: the next code 0 to 255 or a request, blocking; kEndOfInput
+    // when the source is exhausted. The scan code of an extended key stays
+    // queued between calls.
+    int read_key();
+
+    // Puts codes in the queue ahead of every source: read_key hands them
+    // out, and the observer hears them, before anything else.
+    void queue_codes(const std::vector<uint8_t>& codes);
+
+    // The source that read_key uses; nullptr restores the console's.
+    void use_source(KeySource* source) { source_ = source; }
+    KeySource* current_source();
+
+    void observe(KeyObserver* observer) { observer_ = observer; }
+
+private:
+    bool fill_queue();
+
+    std::deque<int> queued_;
+    KeySource* source_ = nullptr;
+    KeyObserver* observer_ = nullptr;
+};
 
 // The console's own source for standard input (chosen once by isatty).
 KeySource& console_key_source();
-
-// Forgets queued codes (tests start from an empty keyboard).
-void reset_keyboard();
-
-// Every key code read_key hands out, as it hands it out (a recording of the
-// run); nullptr stops. The extended key's 0 and its scan code come one by one.
-using KeyObserver = void (*)(uint8_t code);
-void observe_keys(KeyObserver observer);
 
 class EscapeDecoder;
 

@@ -56,26 +56,23 @@ DisplayCandidates display_candidates(std::string_view wanted, bool stdin_termina
     return result;
 }
 
-Outcome choose_display() {
+Expected<std::unique_ptr<Display>> choose_display() {
     const std::string_view wanted = environment("VELTRIN_DISPLAY");
     const bool window_possible = window_display_built() && desktop_announced();
     const bool dumb = environment("TERM") == "dumb";
     const DisplayCandidates candidates =
         display_candidates(wanted, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0 && !dumb, window_possible);
     if (candidates.unknown) {
-        return Outcome::failure("veltrin: VELTRIN_DISPLAY='" + std::string(wanted) +
-                                "' names no display (window, terminal or none)");
+        return Outcome::failure("VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)");
     }
     for (DisplayKind kind : candidates.kinds) {
         std::string reason;
-        if (std::unique_ptr<Display> display = start(kind, reason)) {
-            install_display(std::move(display));
-            return {};
-        }
+        if (std::unique_ptr<Display> display = start(kind, reason)) return display;
+        // The display's own line still names the program; it is printed with the name once.
+        if (reason.starts_with("veltrin: ")) reason.erase(0, 9);
         if (candidates.forced) return Outcome::failure(reason + " (VELTRIN_DISPLAY=" + std::string(wanted) + ")");
     }
-    install_display(std::make_unique<HeadlessDisplay>());
-    return {};
+    return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>());
 }
 
 }  // namespace veltrin

@@ -1,11 +1,13 @@
 // Choosing the display once, at start, from VELTRIN_DISPLAY and the terminal.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sys/outcome.h"
+#include "screen/display.h"
+#include "sys/expected.h"
 
 namespace veltrin {
 
@@ -23,8 +25,8 @@ struct DisplayCandidates {
 DisplayCandidates display_candidates(std::string_view wanted, bool stdin_terminal, bool stdout_terminal,
                                      bool window_possible);
 
-// Installs the display for this run. Fails when a forced display cannot
-// start or VELTRIN_DISPLAY names no display.
-[[nodiscard]] Outcome choose_display();
+// The display for this run. Fails when a forced display cannot start or
+// VELTRIN_DISPLAY names no display.
+[[nodiscard]] Expected<std::unique_ptr<Display>> choose_display();
 
 }  // namespace veltrin

@@ -3,24 +3,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <new>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_table.h"
 #include "console/keyboard.h"
 #include "driver/display_choice.h"
-#include "driver/key_record.h"
 #include "driver/session_settings.h"
-#include "output/output_claim.h"
-#include "output/previous_output.h"
+#include "output/asm_source.h"
+#include "output/key_recording.h"
+#include "output/output_file.h"
 #include "picture/picture_loader.h"
 #include "screen/display.h"
-#include "screen/status_line.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
-#include "selection/selection_state.h"
+#include "selection/session.h"
 
 namespace veltrin {
 
@@ -46,21 +48,28 @@ constexpr const char* kHelp =
 
 void print_help() {
     std::fputs(kHelp, stderr);
-    for (const std::string& line : key_table_lines()) std::fprintf(stderr, "  %s\n", line.c_str());
+    for (const std::string& line : binding_lines(KeysFor::kHelp)) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
 bool asks_for_help(std::string_view argument) {
     return argument == "-h" || argument == "-?" || argument == "--help";
 }
 
-// Lines for standard error. When standard output shares the terminal and has
-// left its line open (the verdict does), they start on a line of their own.
-void print_lines(const std::vector<std::string>& lines, bool line_open) {
+// The one place a line reaches standard error: with the program's name in
+// front. When standard output shares the terminal and has left its line
+// open (the verdict does), the lines start on a line of their own.
+void print_lines(const std::vector<std::string>& lines, bool line_open = false) {
     if (lines.empty()) return;
     console_flush();
     if (line_open && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
-    for (const std::string& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : lines) std::fprintf(stderr, "veltrin: %s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// A step failed: its line, and the status the run ends with.
+int fail(const Outcome& failure, int status = kExitFailed) {
+    if (failure.failed()) print_lines({failure.message()});
+    return status;
 }
 
 const char* type_word(uint16_t bit_count) {
@@ -104,31 +113,38 @@ std::string verdict_text(HeaderStatus status) {
     return "\n\t* OOOPS *\n\t* ABORT *";
 }
 
-void reset_run_state() {
-    run_options = {};
-    file_header = {};
-    info_header = {};
-    reset_selection_state();
-    reset_session();
-    reset_keyboard();
-}
-
 namespace {
 
-int run(int argc, char** argv, std::string& picture) {
-    run_options = {};
+// What a run holds that the out-of-memory ending must reach: it outlives
+// the steps that unwind.
+struct RunParts {
+    std::string picture;
+    std::unique_ptr<Display> display;
+};
+
+// Switches, then the picture's name; usage errors end the run here.
+struct CommandLine {
+    RunOptions options;
+    std::string picture;
+    std::vector<std::string> notes;  // switches after the picture, named and ignored
+    int ends_with = -1;              // the status when there is nothing to convert
+};
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
     if (argc < 2) {
         print_usage();
         console_flush();
-        return kExitUsage;
+        line.ends_with = kExitUsage;
+        return line;
     }
     int at = 1;
     for (; at < argc && argv[at][0] == '-'; ++at) {
         const char letter = argv[at][1];
         if (letter == 'f') {
-            run_options.empty_first_tile = true;
+            line.options.empty_first_tile = true;
         } else if (letter == 's') {
-            run_options.sprite_mode = true;
+            line.options.sprite_mode = true;
         } else {
             // A lone "-" names the character of code 0, written as that byte.
             console_write("*ERROR*\t :\n\tUnknown option '");
@@ -138,87 +154,161 @@ int run(int argc, char** argv, std::string& picture) {
             if (asks_for_help(argv[at])) print_help();
             // The version's switch is unknown like any other; the version follows on standard error.
             if (argv[at] == std::string_view("--version")) std::fputs("veltrin " VELTRIN_VERSION "\n", stderr);
-            return kExitUnknownSwitch;
+            line.ends_with = kExitUnknownSwitch;
+            return line;
         }
     }
     if (at >= argc) {  // only switches: there is no picture to open
         print_usage();
         console_flush();
-        return kExitUsage;
+        line.ends_with = kExitUsage;
+        return line;
     }
-    const std::string name = argv[at];
-    picture = name;
-
-    // Said after the information screen, which clears the terminal.
-    std::vector<std::string> notes;
+    line.picture = argv[at];
     for (int later = at + 1; later < argc; ++later) {
         if (argv[later][0] == '-') {
-            notes.push_back("veltrin: '" + std::string(argv[later]) +
-                            "' after the picture name is ignored; put switches first");
+            std::string note = "'";  // built in steps: gcc 12 warns falsely about a chain of + here
+            note.append(argv[later]).append("' after the picture name is ignored; put switches first");
+            line.notes.push_back(std::move(note));
         }
     }
+    return line;
+}
 
-    PictureReport header;
-    const HeaderStatus status = read_picture_header(name, header);
-    if (header.failed()) notes.insert(notes.begin(), header.outcome.message());
+// Everything a convertible picture's run holds before the prompt: refused
+// at once, before anything is shown or changed, when any of it cannot be had.
+struct Claimed {
+    Settings settings;
+    std::unique_ptr<Display> display;
+    std::optional<OutputFile> output;
+    std::optional<KeyRecording> recording;
+};
+
+Expected<Claimed> claim_run(const std::string& picture, std::vector<std::string>& notes) {
+    Claimed run;
+    Expected<Settings> settings = read_settings();
+    if (settings.failed()) return settings.outcome();
+    run.settings = std::move(settings.value());
+    const BaseName base_name = run_base_name(picture, run.settings.output);
+    // One run per output, and never one file in two roles: refused before
+    // anything is shown or changed.
+    const OutputNames names{picture, base_name.output_file(), run.settings.record};
+    const OutputSettings output_settings{run.settings.append, false, true};
+    Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
+    if (output.failed()) return output.outcome();
+    run.output.emplace(std::move(output.value()));
+    Expected<std::unique_ptr<Display>> display = choose_display();
+    if (display.failed()) {
+        run.output->withdraw();
+        return display.outcome();
+    }
+    run.display = std::move(display.value());
+    run.output->write_durably(run.display->shows_selection());
+    if (!run.settings.record.empty()) {
+        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record);
+        if (recording.failed()) {
+            run.output->withdraw();
+            return recording.outcome();
+        }
+        run.recording.emplace(std::move(recording.value()));
+    }
+    return run;
+}
+
+// Whether the recording is the file the replay came from.
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    Expected<FileFacts> first = facts_at(a), second = facts_at(b);
+    return first.ok() && second.ok() && first->identity == second->identity;
+}
+
+int run(int argc, char** argv, RunParts& parts) {
+    CommandLine command = read_command_line(argc, argv);
+    if (command.ends_with >= 0) return command.ends_with;
+    const std::string& name = command.picture;
+    parts.picture = name;
+
+    Report<PictureRead> header = read_picture_header(name);
+    PictureRead& picture = header.value;
+    // Said after the information screen, which clears the terminal.
+    std::vector<std::string> notes = command.notes;
+    if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
-    if (status == HeaderStatus::kConvertible) {
-        // The replay is read before the recording starts, which may empty the same file.
-        Outcome started = read_session_settings();
-        if (started.failed()) {
-            std::fprintf(stderr, "%s\n", started.message().c_str());
-            return kExitFailed;
-        }
-        // One run per output, and never the picture or the kept copy as the
-        // output: refused before anything is shown or changed.
-        const std::string output = run_base_name(name).output_file();
-        std::string cut_note;
-        if (Outcome claimed = claim_output(name, output, previous_output_name(output), cut_note); claimed.failed()) {
-            std::fprintf(stderr, "%s\n", claimed.message().c_str());
-            return kExitFailed;
-        }
-        if (!cut_note.empty()) notes.push_back(cut_note);
-        started = choose_display();
-        if (started.ok()) started = start_key_record();
-        if (started.failed()) {
-            withdraw_output_claim();
-            std::fprintf(stderr, "%s\n", started.message().c_str());
-            return kExitFailed;
-        }
-        active_display().set_picture_name(name);
-        set_notice_printer([](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    Claimed claimed;
+    if (picture.status == HeaderStatus::kConvertible) {
+        Expected<Claimed> run = claim_run(name, notes);
+        if (run.failed()) return fail(run.outcome());
+        claimed = std::move(run.value());
+        parts.display = std::move(claimed.display);
+        parts.display->set_picture_name(name);
+        set_notice_printer([](std::string_view line) { print_lines({std::string(line.substr(line.starts_with("veltrin: ") ? 9 : 0))}); });
     }
     clear_text_screen();
-    console_write(information_screen(name, file_header, info_header, console_is_utf8()));
-    console_write(verdict_text(status));
-    if (status != HeaderStatus::kConvertible) {
+    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+    console_write(verdict_text(picture.status));
+    if (picture.status != HeaderStatus::kConvertible) {
         print_lines(notes, true);
         console_flush();
         return kExitRefused;
     }
-    console_write(run_options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
+    OutputFile& output = *claimed.output;
+    const RunOptions options = command.options;
+    console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
     console_write("\n\tPress any Key...\n");
-    const std::string label_line = label_notice(derive_base_name(name));
+    const BaseName base_name = run_base_name(name, claimed.settings.output);
+    const std::string label_line = label_notice(base_name);
     if (!label_line.empty()) notes.push_back(label_line);
-    print_lines(notes, false);
+    print_lines(notes);
     console_flush();
     // Nobody can see the prompt: stop before anything is created.
     if (console_write_error() != 0) {
-        withdraw_output_claim();
+        output.withdraw();
         return kExitFailed;
     }
-    read_key();  // an extended key leaves its scan code for the key loop
+    Keyboard keyboard;
+    if (!claimed.settings.replay.empty()) keyboard.queue_codes(replayed_codes(claimed.settings.replay_bytes));
+    if (claimed.recording) keyboard.observe(&*claimed.recording);
+    keyboard.read_key();  // an extended key leaves its scan code for the key loop
 
-    const PictureReport load = load_picture(name);
-    if (load.failed()) {
-        std::fprintf(stderr, "%s\n", load.outcome.message().c_str());
-        return kExitFailed;
+    Session session(screen, *parts.display, keyboard);
+    session.run_options = options;
+    session.base_name = base_name;
+    session.info_header = picture.info;
+    session.output = &output;
+    session.recording = claimed.recording ? &*claimed.recording : nullptr;
+    session.vram_budget = claimed.settings.vram_tiles != 0 ? claimed.settings.vram_tiles : kSgdkUserTiles;
+    const std::string palette = [&] {
+        std::string text;
+        append_palette_block(text, base_name.name, read_palette(picture.bytes.bytes(), picture.info));
+        return text;
+    }();
+    Expected<Report<LoadedPicture>> loaded =
+        load_picture(session.screen, picture, name, options.sprite_mode, parts.display->shows_selection());
+    if (loaded.failed()) return fail(loaded.outcome());
+    std::vector<std::string> after;
+    if (Outcome begun = output.begin(palette, base_name.name, after); begun.failed()) return fail(begun);
+    after.insert(after.end(), loaded->warnings.begin(), loaded->warnings.end());
+    session.size_limits = loaded->value.size_limits;
+    session.used_colours = loaded->value.used_colours;
+    session.block_number = output.first_block();
+    if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
+
+    if (claimed.recording) {
+        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes);
     }
-    std::vector<std::string> after = load.warnings;
-    if (key_record_outcome().failed()) after.push_back(key_record_outcome().message());
-    print_lines(after, false);
-    if (!export_failures().empty()) {
-        for (const std::string& failure : export_failures()) std::fprintf(stderr, "%s\n", failure.c_str());
+    run_key_loop(session);
+    set_video_mode(session.screen, kTextMode);
+
+    std::vector<std::string> failures = session.exports.failures;
+    if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
+    if (claimed.recording) {
+        claimed.recording->finish();
+        if (claimed.recording->outcome().failed()) after.push_back(claimed.recording->outcome().message());
+    }
+    after.insert(after.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
+    print_lines(after);
+    if (!failures.empty()) {
+        print_lines(failures);
         return kExitFailed;
     }
     console_write("All done...\n");
@@ -238,25 +328,25 @@ int report_lost_output() {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
-    std::string picture;
+    RunParts parts;
     int status = kExitFailed;
     try {
-        status = run(argc, argv, picture);
+        status = run(argc, argv, parts);
     } catch (const std::bad_alloc&) {
         // Nothing here may allocate. The display hands the terminal back
         // first (normal screen, cooked mode), so the line lands where the user
         // sees it; the text-mode switch may need memory that is not there.
         console_flush();
         try {
-            active_display().end_selection();
+            if (parts.display != nullptr) parts.display->end_selection();
         } catch (...) {
         }
         try {
             if (screen.mode() != kTextMode) set_video_mode(kTextMode);
         } catch (const std::bad_alloc&) {
         }
-        if (picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
-        else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", picture.c_str());
+        if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
+        else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", parts.picture.c_str());
         return kExitFailed;
     }
     console_flush();

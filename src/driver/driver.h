@@ -23,7 +23,4 @@ std::string information_screen(const std::string& name, const BITMAPFILEHEADER& 
                                const BITMAPINFOHEADER& info, bool utf8);
 std::string verdict_text(HeaderStatus status);
 
-// Puts every record of the run back to its start (tests run several in one process).
-void reset_run_state();
-
 }  // namespace veltrin

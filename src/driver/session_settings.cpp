@@ -1,10 +1,10 @@
 // The session's environment variables, read once before anything is shown.
 #include "driver/session_settings.h"
 
+#include <charconv>
 #include <cstdlib>
 
-#include "console/keyboard.h"
-#include "selection/selection_state.h"
+#include "genesis/vram.h"
 #include "sys/fd_io.h"
 
 namespace veltrin {
@@ -18,7 +18,6 @@ std::string_view environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-
 }  // namespace
 
 std::vector<uint8_t> replayed_codes(std::string_view recording) {
@@ -26,22 +25,33 @@ std::vector<uint8_t> replayed_codes(std::string_view recording) {
     return {recording.begin(), recording.end()};
 }
 
-Outcome read_session_settings() {
+Expected<Settings> read_settings() {
+    Settings settings;
     const std::string_view append = environment("VELTRIN_APPEND");
     if (append != "" && append != "0" && append != "1") {
-        return Outcome::failure("veltrin: VELTRIN_APPEND='" + std::string(append) + "' is neither 1 nor 0");
+        return Outcome::failure("VELTRIN_APPEND='" + std::string(append) + "' is neither 1 nor 0");
     }
-    run_options.append = append == "1";
-    run_options.output_path = std::string(environment("VELTRIN_OUTPUT"));
+    settings.append = append == "1";
+    settings.output = std::string(environment("VELTRIN_OUTPUT"));
+    settings.record = std::string(environment("VELTRIN_RECORD"));
 
-    const std::string replay(environment("VELTRIN_REPLAY"));
-    if (replay.empty()) return {};
-    std::string recording;
-    if (Outcome read = read_whole_file(replay, recording); read.failed()) {
-        return read.in_context("veltrin: cannot read '" + replay + "': ", " (VELTRIN_REPLAY)");
+    if (const std::string_view tiles = environment("VELTRIN_VRAM_TILES"); !tiles.empty()) {
+        uint32_t count = 0;
+        const auto [end, error] = std::from_chars(tiles.data(), tiles.data() + tiles.size(), count);
+        if (error != std::errc{} || end != tiles.data() + tiles.size() || count == 0 || count > kVramTiles) {
+            return Outcome::failure("VELTRIN_VRAM_TILES='" + std::string(tiles) + "' is not a number of tiles from 1 to " +
+                                    std::to_string(kVramTiles));
+        }
+        settings.vram_tiles = count;
     }
-    queue_codes(replayed_codes(recording));
-    return {};
+
+    settings.replay = std::string(environment("VELTRIN_REPLAY"));
+    if (!settings.replay.empty()) {
+        if (Outcome read = read_whole_file(settings.replay, settings.replay_bytes); read.failed()) {
+            return read.in_context("cannot read '" + settings.replay + "': ", " (VELTRIN_REPLAY)");
+        }
+    }
+    return settings;
 }
 
 }  // namespace veltrin

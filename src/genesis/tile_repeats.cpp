@@ -31,6 +31,22 @@ void RepeatCount::add(TileMatch match) {
     }
 }
 
+RepeatCount& RepeatCount::operator+=(const RepeatCount& other) {
+    same += other.same;
+    flip_h += other.flip_h;
+    flip_v += other.flip_v;
+    flip_hv += other.flip_hv;
+    return *this;
+}
+
+RepeatCount& RepeatCount::operator-=(const RepeatCount& other) {
+    same -= other.same;
+    flip_h -= other.flip_h;
+    flip_v -= other.flip_v;
+    flip_hv -= other.flip_hv;
+    return *this;
+}
+
 std::size_t TileCatalog::Hash::operator()(const TileRows& tile) const {
     uint64_t h = 0xcbf29ce484222325u;
     for (uint32_t row : tile) h = (h ^ row) * 0x100000001b3u;

@@ -23,6 +23,8 @@ struct RepeatCount {
     uint32_t flipped() const { return flip_h + flip_v + flip_hv; }
     uint32_t total() const { return same + flipped(); }
     void add(TileMatch match);
+    RepeatCount& operator+=(const RepeatCount& other);
+    RepeatCount& operator-=(const RepeatCount& other);
     bool operator==(const RepeatCount&) const = default;
 };
 

@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace veltrin {
+#include "picture/bmp_headers.h"
 
-// One palette entry as the file holds it: blue, green, red (and a reserved byte).
-struct PaletteEntry {
-    uint8_t blue, green, red;
-};
+namespace veltrin {
 
 void append_palette_header(std::string& out, std::string_view base_name);
 // "\tdc.w\t$BGR\n" from values 0 to 15 each (the components >> 4).

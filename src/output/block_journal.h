@@ -1,41 +1,68 @@
-// The note beside the output that lets a later run cut back a block torn by a kill.
+// The note beside the output's real file that lets a later run mend what a
+// kill left: a block torn in the middle cut back, the companions made again.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 
-#include "sys/outcome.h"
+#include "sys/expected.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
-// When the run and its write helper are killed together, the block being
-// written stays torn. So before a block's first byte, a few bytes go to a
-// hidden file beside the output (".veltrin-DEV-INODE": short, so a long
-// picture name still works): which file, where the block starts and where
-// it will end. The write helper removes it once the block is whole or
-// undone (write_whole's `journal`); one left behind tells the next run what
-// to cut. It costs a create, a write and an unlink per block: about 40 µs
-// on ext4, against 2.7 ms for the smallest whole run.
+// The journal's path for the output: beside the file itself (a symbolic
+// link resolved), named by its device and inode (".veltrin-DEV-INODE",
+// short, so a long picture name still has room).
+std::string block_journal_path(const std::string& output, const FileIdentity& file);
+
+// What a journal says: the block about to take the file from `start` to
+// `end` bytes, and the block's first bytes, so that a later run cuts only
+// that block's torn remains, never blocks that came whole (from this or
+// another state of the file).
+struct JournalNote {
+    FileIdentity file;
+    uint64_t start = 0, end = 0;
+    std::string_view first_bytes;  // at most kProofBytes are kept
+};
+inline constexpr std::size_t kProofBytes = 4096;
+
+// One journal for the run's output. Written before every change of the
+// file, removed once the change and its companions are done; one left
+// behind means a kill came in between.
 class BlockJournal {
 public:
-    // Writes the journal for a block that takes the file at `output` (open as
-    // `fd`) from `start` bytes to `end`. Where it cannot be written (a folder
-    // that is not writable) there is none, and the block goes on without it.
-    void begin(const std::string& output, int fd, off_t start, off_t end);
-    // Its path, for the writer to remove; null when there is none.
-    const char* path() const { return path_.empty() ? nullptr : path_.c_str(); }
+    BlockJournal() = default;
+    BlockJournal(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
+
+    // Writes the note, replacing one there. Durable: synced, with its
+    // folder, before it returns.
+    [[nodiscard]] Outcome note(const JournalNote& note);
+    // Removes it (durable: and syncs the folder); nothing when there is none.
+    [[nodiscard]] Outcome clear();
+    const std::string& path() const { return path_; }
+    // Someone else (the write helper) removes the note.
+    void forget() { noted_ = false; }
 
 private:
     std::string path_;
+    bool durable_ = false;
+    bool noted_ = false;
 };
 
-// The journal's path for the file at `output` with this device and inode.
-std::string block_journal_path(const std::string& output, dev_t device, ino_t inode);
+// What a journal left by an earlier run did to the file.
+struct JournalMend {
+    bool found = false;           // there was a journal of ours: the companions may be out of step
+    bool cut = false;             // the file ended inside the noted block and was cut back
+    uint64_t cut_to = 0;
+    bool unproven = false;        // it noted a block the file does not hold: left as it is
+};
 
-// Looks for a journal left beside `output` (open as `fd`, for reading and
-// writing). When the file ends inside the block it describes, the file is
-// cut back to where the block began, and `note` says so; a block that came
-// whole is kept. The journal is removed either way.
-[[nodiscard]] Outcome cut_back_torn_block(const std::string& output, int fd, std::string& note);
+// Reads the journal at `path` for the file open as `fd` (with `facts`). When
+// the file ends inside the block it notes and holds that block's first
+// bytes, the file is cut back to where the block began; a block that came
+// whole, or bytes that are not the noted block's, are kept. The journal is
+// removed either way; one that is not a journal is left alone.
+[[nodiscard]] Expected<JournalMend> mend_from_journal(const std::string& path, int fd, const FileFacts& facts);
 
 }  // namespace veltrin

@@ -4,26 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include "sys/files.h"
 #include "sys/outcome.h"
 
 namespace veltrin {
 
-// The name of the copy: the output file's name followed by '~'.
+// The name of the copy: the file's name followed by '~'.
 std::string previous_output_name(const std::string& path);
 
-// Called before `path` is emptied to receive `new_text`. When `path` is a
-// regular file (a symbolic link is followed) whose bytes differ from
-// `new_text`, copies it to previous_output_name(path) (an empty file is not kept), replacing an older
-// copy only once the new one is whole; the copy gets the file's mode and, as
-// far as allowed, its owner. Fails with one line naming the files and the
-// reason when the copy cannot be made; succeeds also when there is nothing
-// to keep. `path` itself is never changed here. `kept`, when given, says
-// whether a copy was made and whether it replaced an older one.
 struct KeptCopy {
     bool made = false;
     bool replaced_older = false;
 };
-[[nodiscard]] Outcome keep_previous_output(const std::string& path, std::string_view new_text,
-                                           KeptCopy* kept = nullptr);
+
+// Called before the output, open as `fd`, is emptied to receive
+// `new_text`: when it holds something other than `new_text` (an empty file
+// is not kept), its bytes are copied to previous_output_name(path),
+// replacing an older copy only once the new one is whole and on the disk;
+// the copy gets the file's mode and, as far as allowed, its owner. While it
+// is written the copy has no name (or the short name `scratch`, which the
+// next run on this output removes), so a kill leaves nothing behind. Fails
+// with the reason alone; the output itself is never changed here.
+[[nodiscard]] Outcome keep_previous_output(const std::string& path, int fd, std::string_view new_text,
+                                           const std::string& scratch, KeptCopy& kept);
 
 }  // namespace veltrin

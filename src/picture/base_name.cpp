@@ -64,7 +64,7 @@ std::string label_notice(const BaseName& base) {
         if (i > 0) list += i + 1 == replaced.size() ? " and " : ", ";
         list += shown(static_cast<unsigned char>(replaced[i]));
     }
-    return "veltrin: labels use '" + base.name + "' (" + list + " cannot stand in an assembler label)";
+    return "labels use '" + base.name + "' (" + list + " cannot stand in an assembler label)";
 }
 
 }  // namespace veltrin

@@ -27,7 +27,7 @@ BaseName derive_base_name(std::string_view argument);
 std::string assembler_label(std::string_view base_name);
 
 // The line that tells the user the labels differ from the file's name
-// ("veltrin: labels use 'a_b' ('-' cannot stand in an assembler label)"),
+// ("labels use 'a_b' ('-' cannot stand in an assembler label)"),
 // or empty when they are the same.
 std::string label_notice(const BaseName& base);
 

@@ -3,9 +3,6 @@
 
 namespace veltrin {
 
-BITMAPFILEHEADER file_header{};
-BITMAPINFOHEADER info_header{};
-
 namespace {
 
 // Reads `width` bytes at `offset` as an unsigned little-endian value; bytes

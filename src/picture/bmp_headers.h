@@ -30,13 +30,14 @@ struct BITMAPINFOHEADER {
     uint32_t biClrImportant;
 };
 
+// One palette entry as the file holds it: blue, green, red (and a reserved byte).
+struct PaletteEntry {
+    uint8_t blue, green, red;
+};
+
 inline constexpr std::size_t kFileHeaderBytes = 14;
 inline constexpr std::size_t kInfoHeaderBytes = 40;
 inline constexpr std::size_t kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
-
-// The run's records: zero at start, filled once by read_picture_header.
-extern BITMAPFILEHEADER file_header;
-extern BITMAPINFOHEADER info_header;
 
 // Copies up to 54 bytes over zeroed records, little-endian; fields past the
 // end of the bytes stay zero, a field cut short is filled from its low byte up.

@@ -61,7 +61,7 @@ std::string foreign_kind(std::span<const uint8_t> bytes, const BITMAPINFOHEADER&
 
 std::string explain_picture(const std::string& name, std::span<const uint8_t> first_bytes,
                             const BITMAPINFOHEADER& info, HeaderStatus status) {
-    const std::string lead = "veltrin: '" + name + "' is ";
+    const std::string lead = "'" + name + "' is ";
     const std::string kind = foreign_kind(first_bytes, info);
     const std::string fix = remedy(name, kind.empty() ? info.biBitCount : 0);
     if (status == HeaderStatus::kConvertible) {

@@ -12,8 +12,6 @@
 
 namespace veltrin {
 
-PictureFile picture_file;
-
 namespace {
 
 // Reads from `fd` into `file` until it holds `wanted` bytes or the file
@@ -50,40 +48,39 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
     return status;
 }
 
-HeaderStatus read_picture_header(const std::string& name, PictureReport& report) {
-    file_header = {};
-    info_header = {};
-    picture_file = {};
+Report<PictureRead> read_picture_header(const std::string& name) {
+    Report<PictureRead> report;
+    PictureRead& read = report.value;
     UniqueFd file;
     if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
-        report.outcome = opened.in_context("veltrin: cannot open '" + name + "': ");
-        return HeaderStatus::kCannotOpen;
+        read.unreadable = opened.in_context("cannot open '" + name + "': ");
+        return report;
     }
+    PictureFile& bytes = read.bytes;
     struct stat status {};
     if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        picture_file.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
+        bytes.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
     }
     // A directory opens on Linux but cannot be read.
-    if (Outcome got = read_until(file.get(), picture_file, kHeaderBytes); got.failed()) {
-        picture_file = {};
-        report.outcome = got.in_context("veltrin: cannot read '" + name + "': ");
-        return HeaderStatus::kCannotOpen;
+    if (Outcome got = read_until(file.get(), bytes, kHeaderBytes); got.failed()) {
+        bytes = {};
+        read.unreadable = got.in_context("cannot read '" + name + "': ");
+        return report;
     }
-    const std::span<const uint8_t> first(picture_file.block.data(), picture_file.size);
-    decode_picture_header(first, file_header, info_header);
-    const HeaderStatus verdict = judge_picture_header(info_header);
-    std::string explanation = explain_picture(name, first, info_header, verdict);
+    const std::span<const uint8_t> first(bytes.block.data(), bytes.size);
+    decode_picture_header(first, read.file, read.info);
+    read.status = judge_picture_header(read.info);
+    std::string explanation = explain_picture(name, first, read.info, read.status);
     if (!explanation.empty()) report.warnings.push_back(std::move(explanation));
-    if (verdict == HeaderStatus::kConvertible) {
-        picture_file.outcome =
-            read_until(file.get(), picture_file, SIZE_MAX).in_context("veltrin: cannot read '" + name + "': ");
+    if (read.status == HeaderStatus::kConvertible) {
+        bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
     } else {
-        picture_file = {};
+        bytes = {};
     }
-    return verdict;
+    return report;
 }
 
 }  // namespace veltrin

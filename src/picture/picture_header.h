@@ -7,7 +7,7 @@
 
 #include "memory/zeroed_bytes.h"
 #include "picture/bmp_headers.h"
-#include "picture/picture_report.h"
+#include "sys/expected.h"
 
 namespace veltrin {
 
@@ -34,20 +34,28 @@ struct PictureFile {
     Outcome outcome;
     std::span<const uint8_t> bytes() const { return {block.data(), size}; }
 };
-extern PictureFile picture_file;
+
+// What the header reader found: the verdict, the two records, and for a
+// convertible picture the whole file.
+struct PictureRead {
+    HeaderStatus status = HeaderStatus::kCannotOpen;
+    Outcome unreadable;  // why a kCannotOpen file could not be opened or read
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    PictureFile bytes;
+};
 
 // The verdict on already decoded records.
 HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 
-// Opens `name`, fills the run's two records from its first 54 bytes and
-// judges them; prints nothing. For a convertible picture it goes on to read
-// the whole file into picture_file (a refused one is read no further). A
-// file that cannot be opened or read leaves the records zero, gives
-// kCannotOpen and the reason in `report.outcome`. A
-// refused picture, or an accepted one whose first bytes say it is no
-// Windows BMP, gets a line in `report.warnings` that says what the file is
-// and how to make a picture veltrin takes.
-HeaderStatus read_picture_header(const std::string& name, PictureReport& report);
+// Opens `name`, fills the two records from its first 54 bytes and judges
+// them; prints nothing. For a convertible picture it goes on to read the
+// whole file (a refused one is read no further). A file that cannot be
+// opened or read leaves the records zero and gives kCannotOpen, with the
+// reason in `unreadable`. A refused picture, or an accepted
+// one whose first bytes say it is no Windows BMP, gets a line that says what
+// the file is and how to make a picture veltrin takes.
+Report<PictureRead> read_picture_header(const std::string& name);
 
 // That line, from the file's first bytes and the decoded records; empty when
 // there is nothing to say.

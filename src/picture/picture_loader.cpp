@@ -1,24 +1,9 @@
-// The picture loader: palette, size limits and pixel rows, then the key loop.
+// The picture loader: palette, size limits and pixel rows onto the screen model.
 #include "picture/picture_loader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
-#include "output/asm_source.h"
-#include "output/existing_output.h"
-#include "output/output_claim.h"
-#include "output/previous_output.h"
-#include "picture/picture_header.h"
-#include "screen/video.h"
-#include "selection/key_loop.h"
-#include "selection/selection_state.h"
-#include "sys/fd_io.h"
-#include "sys/signal_hold.h"
-#include "sys/unique_fd.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -41,81 +26,6 @@ uint16_t size_limit(uint32_t side, bool sprite_mode) {
     uint32_t tiles = std::min<uint32_t>(side / 8, 4);
     if (side % 8 != 0) ++tiles;
     return static_cast<uint16_t>(8 * tiles);
-}
-
-// Empties the output and writes the palette block: through the claimed
-// descriptor when the run holds one, so the file written is the file locked.
-// Without a claim it is opened here, never waiting (a FIFO fails at once),
-// and refused when it is not a regular file.
-Outcome write_new_output(const std::string& path, const std::string& text) {
-    UniqueFd opened;
-    int fd = claimed_output_fd();
-    Outcome result;
-    if (fd < 0) {
-        result = opened.open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
-        if (result.failed() && result.error_number() == ENXIO) result = Outcome::failure("not a regular file", ENXIO);
-        fd = opened.get();
-    }
-    struct stat status {};
-    if (result.ok() && fstat(fd, &status) != 0) result = Outcome::from_errno();
-    if (result.ok() && !S_ISREG(status.st_mode)) result = Outcome::failure("not a regular file");
-    // An empty file (the one the claim just made) is not truncated: on ext4
-    // a truncation to 0 makes the next close wait for the data to be
-    // written out, which would cost the first export's close ~10 ms.
-    if (result.ok() && status.st_size != 0 && ftruncate(fd, 0) != 0) result = Outcome::from_errno();
-    if (result.ok() && lseek(fd, 0, SEEK_SET) != 0) result = Outcome::from_errno();
-    if (result.ok()) result = write_fully(fd, text.data(), text.size());
-    if (Outcome closed = opened.close(); result.ok()) result = std::move(closed);
-    return result.in_context("veltrin: cannot create '" + path + "': ");
-}
-
-// With VELTRIN_APPEND: an output of this picture that is there is kept and
-// gone on with; `first_block` becomes the number after its last block. False
-// in `found` when there is none, so the run starts one as always.
-Outcome check_append(const std::string& path, const std::string& palette, const BaseName& base_name,
-                     uint16_t& first_block, bool& found) {
-    auto refusal = [&](const Outcome& reason) {
-        return reason.in_context("veltrin: cannot append to '" + path + "': ", " (VELTRIN_APPEND)");
-    };
-    found = false;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) return {};
-        return refusal(Outcome::from_errno());
-    }
-    if (!S_ISREG(status.st_mode)) return refusal(Outcome::failure("it is not a regular file"));
-    // An empty file is one the run's claim has just made: there is nothing to go on with.
-    if (status.st_size == 0) return {};
-    std::string text;
-    if (Outcome read = read_whole_file(path, text); read.failed()) {
-        return refusal(read);
-    }
-    OutputBlocks blocks;
-    if (Outcome parsed = parse_output_blocks(text, palette, base_name.name, blocks); parsed.failed()) {
-        return refusal(parsed);
-    }
-    // A block more would wrap the 16-bit counter and repeat block 0's labels.
-    if (blocks.blocks > 0xFFFF) return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
-    found = true;
-    first_block = static_cast<uint16_t>(blocks.blocks);
-    if (blocks.empty_tile) run_options.empty_first_tile = false;
-    return {};
-}
-
-// The line that names the copy a run set aside, for after the run.
-std::string kept_copy_line(const std::string& path, const KeptCopy& kept) {
-    const std::string copy = previous_output_name(path);
-    const uint64_t blocks = count_block_headers(copy);
-    return "veltrin: the previous '" + path + "' (" + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks") +
-           ") is kept as '" + copy + "'" + (kept.replaced_older ? ", replacing the older copy" : "");
-}
-
-Outcome create_output(const std::string& path, const std::string& text) {
-    // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
-    // large earlier output takes long enough for one to land between the
-    // truncation and the palette and leave an empty file.
-    const SignalHold hold;
-    return write_new_output(path, text);
 }
 
 }  // namespace
@@ -145,13 +55,6 @@ std::array<PaletteEntry, 16> read_palette(std::span<const uint8_t> file_bytes, c
     return palette;
 }
 
-std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,
-                               std::string_view label) {
-    std::string text;
-    append_palette_block(text, label, read_palette(file_bytes, info));
-    return text;
-}
-
 uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
     const uint64_t pixel_bytes = pixel_bytes_of(info.biWidth);
     const uint64_t row_bytes = row_bytes_of(info.biWidth);
@@ -171,12 +74,12 @@ namespace {
 // rows, the screen's size or more, becomes the store itself, since the
 // screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
 // already plotted are given back as the loop goes.
-void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info,
-               ZeroedBytes* done_with) {
+void plot_rows(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
+               const BITMAPINFOHEADER& info, ZeroedBytes* done_with) {
     const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
     for (int i = 0; i < 16; ++i) {
         const PaletteEntry& entry = palette[i];
-        set_dac_colour(static_cast<uint16_t>(i), entry.red >> 2, entry.green >> 2, entry.blue >> 2);
+        set_dac_colour(screen, static_cast<uint16_t>(i), entry.red >> 2, entry.green >> 2, entry.blue >> 2);
     }
 
     const uint64_t width = info.biWidth;
@@ -226,60 +129,72 @@ void plot_rows(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file
 
 }  // namespace
 
-void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
-    plot_rows(file_bytes, file, info, nullptr);
+void plot_picture(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
+                  const BITMAPINFOHEADER& info) {
+    plot_rows(screen, file_bytes, file, info, nullptr);
 }
 
-void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
-    plot_rows({block.data(), size}, file, info, &block);
+void plot_picture(ScreenModel& screen, ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
+                  const BITMAPINFOHEADER& info) {
+    plot_rows(screen, {block.data(), size}, file, info, &block);
 }
 
-BaseName run_base_name(const std::string& name) {
+uint16_t used_colours(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    const uint64_t width = info.biWidth;
+    const uint64_t pixel_bytes = pixel_bytes_of(width), row_bytes = row_bytes_of(width);
+    const uint64_t rows = rows_in_file(file_bytes, file, info);
+    if (width == 0 || rows == 0) return 0;
+    // Which bytes occur first, then their nibbles: one pass over the rows.
+    std::array<bool, 256> seen{};
+    uint16_t used = 0;
+    // An odd width's last byte holds one pixel: its low nibble is not the picture's.
+    const uint64_t whole_bytes = width / 2;
+    for (uint64_t k = 0; k < rows; ++k) {
+        const uint64_t start = file.bfOffBits + k * row_bytes;
+        const uint64_t end = std::min<uint64_t>(start + whole_bytes, file_bytes.size());
+        for (uint64_t at = start; at < end; ++at) seen[file_bytes[at]] = true;
+        if (width % 2 != 0 && start + pixel_bytes <= file_bytes.size()) {
+            used |= static_cast<uint16_t>(1u << (file_bytes[start + pixel_bytes - 1] >> 4));
+        }
+    }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (seen[byte]) used |= static_cast<uint16_t>(1u << (byte >> 4) | 1u << (byte & 15));
+    }
+    return used;
+}
+
+BaseName run_base_name(const std::string& name, const std::string& output_setting) {
     BaseName base_name = derive_base_name(name);
-    base_name.output_path = run_options.output_path;
+    base_name.output_path = output_setting;
+    // A folder takes the file NAME.s would be, as cp does.
+    if (Expected<FileFacts> facts = facts_at(output_setting); !output_setting.empty() && facts.ok() && facts->directory) {
+        const bool slash = output_setting.back() == '/';
+        base_name.output_path = output_setting + (slash ? "" : "/") +
+                                (base_name.file_name.empty() ? base_name.name : base_name.file_name) + ".s";
+    }
     return base_name;
 }
 
-PictureReport load_picture(const std::string& name) {
-    PictureReport report;
-    if (picture_file.outcome.failed()) {
-        report.outcome = std::move(picture_file.outcome);
-        picture_file = {};
-        return report;
+Expected<Report<LoadedPicture>> load_picture(ScreenModel& screen, PictureRead& read, const std::string& name,
+                                             bool sprite_mode, bool with_used_colours) {
+    if (read.bytes.outcome.failed()) {
+        Outcome failure = std::move(read.bytes.outcome);
+        read.bytes = {};
+        return failure;
     }
-    const std::span<const uint8_t> bytes = picture_file.bytes();
-    const BaseName base_name = run_base_name(name);
-    const std::string output = base_name.output_file();
-    const std::string palette = palette_block_text(bytes, info_header, base_name.name);
-    uint16_t first_block = 0;
-    bool appending = false;
-    if (run_options.append) {
-        report.outcome = check_append(output, palette, base_name, first_block, appending);
-        if (report.failed()) return report;
-    }
-    if (!appending) {
-        KeptCopy kept;
-        report.outcome = keep_previous_output(output, palette, &kept);
-        if (report.failed()) return report;
-        report.outcome = create_output(output, palette);
-        if (report.failed()) return report;
-        if (kept.made) report.warnings.push_back(kept_copy_line(output, kept));
-    }
-
-    const uint64_t height = picture_height_magnitude(info_header);
-    const uint64_t rows = rows_in_file(bytes, file_header, info_header);
+    Report<LoadedPicture> report;
+    const std::span<const uint8_t> bytes = read.bytes.bytes();
+    const uint64_t height = picture_height_magnitude(read.info);
+    const uint64_t rows = rows_in_file(bytes, read.file, read.info);
     if (rows < height) {
-        report.warnings.push_back("veltrin: '" + name + "' ends after " + std::to_string(rows) + " of its " +
+        report.warnings.push_back("'" + name + "' ends after " + std::to_string(rows) + " of its " +
                                   std::to_string(height) + " rows; the missing rows show colour 0");
     }
-
-    set_video_mode(kGraphicsMode);
-    size_limits = compute_size_limits(info_header, run_options.sprite_mode);
-    plot_picture(picture_file.block, picture_file.size, file_header, info_header);
-    picture_file = {};  // from here the screen is the only copy of the picture
-
-    run_key_loop(base_name, first_block);
-    set_video_mode(kTextMode);
+    report.value.used_colours = with_used_colours ? used_colours(bytes, read.file, read.info) : 0xFFFF;
+    set_video_mode(screen, kGraphicsMode);
+    report.value.size_limits = compute_size_limits(read.info, sprite_mode);
+    plot_picture(screen, read.bytes.block, read.bytes.size, read.file, read.info);
+    read.bytes = {};  // from here the screen is the only copy of the picture
     return report;
 }
 

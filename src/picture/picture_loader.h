@@ -1,20 +1,25 @@
-// Loading the picture onto the screen and running the selection on it.
+// Loading the picture onto the screen model: palette, size limits, pixel rows.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "memory/zeroed_bytes.h"
-#include "output/asm_source.h"
 #include "picture/base_name.h"
 #include "picture/bmp_headers.h"
-#include "picture/picture_report.h"
-#include "selection/selection_state.h"
+#include "picture/picture_header.h"
+#include "screen/video.h"
+#include "sys/expected.h"
 
 namespace veltrin {
+
+// The largest frame width and height in pixels.
+struct SizeLimits {
+    uint16_t width_limit;
+    uint16_t height_limit;
+};
 
 SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode);
 
@@ -34,27 +39,36 @@ uint64_t rows_in_file(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADE
 
 // Gives the screen the picture's 16 colours and plots its rows from the
 // bytes of the whole file. Bytes past the end of the file count as 0.
-void plot_picture(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
+void plot_picture(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
+                  const BITMAPINFOHEADER& info);
 // The same from the block that holds the file's first `size` bytes, which the
 // plotting uses up: the screen may keep it as its store (a file that holds
 // all its rows, the screen's size or more), or the rows already plotted are
 // given back to the system as they go.
-void plot_picture(ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
+void plot_picture(ScreenModel& screen, ZeroedBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
+                  const BITMAPINFOHEADER& info);
 
-// The palette block for the picture's palette, under the labels of `label`.
-std::string palette_block_text(std::span<const uint8_t> file_bytes, const BITMAPINFOHEADER& info,
-                               std::string_view label);
+// The palette entries the pixels of the picture's rows use, entry i in bit i.
+uint16_t used_colours(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
 
-// The base name of the picture `name` with the output this run writes
-// (VELTRIN_OUTPUT's file, or NAME.s beside the picture).
-BaseName run_base_name(const std::string& name);
+// The base name of the picture `name` with the output this run writes:
+// `output_setting` (VELTRIN_OUTPUT) when set, NAME.s inside it when that is
+// a folder, or NAME.s beside the picture.
+BaseName run_base_name(const std::string& name, const std::string& output_setting);
 
-// The whole conversion: keeps a differing previous output as NAME.s~,
-// creates the output file with the palette block, shows the picture, runs
-// the key loop and returns to text mode. It prints nothing: when the picture
-// cannot be read again, the previous output cannot be kept or the output
-// cannot be created, nothing is shown or emptied and the report's error says
-// why; a picture that ends before its rows is shown and gets a warning.
-PictureReport load_picture(const std::string& name);
+// What the loaded picture gives the selection.
+struct LoadedPicture {
+    SizeLimits size_limits{};
+    uint16_t used_colours = 0;
+};
+
+// Shows the picture: graphics mode, its 16 colours, its rows; from here the
+// screen model is the only copy of it (`read` gives its bytes up). Fails
+// when the file could not be read whole; a picture that ends before its rows
+// is shown and gets a warning.
+// `with_used_colours` counts the entries the pixels use (a pass over the
+// whole picture: only for a display that shows it).
+Expected<Report<LoadedPicture>> load_picture(ScreenModel& screen, PictureRead& read, const std::string& name,
+                                             bool sprite_mode, bool with_used_colours);
 
 }  // namespace veltrin

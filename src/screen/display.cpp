@@ -1,4 +1,4 @@
-// The run's active display and where its notices go.
+// Where the displays' notices go.
 #include "screen/display.h"
 
 namespace veltrin {
@@ -6,17 +6,7 @@ namespace veltrin {
 namespace {
 NoticePrinter notice_printer = nullptr;
 
-std::unique_ptr<Display>& slot() {
-    static std::unique_ptr<Display> display = std::make_unique<HeadlessDisplay>();
-    return display;
-}
 }  // namespace
-
-Display& active_display() { return *slot(); }
-
-void install_display(std::unique_ptr<Display> display) {
-    slot() = display ? std::move(display) : std::make_unique<HeadlessDisplay>();
-}
 
 void set_notice_printer(NoticePrinter printer) { notice_printer = printer; }
 

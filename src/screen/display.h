@@ -107,8 +107,4 @@ using NoticePrinter = void (*)(std::string_view line);
 void set_notice_printer(NoticePrinter printer);
 void display_notice(std::string_view line);
 
-// The display chosen at start; headless until another is installed.
-Display& active_display();
-void install_display(std::unique_ptr<Display> display);
-
 }  // namespace veltrin

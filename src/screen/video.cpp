@@ -134,16 +134,22 @@ Rgb8 colour_to_rgb8(Rgb6 colour) {
     return {component_to_8bit(colour.red), component_to_8bit(colour.green), component_to_8bit(colour.blue)};
 }
 
-void set_video_mode(uint16_t mode) {
+void set_video_mode(ScreenModel& model, uint16_t mode) {
     // The displays see the switch through mode() and generation() when they
     // next look; the model calls no one.
-    screen.set_mode(static_cast<uint8_t>(mode));
+    model.set_mode(static_cast<uint8_t>(mode));
 }
 
-void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {
+void set_dac_colour(ScreenModel& model, uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {
     // The DAC keeps six bits of each component.
-    screen.set_colour(static_cast<uint8_t>(index), {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
-                                                   static_cast<uint8_t>(blue & 63)});
+    model.set_colour(static_cast<uint8_t>(index), {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
+                                                  static_cast<uint8_t>(blue & 63)});
+}
+
+void set_video_mode(uint16_t mode) { set_video_mode(screen, mode); }
+
+void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {
+    set_dac_colour(screen, index, red, green, blue);
 }
 
 }  // namespace veltrin

@@ -157,4 +157,12 @@ inline void write_pixel(uint16_t colour, uint16_t column, uint16_t row) {
 }
 inline uint16_t read_pixel(uint16_t column, uint16_t row) { return screen.get(column, row); }
 
+// The same operations on a screen model the caller names.
+void set_video_mode(ScreenModel& model, uint16_t mode);
+void set_dac_colour(ScreenModel& model, uint16_t index, uint16_t red, uint16_t green, uint16_t blue);
+inline void write_pixel(ScreenModel& model, uint16_t colour, uint16_t column, uint16_t row) {
+    model.put(column, row, static_cast<uint8_t>(colour));
+}
+inline uint16_t read_pixel(const ScreenModel& model, uint16_t column, uint16_t row) { return model.get(column, row); }
+
 }  // namespace veltrin

@@ -2,40 +2,31 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "picture/base_name.h"
 #include "screen/display.h"
+#include "selection/session.h"
 
 namespace veltrin {
 
-// Runs until Esc (or the end of the keys, which counts as Esc). Blocks are
-// numbered from `first_block` (after those an appended file holds).
-void run_key_loop(const BaseName& base_name, uint16_t first_block = 0);
-
-// The failed exports of the last key loop, one line each
-// ("veltrin: cannot write 'FILE': reason"), for the driver to report.
-const std::vector<std::string>& export_failures();
-
-// Forgets the blocks, the exports and the notice of the last loop, and numbers
-// the next block `first_block` (run_key_loop starts so; tests too).
-void reset_session(uint16_t first_block = 0);
-
-// Told after each block the loop exports (true) and each it undoes (false),
-// so that the key recording stays the recipe of the file; nullptr stops.
-using BlockObserver = void (*)(bool exported);
-void observe_blocks(BlockObserver observer);
+// Runs until Esc (or the end of the keys, which counts as Esc): brings the
+// display up, draws the frame, carries out keys from the session's
+// keyboard, and takes the display down again. The session's block_number
+// is the first block's (after those an appended file holds).
+void run_key_loop(Session& session);
 
 // Carries out one key code or request as the loop does; false once the loop
 // should end.
-bool handle_key(int code, const BaseName& base_name);
+bool handle_key(Session& session, int code);
 
 // The selection as the display is told it before each key.
-SelectionView selection_view(const BaseName& base_name);
+SelectionView selection_view(Session& session);
 
 // The largest frame side the size keys reach: the limit rounded up to whole
 // tiles, at least one tile.
 uint16_t reachable_limit(uint16_t limit);
+
+// How many tiles of a run its repeat figures look at: VRAM holds no more,
+// and looking at all of a huge picture's would cost more than its export.
+inline constexpr uint32_t kRepeatTiles = kVramTiles;
 
 }  // namespace veltrin

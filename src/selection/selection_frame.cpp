@@ -8,7 +8,6 @@
 #include "selection/selection_frame.h"
 
 #include "screen/video.h"
-#include "selection/selection_state.h"
 
 namespace veltrin {
 
@@ -22,8 +21,7 @@ struct Outline {
     uint32_t column_base;
 };
 
-Outline outline() {
-    const SelectionFrame& f = selection_frame;
+Outline outline(const SelectionFrame& f) {
     Outline o{};
     o.x = f.x;
     o.y = f.y;
@@ -35,68 +33,68 @@ Outline outline() {
     return o;
 }
 
-void ensure_slots(const Outline& o) {
+void ensure_slots(Session& session, const Outline& o) {
     // B slots for the rows, h for the columns (h + 1 when h is odd).
-    const uint16_t h = selection_frame.height;
+    const uint16_t h = session.selection_frame.height;
     std::size_t needed = o.column_base + h + h % 2u;
-    if (frame_save_area.slots.size() < needed) frame_save_area.slots.resize(needed, 0);
+    std::vector<uint16_t>& slots = session.frame_save_area.slots;
+    if (slots.size() < needed) slots.resize(needed, 0);
 }
 
 }  // namespace
 
-void draw_frame() {
-    const Outline o = outline();
-    ensure_slots(o);
-    auto& slot = frame_save_area.slots;
-    const uint16_t colour = selection_frame.colour;
+void draw_frame(Session& session) {
+    const Outline o = outline(session.selection_frame);
+    ensure_slots(session, o);
+    auto& slot = session.frame_save_area.slots;
+    ScreenModel& screen = session.screen;
+    const uint16_t colour = session.selection_frame.colour;
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        slot[i - o.x] = read_pixel(static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        slot[i - o.x + 1] = read_pixel(static_cast<uint16_t>(i), o.bottom);
+        slot[i - o.x] = read_pixel(screen, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        slot[i - o.x + 1] = read_pixel(screen, static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        slot[o.column_base + j - o.y] = read_pixel(static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        slot[o.column_base + j - o.y + 1] = read_pixel(o.right, static_cast<uint16_t>(j));
+        slot[o.column_base + j - o.y] = read_pixel(screen, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        slot[o.column_base + j - o.y + 1] = read_pixel(screen, o.right, static_cast<uint16_t>(j));
     }
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        write_pixel(colour, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        write_pixel(colour, static_cast<uint16_t>(i), o.bottom);
+        write_pixel(screen, colour, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        write_pixel(screen, colour, static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        write_pixel(colour, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        write_pixel(colour, o.right, static_cast<uint16_t>(j));
+        write_pixel(screen, colour, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        write_pixel(screen, colour, o.right, static_cast<uint16_t>(j));
     }
 }
 
-void erase_frame() {
-    const Outline o = outline();
-    ensure_slots(o);
-    const auto& slot = frame_save_area.slots;
+void erase_frame(Session& session) {
+    const Outline o = outline(session.selection_frame);
+    ensure_slots(session, o);
+    const auto& slot = session.frame_save_area.slots;
+    ScreenModel& screen = session.screen;
     for (uint32_t i = o.x; i < o.x_end; i += 2) {
-        write_pixel(slot[i - o.x] & 0xFF, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
-        write_pixel(slot[i - o.x + 1] & 0xFF, static_cast<uint16_t>(i), o.bottom);
+        write_pixel(screen, slot[i - o.x] & 0xFF, static_cast<uint16_t>(i), static_cast<uint16_t>(o.y));
+        write_pixel(screen, slot[i - o.x + 1] & 0xFF, static_cast<uint16_t>(i), o.bottom);
     }
     for (uint32_t j = o.y; j < o.y_end; j += 2) {
-        write_pixel(slot[o.column_base + j - o.y] & 0xFF, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
-        write_pixel(slot[o.column_base + j - o.y + 1] & 0xFF, o.right, static_cast<uint16_t>(j));
+        write_pixel(screen, slot[o.column_base + j - o.y] & 0xFF, static_cast<uint16_t>(o.x), static_cast<uint16_t>(j));
+        write_pixel(screen, slot[o.column_base + j - o.y + 1] & 0xFF, o.right, static_cast<uint16_t>(j));
     }
 }
 
-void reset_frame() {
-    selection_frame.x = 0;
-    selection_frame.y = 0;
-    selection_frame.width = 8;
-    selection_frame.height = 8;
-    selection_frame.colour = 0;
-    draw_frame();
+void reset_frame(Session& session) {
+    session.selection_frame = {0, 0, 8, 8, 0};
+    draw_frame(session);
 }
 
-void set_frame_geometry(uint16_t width, uint16_t height, uint16_t x, uint16_t y) {
-    erase_frame();
-    selection_frame.width = width;
-    selection_frame.height = height;
-    selection_frame.x = x;
-    selection_frame.y = y;
-    draw_frame();
+void set_frame_geometry(Session& session, uint16_t width, uint16_t height, uint16_t x, uint16_t y) {
+    erase_frame(session);
+    SelectionFrame& frame = session.selection_frame;
+    frame.width = width;
+    frame.height = height;
+    frame.x = x;
+    frame.y = y;
+    draw_frame(session);
 }
 
 }  // namespace veltrin

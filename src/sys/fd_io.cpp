@@ -39,6 +39,18 @@ Outcome write_fully(int fd, const char* data, std::size_t size) {
     return {};
 }
 
+Outcome write_fully_at(int fd, off_t offset, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::pwrite(fd, text.data(), text.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Outcome::from_errno();
+        if (n == 0) return Outcome::from_errno(EIO);
+        text.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return {};
+}
+
 bool holds_at(int fd, off_t offset, std::string_view text) {
     char buffer[1 << 16];
     while (!text.empty()) {
@@ -71,6 +83,23 @@ Outcome read_whole_file(const std::string& path, std::string& bytes) {
         }
         if (held < bytes.size()) break;
         bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(held);
+    return {};
+}
+
+Outcome read_whole_descriptor(int fd, std::string& bytes) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return Outcome::from_errno();
+    bytes.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t held = 0;
+    for (;;) {
+        if (held == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::pread(fd, bytes.data() + held, bytes.size() - held, static_cast<off_t>(held));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Outcome::from_errno();
+        if (n == 0) break;
+        held += static_cast<std::size_t>(n);
     }
     bytes.resize(held);
     return {};

@@ -23,6 +23,9 @@ struct ReadCount {
 // Writes all of `size` bytes, or gives the reason (EIO when a write took nothing).
 [[nodiscard]] Outcome write_fully(int fd, const char* data, std::size_t size);
 
+// Writes all of `text` at `offset` (pwrite: the file position stays).
+[[nodiscard]] Outcome write_fully_at(int fd, off_t offset, std::string_view text);
+
 // Whether the file holds exactly `text` from `offset` on (read with pread,
 // so the file position stays); false also when it cannot be read.
 [[nodiscard]] bool holds_at(int fd, off_t offset, std::string_view text);
@@ -31,6 +34,9 @@ struct ReadCount {
 // without waiting, so a FIFO that has no writer fails or reads empty instead
 // of hanging; the reason alone on failure.
 [[nodiscard]] Outcome read_whole_file(const std::string& path, std::string& bytes);
+
+// The whole file open as `fd`, read by offset from its start (its position stays).
+[[nodiscard]] Outcome read_whole_descriptor(int fd, std::string& bytes);
 
 // The template for mkostemp of a temporary file beside `path`: a dot and six
 // random characters in the same folder, so a long file name still has room.

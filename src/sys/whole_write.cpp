@@ -20,6 +20,7 @@ struct WriteJob {
     off_t undo_to;
     const char* journal;  // removed once the block is whole or undone; may be null
     pid_t run;            // the process the helper writes for; 0 when there is no helper
+    int let_go;           // closed by the helper first, or -1
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
     bool complete;  // every byte is in the file
 };
@@ -88,6 +89,8 @@ __attribute__((no_sanitize("address"))) int helper_main(void* argument) {
     const uint64_t all_signals = ~uint64_t{0};
     syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all_signals, nullptr, sizeof all_signals);
     syscall(SYS_setsid);
+    auto* job = static_cast<WriteJob*>(argument);
+    if (job->let_go >= 0) syscall(SYS_close, job->let_go);
     return run_job(argument);
 }
 
@@ -124,8 +127,8 @@ Outcome run(WriteJob& job) {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal) {
-    WriteJob job{fd, &source, undo_to, journal, 0, 0, false};
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal, int let_go) {
+    WriteJob job{fd, &source, undo_to, journal, 0, let_go, 0, false};
     return run(job);
 }
 

@@ -46,6 +46,9 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 // writing for a run that is gone. When the helper is killed or cannot be
 // waited for, the undo is done here. Without the helper (clone refused) the
 // same is done here. Not reentrant: one block at a time.
-[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal = nullptr);
+// `let_go`, when not -1, is a descriptor the helper closes at once: a name
+// lock it must not keep once its run is gone.
+[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal = nullptr,
+                                  int let_go = -1);
 
 }  // namespace veltrin

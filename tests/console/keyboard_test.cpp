@@ -28,8 +28,10 @@ TEST(DisplayKeys, OnlyAUOfItsOwnBecomesTheUndoRequest) {
     }
 }
 
-std::string observed;
-void observe(uint8_t code) { observed += static_cast<char>(code); }
+struct Observer final : KeyObserver {
+    void key_consumed(uint8_t code) override { observed += static_cast<char>(code); }
+    std::string observed;
+};
 
 // A source that gives one batch of display keys, then ends.
 class OneBatch final : public KeySource {
@@ -49,18 +51,16 @@ private:
 };
 
 TEST(KeyQueue, QueuedCodesComeFirstAndRequestsAreNotObserved) {
-    reset_keyboard();
+    Keyboard keyboard;
     OneBatch source("Mu\r");
-    use_key_source(&source);
-    observed.clear();
-    observe_keys(observe);
-    queue_codes({' ', 'r'});
+    keyboard.use_source(&source);
+    Observer observer;
+    keyboard.observe(&observer);
+    keyboard.queue_codes({' ', 'r'});
     std::vector<int> read;
-    for (int key = read_key(); key != kEndOfInput; key = read_key()) read.push_back(key);
+    for (int key = keyboard.read_key(); key != kEndOfInput; key = keyboard.read_key()) read.push_back(key);
     EXPECT_EQ(read, (std::vector<int>{' ', 'r', 'M', kUndoRequest, 13}));
-    EXPECT_EQ(observed, " rM\r");
-    observe_keys(nullptr);
-    reset_keyboard();
+    EXPECT_EQ(observer.observed, " rM\r");
 }
 
 }  // namespace

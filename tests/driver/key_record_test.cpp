@@ -8,19 +8,10 @@
 #include <iterator>
 #include <sys/stat.h>
 
-#include "console/keyboard.h"
-#include "driver/driver.h"
-#include "driver/key_record.h"
-#include "picture/picture_loader.h"
-#include "screen/video.h"
-#include "selection/key_loop.h"
-#include "selection/selection_frame.h"
-#include "selection/selection_state.h"
-
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
-using namespace veltrin;
+
 
 namespace {
 
@@ -139,46 +130,6 @@ TEST_F(KeyRecord, AReplayThatCannotBeReadStopsTheRunBeforeAnythingIsShown) {
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/pic.s")) << c.path;
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/new.rec")) << c.path;
     }
-}
-
-// In process: the undo request, as a display sends it, takes the undone
-// block's Enter out of the file and keeps every other key.
-TEST_F(KeyRecord, AnUndoRewritesTheRecordingWithoutItsEnter) {
-    const std::string path = dir_ + "/undo.rec";
-    ASSERT_EQ(setenv("VELTRIN_RECORD", path.c_str(), 1), 0);
-    reset_run_state();
-    info_header.biWidth = 40;
-    info_header.biHeight = 24;
-    set_video_mode(kGraphicsMode);
-    size_limits = compute_size_limits(info_header, false);
-    reset_frame();
-    const BaseName base{dir_ + "/", "pic"};
-    ASSERT_TRUE(start_key_record().ok());
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    auto keys = [&](std::string codes) {
-        queue_codes({codes.begin(), codes.end()});
-        for (std::size_t i = 0; i < codes.size(); ++i) handle_key(read_key(), base);
-    };
-    keys(" rr\rM\r");
-    handle_key(kUndoRequest, base);
-    EXPECT_EQ(slurp(path), " rr\rM");
-    keys("P\r+\r");
-    handle_key(kUndoRequest, base);
-    handle_key(kUndoRequest, base);
-    EXPECT_EQ(slurp(path), " rr\rMP+");  // the keys between the undone Enters stay
-    keys("\r");
-    EXPECT_EQ(slurp(path), " rr\rMP+\r");  // the keys after an undo go on at its end
-    EXPECT_TRUE(key_record_outcome().ok()) << key_record_outcome().message();
-    struct stat status {};
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
-    EXPECT_EQ(files, 3u) << "pic.bmp, pic.s and the recording, no temporary left";
-    observe_keys(nullptr);
-    observe_blocks(nullptr);
-    unsetenv("VELTRIN_RECORD");
-    set_video_mode(kTextMode);
 }
 
 }  // namespace

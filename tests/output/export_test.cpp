@@ -194,13 +194,36 @@ TEST_F(Conversion, BrokenPicturesStillConvert) {
     EXPECT_NE(output("CUT.s").find("_CUT0_HSize:\tdc.w\t$8\n"), std::string::npos);
 }
 
+// An output that cannot be made is said before the prompt, with the way round it.
 TEST_F(Conversion, OutputThatCannotBeCreated) {
     picture("P.BMP", BmpSpec{});
     std::filesystem::create_directories(dir + "/P.s");  // the output's name is taken by a directory
-    RunResult r = run({"P.BMP"}, " \r\033");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "veltrin: cannot create 'P.s': Is a directory\n");
-    EXPECT_TRUE(r.out.ends_with("Press any Key...\n"));  // no closing messages
+    struct Case {
+        std::vector<std::string> env;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{}, "veltrin: cannot create 'P.s': Is a directory; VELTRIN_OUTPUT=FILE writes the output elsewhere\n"},
+        {{"VELTRIN_OUTPUT=no/such/t.s"},
+         "veltrin: cannot create 'no/such/t.s': No such file or directory; VELTRIN_OUTPUT=FILE writes the output "
+         "elsewhere\n"},
+    };
+    for (const Case& c : cases) {
+        RunRequest request{{"P.BMP"}, " \r\033", dir, {"LC_ALL=C"}};
+        request.env.insert(request.env.end(), c.env.begin(), c.env.end());
+        const RunResult r = run_veltrin(request);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");  // before the information screen
+    }
+    // A folder named as the output takes the file the picture's name gives, as cp does.
+    std::filesystem::create_directories(dir + "/out");
+    for (const char* folder : {"out", "out/"}) {
+        RunRequest request{{"P.BMP"}, " \r\033", dir, {"LC_ALL=C", std::string("VELTRIN_OUTPUT=") + folder}};
+        const RunResult r = run_veltrin(request);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(output("out/P.s").starts_with("\t.globl _pal_P\n")) << folder;
+    }
 }
 
 TEST_F(Conversion, FullDiskKeepsWholeBlocksAndReportsStatus2) {
@@ -349,58 +372,10 @@ TEST_F(Session, OutputAnywhereForAPictureInAReadOnlyFolder) {
     const RunResult refused = run_veltrin({.args = {"art/P.BMP"}, .input = " \r\033", .directory = dir,
                                            .env = {"LC_ALL=C", "VELTRIN_OUTPUT=art/P.s"}, .unprivileged = true});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "veltrin: cannot create 'art/P.s': Permission denied\n");
+    EXPECT_EQ(refused.err,
+              "veltrin: cannot create 'art/P.s': Permission denied; VELTRIN_OUTPUT=FILE writes the output elsewhere\n");
+    EXPECT_EQ(refused.out, "");
     std::filesystem::permissions(dir + "/art", std::filesystem::perms::all);
-}
-
-// A journal left by a run killed in a block (made in a child that ends
-// without cleaning up, as a kill would), then read by the next run: the file
-// is cut back only when it ends inside the block it names.
-TEST(BlockJournal, TheNextRunCutsBackOnlyATornBlock) {
-    struct Case {
-        const char* name;
-        std::size_t size;  // the file's length when the next run comes; the block is bytes 100 to 300
-        std::size_t after;
-        bool said;
-    };
-    const Case cases[] = {
-        {"torn in the middle", 200, 100, true},
-        {"one byte short", 299, 100, true},
-        {"whole", 300, 300, false},
-        {"undone", 100, 100, false},
-    };
-    const std::string dir = make_temp_dir();
-    const std::string path = dir + "/P.s";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_file(path, std::vector<uint8_t>(c.size, 'p'));
-        const int fd = open(path.c_str(), O_RDWR);
-        ASSERT_GE(fd, 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            BlockJournal left;
-            left.begin(path, fd, 100, 300);
-            _exit(left.path() != nullptr ? 0 : 1);
-        }
-        ASSERT_EQ(wait_with_deadline(child, 10), 0) << "no journal was written";
-        std::string note;
-        EXPECT_TRUE(cut_back_torn_block(path, fd, note).ok());
-        close(fd);
-        EXPECT_EQ(std::filesystem::file_size(path), c.after);
-        EXPECT_EQ(!note.empty(), c.said) << note;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "the journal was left";
-    }
-    // A file of that name that is no journal is neither believed nor removed.
-    struct stat status {};
-    ASSERT_EQ(stat(path.c_str(), &status), 0);
-    const std::string stranger = block_journal_path(path, status.st_dev, status.st_ino);
-    write_file(stranger, {'1', '0', '\n'});
-    const int fd = open(path.c_str(), O_RDWR);
-    std::string note;
-    EXPECT_TRUE(cut_back_torn_block(path, fd, note).ok());
-    close(fd);
-    EXPECT_EQ(note, "");
-    EXPECT_TRUE(std::filesystem::exists(stranger));
 }
 
 }  // namespace

@@ -13,11 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "memory/zeroed_bytes.h"
 #include "output/asm_source.h"
 #include "output/tile_export.h"
+#include "picture/bmp_headers.h"
+#include "picture/picture_loader.h"
 #include "screen/video.h"
 #include "selection/selection_state.h"
+#include "support/bmp_builder.h"
 #include "support/run_binary.h"
+#include "selection/selection_frame.h"
+#include "support/test_session.h"
 #include "sys/whole_write.h"
 
 using namespace veltrin;
@@ -55,11 +61,7 @@ TEST(FastTileText, PackedRowsGiveThePixelsDigitsAtEitherNibble) {
 
 class FastPathScreen : public testing::Test {
 protected:
-    void SetUp() override {
-        set_video_mode(kGraphicsMode);
-        run_options = {};
-        block_number = 0;
-    }
+    void SetUp() override { set_video_mode(kGraphicsMode); }
     void TearDown() override { set_video_mode(kTextMode); }
 };
 
@@ -107,8 +109,7 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
     for (const auto& [fx, fy] : {std::pair<uint16_t, uint16_t>{320, 192}, {313, 185}, {305, 190}}) {
         for (bool sprite : {false, true}) {
             SCOPED_TRACE(testing::Message() << fx << "," << fy);
-            selection_frame = {fx, fy, 40, 24, 0};
-            run_options.sprite_mode = sprite;
+            const TileBlock block{fx, fy, 40, 24, 0, sprite, false, "EDGE"};
             std::string expected;
             auto tile = [&](uint16_t tx, uint16_t ty) {
                 std::array<uint32_t, 8> rows{};
@@ -124,45 +125,101 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
                 for (uint16_t r = 0; r < 3; ++r)
                     for (uint16_t c = 0; c < 5; ++c) tile(fx + 8 * c, fy + 8 * r);
             }
-            const std::string text = tile_block_text(BaseName{"", "EDGE"});
+            const std::string text = tile_block_text(screen, block);
             ASSERT_GE(text.size(), expected.size());
             EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << (sprite ? "sprite" : "map");
         }
     }
 }
 
-TEST_F(FastPathScreen, AnExportOfManyPiecesWritesTheTextOfOne) {
+TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
     // 4096 tiles, about 2.5 pieces, after a palette that leaves the first
     // piece short; tiles, header and the empty tile cross the pieces' ends.
-    screen.reserve_area(512, 512);
-    std::mt19937 random(11);
-    std::vector<uint8_t> row(256);
-    for (uint16_t y = 0; y < 512; ++y) {
-        for (uint8_t& b : row) b = static_cast<uint8_t>(random());
-        screen.put_nibble_row(y, row.data(), row.size());
-    }
     const std::string dir = make_temp_dir() + "/";
     for (bool sprite : {false, true}) {
         SCOPED_TRACE(sprite ? "sprite" : "map");
-        run_options = {sprite, true};
-        block_number = 0;
-        selection_frame = {0, 0, 512, 512, 0};
-        const BaseName base{dir, "PIECES"};
-        const std::string palette(201, 'p');
-        {
-            std::ofstream out(base.output_file(), std::ios::binary | std::ios::trunc);
-            out << palette;
+        TestSession t;
+        t.session.base_name = BaseName{dir, "PIECES"};
+        t.start(512, 512, sprite);
+        erase_frame(t.session);
+        t.screen.reserve_area(512, 512);
+        std::mt19937 random(11);
+        std::vector<uint8_t> row(256);
+        for (uint16_t y = 0; y < 512; ++y) {
+            for (uint8_t& b : row) b = static_cast<uint8_t>(random());
+            t.screen.put_nibble_row(y, row.data(), row.size());
         }
-        const std::string expected = palette + tile_block_text(base);
+        t.session.run_options.empty_first_tile = true;
+        const std::string path = t.session.base_name.output_file();
+        const std::string palette(201, 'p');
+        t.open_output(path, palette);
+        const std::string expected = palette + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
+        t.session.selection_frame = {0, 0, 512, 512, 0};
+        draw_frame(t.session);
         ASSERT_GT(expected.size(), 2 * kPieceBytes);
-        EXPECT_EQ(export_tile_block(base).message(), "");
-        std::ifstream in(base.output_file(), std::ios::binary);
+        t.keys("\r");
+        EXPECT_EQ(t.session.exports.failures, std::vector<std::string>{});
+        std::ifstream in(path, std::ios::binary);
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "the file differs from the text made in one piece";
-        EXPECT_EQ(block_number, 1);
-        EXPECT_FALSE(run_options.empty_first_tile);
-        std::remove(base.output_file().c_str());
+        EXPECT_EQ(t.session.block_number, 1);
+        EXPECT_FALSE(t.session.run_options.empty_first_tile);
+        t.output.reset();
+        std::remove(path.c_str());
+    }
+}
+
+// Plotted from the loader's own block, a picture the screen takes as its
+// store (bottom-up or top-down, odd or even width) or one it copies (too
+// small, or short of its last row) reads back and exports exactly as when
+// plotted from a copy of the bytes.
+TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
+    struct Case {
+        int32_t width, height;
+        std::size_t cut;  // bytes cut from the file's end
+    };
+    for (Case c : {Case{331, 203, 0}, Case{336, 200, 0}, Case{325, -210, 0}, Case{320, 205, 3}, Case{100, 50, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.cut);
+        std::mt19937 random(static_cast<uint32_t>(c.width * 7 + c.height));
+        BmpSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.pixel = [&](int, int) { return static_cast<uint8_t>(random() % 16); };
+        std::vector<uint8_t> bytes = build_bmp(spec);
+        // Padding and the nibble past an odd width hold something, as real files may.
+        for (std::size_t i = 118; i < bytes.size(); i += 41) bytes[i] ^= 0x01;
+        bytes.resize(bytes.size() - c.cut);
+        BITMAPFILEHEADER file{};
+        BITMAPINFOHEADER info{};
+        decode_picture_header(bytes, file, info);
+        const uint32_t height = static_cast<uint32_t>(std::abs(c.height));
+
+        auto snapshot = [&] {
+            std::vector<uint16_t> pixels;
+            for (uint32_t y = 0; y < height + 9; ++y)
+                for (uint32_t x = 0; x < static_cast<uint32_t>(c.width) + 9; ++x)
+                    pixels.push_back(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            // Frames at an even and an odd column, over the picture's edges.
+            std::string text;
+            for (uint16_t x : {0, 3}) {
+                const TileBlock block{x, 0, static_cast<uint16_t>(c.width + 8), static_cast<uint16_t>(height + 8), 0,
+                                      false, false, "SAME"};
+                text += tile_block_text(screen, block);
+            }
+            return std::pair{pixels, text};
+        };
+        set_video_mode(kGraphicsMode);
+        plot_picture(screen, bytes, file, info);
+        const auto copied = snapshot();
+
+        set_video_mode(kGraphicsMode);
+        ZeroedBytes block(bytes.size() + 16);
+        std::copy(bytes.begin(), bytes.end(), block.data());
+        plot_picture(screen, block, bytes.size(), file, info);
+        const auto kept = snapshot();
+        EXPECT_EQ(kept.first, copied.first);
+        EXPECT_EQ(kept.second, copied.second);
     }
 }
 

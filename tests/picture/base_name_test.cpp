@@ -24,14 +24,14 @@ TEST(Labels, EveryByteAnAssemblerRejectsBecomesAnUnderscore) {
         {"1up.bmp", "1up", "1up.s", ""},
         {"caf\xC3\xA9.bmp", "caf\xC3\xA9", "caf\xC3\xA9.s", ""},  // UTF-8 bytes stay
         {"player-walk.bmp", "player_walk", "player-walk.s",
-         "veltrin: labels use 'player_walk' ('-' cannot stand in an assembler label)"},
+         "labels use 'player_walk' ('-' cannot stand in an assembler label)"},
         {"my sprite.bmp", "my_sprite", "my sprite.s",
-         "veltrin: labels use 'my_sprite' (' ' cannot stand in an assembler label)"},
+         "labels use 'my_sprite' (' ' cannot stand in an assembler label)"},
         {"dir/a$b-c d-e.bmp", "a_b_c_d_e", "dir/a$b-c d-e.s",
-         "veltrin: labels use 'a_b_c_d_e' ('$', '-' and ' ' cannot stand in an assembler label)"},
+         "labels use 'a_b_c_d_e' ('$', '-' and ' ' cannot stand in an assembler label)"},
         {"tab\there.bmp", "tab_here", "tab\there.s",
-         "veltrin: labels use 'tab_here' ('\\x09' cannot stand in an assembler label)"},
-        {"x@y:z.bmp", "x_y_z", "x@y:z.s", "veltrin: labels use 'x_y_z' ('@' and ':' cannot stand in an assembler label)"},
+         "labels use 'tab_here' ('\\x09' cannot stand in an assembler label)"},
+        {"x@y:z.bmp", "x_y_z", "x@y:z.s", "labels use 'x_y_z' ('@' and ':' cannot stand in an assembler label)"},
     };
     for (const Case& c : cases) {
         const BaseName base = derive_base_name(c.argument);

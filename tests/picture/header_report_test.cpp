@@ -26,19 +26,19 @@ TEST(HeaderReport, ReasonsComeBackAndNothingIsPrinted) {
         {dir + "/pic.bmp", kConvertible, "", 0},
         {dir + "/deep.bmp", kNot16Colours, "", 1},
         {dir + "/missing.bmp", kCannotOpen,
-         "veltrin: cannot open '" + dir + "/missing.bmp': No such file or directory", 0},
-        {dir, kCannotOpen, "veltrin: cannot read '" + dir + "': Is a directory", 0},
+         "cannot open '" + dir + "/missing.bmp': No such file or directory", 0},
+        {dir, kCannotOpen, "cannot read '" + dir + "': Is a directory", 0},
     };
     for (const Case& c : cases) {
-        PictureReport report;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(read_picture_header(c.path, report), c.status) << c.path;
+        const Report<PictureRead> report = read_picture_header(c.path);
+        EXPECT_EQ(report.value.status, c.status) << c.path;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.path;
-        EXPECT_EQ(report.outcome.message(), c.error) << c.path;
-        EXPECT_EQ(report.failed(), !c.error.empty()) << c.path;
+        EXPECT_EQ(report.value.unreadable.message(), c.error) << c.path;
+        EXPECT_EQ(report.value.unreadable.failed(), !c.error.empty()) << c.path;
         EXPECT_EQ(report.warnings.size(), c.warnings) << c.path;
         if (c.status == kCannotOpen) {
-            EXPECT_EQ(info_header.biBitCount, 0) << "the records are zero again";
+            EXPECT_EQ(report.value.info.biBitCount, 0) << "the records are zero";
         }
     }
 }

@@ -145,18 +145,19 @@ TEST(PictureHeader, ReadsTheFileIntoTheRunsRecords) {
     spec.width = 100;
     spec.height = -3;
     write_file(dir + "/pic.bmp", build_bmp(spec));
-    PictureReport report;
-    EXPECT_EQ(read_picture_header(dir + "/pic.bmp", report), kConvertible);
-    EXPECT_EQ(file_header.bfType, 0x4D42);
-    EXPECT_EQ(info_header.biWidth, 100u);
-    EXPECT_EQ(info_header.biHeight, 0u - 3u);
-    EXPECT_EQ(info_header.biBitCount, 4);
-    // A second picture replaces every field of the first.
+    const PictureRead read = read_picture_header(dir + "/pic.bmp").value;
+    EXPECT_EQ(read.status, kConvertible);
+    EXPECT_EQ(read.file.bfType, 0x4D42);
+    EXPECT_EQ(read.info.biWidth, 100u);
+    EXPECT_EQ(read.info.biHeight, 0u - 3u);
+    EXPECT_EQ(read.info.biBitCount, 4);
+    // A short file: what it does not hold reads as zero.
     write_file(dir + "/small.bmp", std::vector<uint8_t>{'B', 'M', 7});
-    EXPECT_EQ(read_picture_header(dir + "/small.bmp", report), kNot16Colours);
-    EXPECT_EQ(file_header.bfSize, 7u);
-    EXPECT_EQ(info_header.biWidth, 0u);
-    EXPECT_EQ(info_header.biHeight, 0u);
+    const PictureRead small = read_picture_header(dir + "/small.bmp").value;
+    EXPECT_EQ(small.status, kNot16Colours);
+    EXPECT_EQ(small.file.bfSize, 7u);
+    EXPECT_EQ(small.info.biWidth, 0u);
+    EXPECT_EQ(small.info.biHeight, 0u);
 }
 
 // The loader gets the very bytes the verdict came from: the whole file of a
@@ -166,20 +167,22 @@ TEST(PictureHeader, AConvertiblePictureIsReadWholeInTheSameReading) {
     const std::string dir = make_temp_dir();
     const std::vector<uint8_t> bytes = build_bmp(BmpSpec{});
     write_file(dir + "/pic.bmp", bytes);
-    PictureReport report;
-    ASSERT_EQ(read_picture_header(dir + "/pic.bmp", report), kConvertible);
-    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
+    const PictureRead read = read_picture_header(dir + "/pic.bmp").value;
+    ASSERT_EQ(read.status, kConvertible);
+    EXPECT_EQ(std::vector<uint8_t>(read.bytes.bytes().begin(), read.bytes.bytes().end()), bytes);
 
     ASSERT_EQ(mkfifo((dir + "/pipe.bmp").c_str(), 0600), 0);
     std::thread writer([&] { write_file(dir + "/pipe.bmp", bytes); });
-    ASSERT_EQ(read_picture_header(dir + "/pipe.bmp", report), kConvertible);
+    const PictureRead piped = read_picture_header(dir + "/pipe.bmp").value;
     writer.join();
-    EXPECT_EQ(std::vector<uint8_t>(picture_file.bytes().begin(), picture_file.bytes().end()), bytes);
-    EXPECT_TRUE(picture_file.outcome.ok());
+    ASSERT_EQ(piped.status, kConvertible);
+    EXPECT_EQ(std::vector<uint8_t>(piped.bytes.bytes().begin(), piped.bytes.bytes().end()), bytes);
+    EXPECT_TRUE(piped.bytes.outcome.ok());
 
     write_file(dir + "/deep.bmp", picture(8, 0));
-    EXPECT_EQ(read_picture_header(dir + "/deep.bmp", report), kNot16Colours);
-    EXPECT_EQ(picture_file.size, 0u);
+    const PictureRead deep = read_picture_header(dir + "/deep.bmp").value;
+    EXPECT_EQ(deep.status, kNot16Colours);
+    EXPECT_EQ(deep.bytes.size, 0u);
 }
 
 // What a refusal says the file is, for the kinds the BMP Suite holds.
@@ -207,7 +210,7 @@ TEST(PictureHeader, RefusalsNameTheKindOfBmp) {
         poke32(bytes, 14, c.header_size);
         const Decoded d = decode(bytes);
         const std::string line = explain_picture("p.bmp", bytes, d.info, judge_picture_header(d.info));
-        EXPECT_EQ(line.substr(0, line.find(';') + 1), std::string("veltrin: 'p.bmp' is ") + c.kind)
+        EXPECT_EQ(line.substr(0, line.find(';') + 1), std::string("'p.bmp' is ") + c.kind)
             << c.header_size << " " << c.bits << " " << c.compression;
     }
 }

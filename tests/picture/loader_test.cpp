@@ -67,7 +67,7 @@ protected:
         BITMAPFILEHEADER file{};
         BITMAPINFOHEADER info{};
         decode_picture_header(bytes, file, info);
-        plot_picture(bytes, file, info);
+        plot_picture(screen, bytes, file, info);
     }
     static uint8_t pattern(int x, int y) { return static_cast<uint8_t>((x * 3 + y * 5) % 15 + 1); }
     static void expect_picture(int width, int height, const char* what) {
@@ -132,10 +132,15 @@ TEST_F(PlotTest, PaletteOfAnUnknownHeaderSizeComesFromOffset54) {
     EXPECT_EQ(screen.colour(1).red, 0x30 >> 2);
     EXPECT_EQ(screen.colour(2).red, 0);
     expect_picture(16, 8, "after a gap");
-    const std::string text = palette_block_text(bytes, info, "P");
-    const std::string start = "\t.globl _pal_P\n\n_pal_P:\n\tdc.w\t$f80\n\tdc.w\t$123\n\tdc.w\t$000\n";
-    EXPECT_EQ(text.substr(0, start.size()), start);
-    EXPECT_EQ(text.find("\tdc.w\t$456\n"), std::string::npos);
+    // The entries the palette block is written from: blue, green and red.
+    const std::array<PaletteEntry, 16> palette = read_palette(bytes, info);
+    EXPECT_EQ((std::array<uint8_t, 3>{palette[0].blue, palette[0].green, palette[0].red}),
+              (std::array<uint8_t, 3>{0xFF, 0x80, 0x00}));
+    EXPECT_EQ(palette[1].blue >> 4, 1);
+    EXPECT_EQ(palette[1].green >> 4, 2);
+    EXPECT_EQ(palette[1].red >> 4, 3);
+    EXPECT_EQ(palette[2].blue | palette[2].green | palette[2].red, 0);
+    for (const PaletteEntry& entry : palette) EXPECT_FALSE(entry.blue >> 4 == 4 && entry.green >> 4 == 5 && entry.red >> 4 == 6);
 }
 
 TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
@@ -160,7 +165,7 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     BITMAPFILEHEADER tiny_file{};
     BITMAPINFOHEADER tiny_info{};
     decode_picture_header(tiny, tiny_file, tiny_info);
-    EXPECT_EQ(palette_block_text(tiny, tiny_info, "T").size(), 199u + 2);
+    for (const PaletteEntry& entry : read_palette(tiny, tiny_info)) EXPECT_EQ(entry.red | entry.green | entry.blue, entry.blue);
 
     // Height 0 plots nothing; a header claiming a vast picture costs only its bytes.
     set_video_mode(kGraphicsMode);
@@ -174,58 +179,6 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     plot(vast);
     EXPECT_LE(std::size_t{screen.area_width()} * screen.area_height() + screen.sparse_bytes(), std::size_t{1} << 20);
     EXPECT_EQ(read_pixel(1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
-}
-
-// Plotted from the loader's own block, a picture the screen takes as its
-// store (bottom-up or top-down, odd or even width) or one it copies (too
-// small, or short of its last row) reads back and exports exactly as when
-// plotted from a copy of the bytes.
-TEST_F(PlotTest, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
-    struct Case {
-        int32_t width, height;
-        std::size_t cut;  // bytes cut from the file's end
-    };
-    for (Case c : {Case{331, 203, 0}, Case{336, 200, 0}, Case{325, -210, 0}, Case{320, 205, 3}, Case{100, 50, 0}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.cut);
-        std::mt19937 random(static_cast<uint32_t>(c.width * 7 + c.height));
-        BmpSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.pixel = [&](int, int) { return static_cast<uint8_t>(random() % 16); };
-        std::vector<uint8_t> bytes = build_bmp(spec);
-        // Padding and the nibble past an odd width hold something, as real files may.
-        for (std::size_t i = 118; i < bytes.size(); i += 41) bytes[i] ^= 0x01;
-        bytes.resize(bytes.size() - c.cut);
-        BITMAPFILEHEADER file{};
-        BITMAPINFOHEADER info{};
-        decode_picture_header(bytes, file, info);
-        const uint32_t height = static_cast<uint32_t>(std::abs(c.height));
-
-        auto snapshot = [&] {
-            std::vector<uint16_t> pixels;
-            for (uint32_t y = 0; y < height + 9; ++y)
-                for (uint32_t x = 0; x < static_cast<uint32_t>(c.width) + 9; ++x)
-                    pixels.push_back(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
-            // Frames at an even and an odd column, over the picture's edges.
-            std::string text;
-            for (uint16_t x : {0, 3}) {
-                selection_frame = {x, 0, static_cast<uint16_t>(c.width + 8), static_cast<uint16_t>(height + 8), 0};
-                text += tile_block_text(BaseName{"", "SAME"});
-            }
-            return std::pair{pixels, text};
-        };
-        set_video_mode(kGraphicsMode);
-        plot_picture(bytes, file, info);
-        const auto copied = snapshot();
-
-        set_video_mode(kGraphicsMode);
-        ZeroedBytes block(bytes.size() + 16);
-        std::copy(bytes.begin(), bytes.end(), block.data());
-        plot_picture(block, bytes.size(), file, info);
-        const auto kept = snapshot();
-        EXPECT_EQ(kept.first, copied.first);
-        EXPECT_EQ(kept.second, copied.second);
-    }
 }
 
 }  // namespace

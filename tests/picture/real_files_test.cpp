@@ -61,7 +61,7 @@ TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
     ASSERT_EQ(info.biSize, fixture.header_size);
     ASSERT_EQ(judge_picture_header(info), HeaderStatus::kConvertible);
     set_video_mode(kGraphicsMode);
-    plot_picture(bytes, file, info);
+    plot_picture(screen, bytes, file, info);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const Rgb6 shown = screen.colour(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
@@ -174,10 +174,11 @@ TEST(PaletteLayout, PaletteCutShortByTheFileIsBlack) {
     EXPECT_EQ(palette[1].red, 0);
     EXPECT_EQ(palette[2].blue + palette[2].green + palette[2].red, 0);
     // Entry 0 of ImageMagick's palette is the fifth colour; entry 1 lost its red byte.
-    const Exported out = parse_output(palette_block_text(bytes, info, "V"));
-    ASSERT_EQ(out.words.size(), 16u);
-    EXPECT_EQ(out.words[0], word_of(kColours[4]));
-    for (int i = 1; i < 16; ++i) EXPECT_EQ(out.words[i], "000") << "entry " << i;
+    const auto word = [&](int i) {
+        return word_of({palette[i].red, palette[i].green, palette[i].blue});
+    };
+    EXPECT_EQ(word(0), word_of(kColours[4]));
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(word(i), "000") << "entry " << i;
 }
 
 }  // namespace

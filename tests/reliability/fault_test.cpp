@@ -112,47 +112,64 @@ void Faults::change_between_exports(const BetweenExports& c, bool unprivileged) 
     c.spoil(path);
     ASSERT_TRUE(child.send("rr\r")) << child.describe();  // a 24 x 8 block
     ASSERT_TRUE(child.wait_idle(10)) << child.describe();
+    const std::string refused = "veltrin: 'P.s' was moved or removed since this run opened it; block 1 was not written\n";
     if (c.repair == nullptr) {
-        // A missing output is created again; it holds the new block alone.
-        ParsedOutput fresh = parse_blocks(output(), "P", 1);
-        ASSERT_TRUE(fresh.ok) << fresh.error;
-        ASSERT_EQ(fresh.blocks.size(), 1u);
-        EXPECT_EQ(fresh.blocks[0].tiles, 3u);
+        // Nothing is written anywhere: the file moved away keeps its block,
+        // and no new one takes its name.
         child.close_input();
-        EXPECT_EQ(child.wait(), 0) << child.describe();
+        EXPECT_EQ(child.wait(), 2) << child.describe();
+        EXPECT_EQ(child.err(), refused);
+        EXPECT_FALSE(fs::exists(path));
+        ParsedOutput kept = parse_output(read_file(path + ".kept"), "P");
+        ASSERT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(kept.blocks.size(), 1u);
         return;
     }
     c.repair(path);
-    ASSERT_TRUE(wait_blocks(1, child)) << "the failed export left something behind";
+    ASSERT_TRUE(wait_blocks(1, child)) << "the refused export left something behind";
     ASSERT_TRUE(child.send("\r")) << child.describe();  // the same frame again: block 1, not 2
     ASSERT_TRUE(wait_blocks(2, child));
     child.close_input();
-    EXPECT_EQ(child.wait(), 2) << child.describe();
-    EXPECT_EQ(child.err(), std::string("veltrin: cannot write 'P.s': ") + c.reason + "\n");
+    EXPECT_EQ(child.wait(), c.reason[0] == '\0' ? 0 : 2) << child.describe();
+    EXPECT_EQ(child.err(), c.reason[0] == '\0' ? "" : refused);
     EXPECT_EQ(parsed().blocks[1].tiles, 3u);
 }
 
+// Another file in the output's place, or none: the run writes only through
+// the file it claimed, and only while its name still leads there.
 TEST_F(Faults, OutputChangedBetweenExports) {
     const BetweenExports cases[] = {
         {"directory", [](const std::string& p) { fs::rename(p, p + ".kept"); fs::create_directory(p); },
-         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "Is a directory"},
-        {"removed", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, ""},
-        // Opened without waiting for a reader that never comes.
+         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "replaced"},
+        {"moved away", [](const std::string& p) { fs::rename(p, p + ".kept"); }, nullptr, "moved"},
         {"FIFO", [](const std::string& p) { fs::rename(p, p + ".kept"); mkfifo(p.c_str(), 0644); },
-         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "not a regular file"},
+         [](const std::string& p) { fs::remove(p); fs::rename(p + ".kept", p); }, "replaced"},
     };
     for (const BetweenExports& c : cases) change_between_exports(c, false);
 }
 
-// Root writes to a read-only file anyway, so as root the child runs as an
+// A file made read-only while the run holds it open for writing: the run
+// goes on writing through the descriptor it has, as an editor would. Root
+// writes to a read-only file anyway, so as root the child runs as an
 // ordinary user.
 TEST_F(Faults, OutputMadeReadOnlyBetweenExports) {
     if (!unprivileged_unavailable().empty()) GTEST_SKIP() << unprivileged_unavailable();
     const BetweenExports read_only{
         "read-only", [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read); },
-        [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
-        "Permission denied"};
-    change_between_exports(read_only, true);
+        [](const std::string& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); }, ""};
+    SCOPED_TRACE(read_only.name);
+    SetUp();
+    picture(32);
+    const std::string path = dir + "/P.s";
+    Child child({.args = {"P.BMP"}, .directory = dir, .unprivileged = true});
+    ASSERT_TRUE(child.send(" \r")) << child.describe();
+    ASSERT_TRUE(wait_blocks(1, child));
+    read_only.spoil(path);
+    ASSERT_TRUE(child.send("rr\r")) << child.describe();
+    ASSERT_TRUE(wait_blocks(2, child));
+    child.close_input();
+    EXPECT_EQ(child.wait(), 0) << child.describe();
+    EXPECT_EQ(parsed().blocks[1].tiles, 3u);
 }
 
 // Keys for a long run: the whole picture exported again and again.

@@ -258,10 +258,10 @@ const std::string kEarlier = "* an earlier output\n";
 
 const OddOutput kOddOutputs[] = {
     {"the output is a FIFO", "P.BMP", [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/P.s").c_str(), 0644), 0); },
-     2, "veltrin: cannot create 'P.s': not a regular file\n", true},
+     2, "veltrin: cannot create 'P.s': not a regular file; VELTRIN_OUTPUT=FILE writes the output elsewhere\n", false},
     {"the output is a device", "P.BMP",
      [](const std::string& d) { fs::create_symlink("/dev/null", d + "/P.s"); }, 2,
-     "veltrin: cannot create 'P.s': not a regular file\n", true},
+     "veltrin: cannot create 'P.s': not a regular file; VELTRIN_OUTPUT=FILE writes the output elsewhere\n", false},
     {"P.s is a symbolic link to P.s~", "P.BMP",
      [](const std::string& d) {
          write_file(d + "/P.s~", {kEarlier.begin(), kEarlier.end()});

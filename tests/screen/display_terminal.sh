@@ -127,16 +127,16 @@ tmux_ send-keys -t small Right Right Right
 expect_cell 8 0 "$M $K" "the view followed the frame to (16, 8)"
 expect_cell 0 0 "$Gy $Gy" "the view's top-left is the grey tile"
 
-rm fix.s && mkdir fix.s
+mv fix.s moved.s
 # Twenty columns hold the frame's figures alone; the failure turns the line
 # red, and a wider terminal has room for the reason.
 status_red() { tmux_ capture-pane -p -e -t small | tail -n 1 | grep -q '31m'; }
 tmux_ send-keys -t small Enter
 wait_for status_red || fail "the failed export does not show on the last line"
 tmux_ resize-window -t small -x 100 -y 6
-wait_for shows 'cannot write' || fail "the failed export's reason is not on the last line"
+wait_for shows 'was moved or removed' || fail "the failed export's reason is not on the last line"
 tmux_ resize-window -t small -x 20 -y 6
-rmdir fix.s
+mv moved.s fix.s
 tmux_ send-keys -t small Enter
 wait_for sh -c "! tmux -S tmux.socket capture-pane -p -e -t small | tail -n 1 | grep -q '31m'" ||
   fail "the failure stayed after a good export"

@@ -201,18 +201,19 @@ xdotool windowsize "$wid" $((400 * zoom)) $((260 * zoom))
 grown() { shot && [ "$(pixel 350 201)" = "#550055" ] && [ "$(pixel 8 0)" = "#FF00FF" ]; }
 wait_for grown || fail "a larger window does not show the plane beyond 320x200"
 
-# A failed export shows in the title until the next one succeeds.
-rm fix.s && mkdir fix.s
+# A failed export shows in the title until the next one succeeds: the output
+# moved away is written no more, and once it is back the next block lands.
+mv fix.s moved.s
 xdotool key Return
-expect_title "cannot write" "the failed export did not show"
-rmdir fix.s
+expect_title "was moved or removed" "the failed export did not show"
+mv moved.s fix.s
 xdotool key Return
 expect_title "fix\.s  |  wrote block 3: 3x2 tiles" "the title kept the failure"
 
 xdotool key Escape
 # The failed export is listed at the end, so the run ends with status 2.
 finish 2
-grep -q "cannot write 'fix.s'" err.txt || fail "the failure was not listed: $(cat err.txt)"
+grep -q "'fix.s' was moved or removed since this run opened it; block 3 was not written" err.txt || fail "the failure was not listed: $(cat err.txt)"
 grep -q 'Press any Key' out.txt || fail "the prompt did not stay in the terminal"
 [ -z "$(window_id)" ] || fail "the window stayed open after text mode"
 

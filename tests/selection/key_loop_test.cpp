@@ -7,17 +7,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/key_table.h"
 #include "console/keyboard.h"
-#include "driver/driver.h"
-#include "output/tile_export.h"
-#include "picture/picture_loader.h"
-#include "screen/status_line.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
+#include "support/test_session.h"
 
 using namespace veltrin;
 
@@ -25,20 +23,16 @@ namespace {
 
 class KeyLoopTest : public testing::Test {
 protected:
-    void start(uint32_t width, uint32_t height, bool sprite = false) {
-        reset_run_state();
-        run_options.sprite_mode = sprite;
-        info_header.biWidth = width;
-        info_header.biHeight = height;
-        set_video_mode(kGraphicsMode);
-        size_limits = compute_size_limits(info_header, sprite);
-        block_number = 0;
-        reset_frame();
-    }
-    void keys(std::string_view codes) {
-        for (char c : codes) handle_key(static_cast<uint8_t>(c), base);
-    }
+    void SetUp() override { t.session.base_name = base; }
+    void start(uint32_t width, uint32_t height, bool sprite = false) { t.start(width, height, sprite); }
+    void keys(std::string_view codes) { t.keys(codes); }
+    uint16_t read_pixel(uint16_t x, uint16_t y) const { return veltrin::read_pixel(t.screen, x, y); }
+    void write_pixel(uint16_t colour, uint16_t x, uint16_t y) { veltrin::write_pixel(t.screen, colour, x, y); }
     BaseName base{make_temp_dir() + "/", "PIC"};
+    TestSession t;
+    Session& s = t.session;
+    const SelectionFrame& selection_frame = t.session.selection_frame;
+    ScreenModel& screen = t.screen;
 };
 
 TEST_F(KeyLoopTest, MovesStopAtThePicturesLastTile) {
@@ -124,31 +118,37 @@ TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
     EXPECT_EQ(screen.generation(), still);
 }
 
-// The key table the displays show names exactly the codes the loop acts on:
-// a key added to one and not the other fails here.
-TEST_F(KeyLoopTest, TheKeyTableNamesEveryKeyTheLoopActsOn) {
+// The loop acts on exactly the codes the key table gives it, and on none of
+// the displays' own keys.
+TEST_F(KeyLoopTest, TheLoopActsOnTheKeyTablesCodesAlone) {
     std::vector<uint8_t> acting;
     for (int code = 0; code < 256; ++code) {
         start(64, 64);
         keys("MMPPrf");  // room to move and size every way
         const uint64_t generation = screen.generation();
-        if (!handle_key(code, base) || screen.generation() != generation) acting.push_back(static_cast<uint8_t>(code));
+        if (!handle_key(s, code) || screen.generation() != generation) acting.push_back(static_cast<uint8_t>(code));
     }
-    std::vector<uint8_t> named = key_table_codes();
+    std::vector<uint8_t> named;
+    for (const KeyBinding& binding : key_bindings()) {
+        for (const KeyAction& action : binding.actions) {
+            if (binding.works == Works::kEverywhere) named.push_back(action.code);
+        }
+    }
     std::sort(named.begin(), named.end());
     EXPECT_EQ(acting, named);
+    EXPECT_EQ(named, (std::vector<uint8_t>{13, 27, '+', '-', 'H', 'K', 'M', 'P', 'f', 'g', 'r', 't'}));
 }
 
 TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
     start(16, 16);
     write_pixel(0, 0, 0);
-    selection_frame.colour = 7;
-    set_frame_geometry(8, 8, 0, 0);
+    s.selection_frame.colour = 7;
+    set_frame_geometry(s, 8, 8, 0, 0);
     EXPECT_EQ(read_pixel(2, 0), 7);
-    EXPECT_FALSE(handle_key(27, base));
+    EXPECT_FALSE(handle_key(s, 27));
     EXPECT_EQ(read_pixel(2, 0), 0);
     start(16, 16);
-    EXPECT_FALSE(handle_key(-1, base));
+    EXPECT_FALSE(handle_key(s, -1));
 }
 
 // Undo, in process: "U" below stands for the display's undo request.
@@ -161,10 +161,12 @@ protected:
         for (uint16_t y = 0; y < 24; ++y) {
             for (uint16_t x = 0; x < 40; ++x) write_pixel(static_cast<uint16_t>((x / 8 + 5 * (y / 8) + x % 3) % 16), x, y);
         }
-        reset_frame();
-        run_options.empty_first_tile = empty_tile;
-        write_file(base.output_file(), {'P', 'A', 'L', '\n'});
-        for (char c : codes) handle_key(c == 'U' ? kUndoRequest : static_cast<uint8_t>(c), base);
+        erase_frame(s);
+        reset_frame(s);
+        s.run_options.empty_first_tile = empty_tile;
+        ::unlink(base.output_file().c_str());
+        t.open_output(base.output_file(), "PAL\n");
+        t.keys(codes, true);
         return read_file(base.output_file());
     }
 };
@@ -191,11 +193,11 @@ TEST_F(UndoTest, LeavesTheFileOfTheSameKeysWithoutTheUndoneEnter) {
         const std::string expected = session(c.without, c.empty_tile);
         const SelectionFrame frame = selection_frame;
         EXPECT_EQ(session(c.with_undo, c.empty_tile), expected);
-        EXPECT_EQ(block_number, c.next_block);
+        EXPECT_EQ(s.block_number, c.next_block);
         EXPECT_EQ(selection_frame.x, frame.x);
         EXPECT_EQ(selection_frame.y, frame.y);
         EXPECT_EQ(selection_frame.width, frame.width);
-        const SelectionView view = selection_view(base);
+        const SelectionView view = selection_view(s);
         EXPECT_EQ(view.notice, c.notice);
         ASSERT_EQ(view.blocks.size(), c.next_block);
         if (!view.blocks.empty()) {
@@ -206,22 +208,25 @@ TEST_F(UndoTest, LeavesTheFileOfTheSameKeysWithoutTheUndoneEnter) {
 
 TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
     session("rf\rMMt\rU", true);
-    SelectionView view = selection_view(base);
+    SelectionView view = selection_view(s);
     EXPECT_EQ(view.blocks, (std::vector<BlockOutline>{{0, 0, 16, 16, 0}}));
     EXPECT_EQ(view.tiles_written, 5u);  // 2 x 2 and the empty tile
     EXPECT_FALSE(view.exported);
-    handle_key('P', base);
-    EXPECT_EQ(selection_view(base).notice, "");  // the notice lasts until the next key
+    handle_key(s, 'P');
+    EXPECT_EQ(selection_view(s).notice, "");  // the notice lasts until the next key
 }
 
 // After an appended file's three blocks: undo goes back to this run's first, never further.
 TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
     const std::string before = session("\r\r\r", false);
-    reset_session(3);
-    for (char c : std::string("M\rUU")) handle_key(c == 'U' ? kUndoRequest : static_cast<uint8_t>(c), base);
+    // The same file appended to by a run of its own.
+    t.open_output(base.output_file(), "PAL\n", true);
+    EXPECT_EQ(s.block_number, 3);
+    s.exports = {};
+    t.keys("M\rUU", true);
     EXPECT_EQ(read_file(base.output_file()), before);
-    EXPECT_EQ(block_number, 3);
-    EXPECT_EQ(selection_view(base).notice, "nothing to undo: no block of this run is left");
+    EXPECT_EQ(s.block_number, 3);
+    EXPECT_EQ(selection_view(s).notice, "nothing to undo: no block of this run is left");
 }
 
 // The file changed since the export: the undo is refused and changes nothing.
@@ -254,10 +259,10 @@ TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
         c.change(path);
         const bool gone = ::access(path.c_str(), F_OK) != 0;
         const std::string changed = gone ? "" : read_file(path);
-        handle_key(kUndoRequest, base);
-        const SelectionView view = selection_view(base);
+        handle_key(s, kUndoRequest);
+        const SelectionView view = selection_view(s);
         EXPECT_EQ(view.notice, "cannot undo block 1: '" + path + (gone ? "' is gone" : "' was changed since it was written"));
-        EXPECT_EQ(block_number, 2);
+        EXPECT_EQ(s.block_number, 2);
         EXPECT_EQ(view.blocks.size(), 2u);
         if (!gone) {
             EXPECT_EQ(read_file(path), changed);

@@ -1,0 +1,103 @@
+// The key recording: kept in memory, written through as keys are consumed.
+#include "output/key_recording.h"
+
+#include <algorithm>
+
+#include "sys/fd_io.h"
+#include "sys/files.h"
+#include "sys/signal_hold.h"
+
+namespace veltrin {
+
+Expected<KeyRecording> KeyRecording::open(const std::string& path) {
+    Expected<UniqueFd> fd = open_or_create(path);
+    if (fd.failed()) return fd.outcome().in_context("cannot create '" + path + "': ", " (VELTRIN_RECORD)");
+    KeyRecording recording;
+    recording.path_ = path;
+    recording.fd_ = std::move(fd.value());
+    Expected<FileFacts> facts = facts_of(recording.fd_.get());
+    recording.regular_ = facts.ok() && facts->regular;
+    return recording;
+}
+
+void KeyRecording::failed(const Outcome& reason) {
+    // A recording that cannot be written is lost, not the run; the user
+    // hears of it once the run is over.
+    if (outcome_.ok()) {
+        outcome_ = reason.in_context("the recording '" + path_ + "' is incomplete: ", " (VELTRIN_RECORD)");
+    }
+}
+
+void KeyRecording::begin(bool continues_replay, std::string_view replay) {
+    begun_ = true;
+    in_file_ = continues_replay && regular_ ? std::string(replay) : std::string();
+    if (!continues_replay && regular_) {
+        if (Outcome emptied = truncate_file(fd_.get(), 0); emptied.failed()) failed(emptied);
+    }
+    write_out(false);
+}
+
+void KeyRecording::write_out(bool cut_extra) {
+    if (!begun_ || outcome_.failed()) return;
+    if (!regular_) {
+        // What was sent stays sent: only new keys go.
+        if (recorded_.size() > in_file_.size()) {
+            const std::string_view more = std::string_view(recorded_).substr(in_file_.size());
+            if (Outcome written = write_fully(fd_.get(), more.data(), more.size()); written.failed()) return failed(written);
+            in_file_ = recorded_;
+        }
+        return;
+    }
+    const auto differ = std::mismatch(in_file_.begin(), in_file_.end(), recorded_.begin(), recorded_.end());
+    const std::size_t agree = static_cast<std::size_t>(differ.first - in_file_.begin());
+    // The file runs ahead of the recording while a replay of it is fed:
+    // nothing to write yet.
+    if (agree == recorded_.size() && !(cut_extra && in_file_.size() > agree)) return;
+    if (in_file_.size() > agree) {
+        if (Outcome cut = truncate_file(fd_.get(), agree); cut.failed()) return failed(cut);
+        in_file_.resize(agree);
+    }
+    const std::string_view more = std::string_view(recorded_).substr(agree);
+    if (Outcome written = write_fully_at(fd_.get(), static_cast<off_t>(agree), more); written.failed()) {
+        return failed(written);
+    }
+    in_file_ += more;
+}
+
+void KeyRecording::key_consumed(uint8_t code) {
+    recorded_ += static_cast<char>(code);
+    write_out(false);
+}
+
+void KeyRecording::enter_exported() {
+    if (!recorded_.empty()) enters_.push_back(recorded_.size() - 1);
+}
+
+void KeyRecording::enter_failed() {
+    if (recorded_.empty() || !regular_) return;
+    recorded_.pop_back();
+    write_out(true);
+}
+
+void KeyRecording::rewrite() {
+    // A temporary name beside the file and then over it, so the file is
+    // whole whenever the run ends.
+    if (!regular_) return failed(Outcome::failure("an undo cannot be written to what is not a regular file"));
+    const SignalHold hold;
+    if (Outcome written = write_file_whole(path_, recorded_, false); written.failed()) return failed(written);
+    Expected<UniqueFd> reopened = open_existing(resolved_path(path_), OpenFor::kUpdate);
+    if (reopened.failed()) return failed(reopened.outcome());
+    fd_ = std::move(reopened.value());
+    in_file_ = recorded_;
+}
+
+void KeyRecording::block_undone() {
+    if (enters_.empty() || outcome_.failed()) return;
+    recorded_.erase(enters_.back(), 1);
+    enters_.pop_back();
+    if (begun_) rewrite();
+}
+
+void KeyRecording::finish() { write_out(true); }
+
+}  // namespace veltrin

@@ -1,0 +1,85 @@
+// Files by path and by descriptor: what a file is, opening without waiting,
+// unnamed files, replacing and removing names, truncating and syncing. The
+// rest of the program reaches the file system through here and fd_io.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sys/expected.h"
+#include "sys/outcome.h"
+#include "sys/unique_fd.h"
+
+namespace veltrin {
+
+// Which file a name or a descriptor reaches, so that two names of one file
+// (links, symbolic links) are told apart from two files.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileFacts {
+    FileIdentity identity;
+    uint64_t size = 0;
+    bool regular = false;
+    bool directory = false;
+    uint32_t mode = 0;  // permission bits
+    uint32_t owner = 0, group = 0;
+};
+
+[[nodiscard]] Expected<FileFacts> facts_of(int fd);
+// The file a path names, symbolic links followed; the errno ENOENT when there is none.
+[[nodiscard]] Expected<FileFacts> facts_at(const std::string& path);
+
+// The path with every symbolic link resolved, or the path itself when it cannot be.
+std::string resolved_path(const std::string& path);
+// Everything up to and including the last '/', or empty.
+std::string folder_of(const std::string& path);
+
+enum class OpenFor {
+    kRead,
+    // Reading and writing, or writing alone where reading is not allowed.
+    kUpdate,
+};
+// Opens an existing file without waiting: a FIFO opens at once or fails, and
+// never becomes the controlling terminal.
+[[nodiscard]] Expected<UniqueFd> open_existing(const std::string& path, OpenFor what);
+// Creates a file that has no name yet, in the folder `path` would be in, for
+// reading and writing: nobody sees it until name_file gives it `path`. The
+// errno EOPNOTSUPP where the file system cannot.
+[[nodiscard]] Expected<UniqueFd> create_unnamed_beside(const std::string& path);
+// Gives the unnamed file its name; EEXIST when the name is taken meanwhile.
+[[nodiscard]] Outcome name_file(int fd, const std::string& path);
+// Creates `path` for reading and writing, or opens it when it is there,
+// without emptying it.
+[[nodiscard]] Expected<UniqueFd> open_or_create(const std::string& path);
+
+[[nodiscard]] Outcome truncate_file(int fd, uint64_t size);
+// Every later write through this open file lands at its end.
+[[nodiscard]] Outcome append_only(int fd);
+// What was written reaches the disk (the data; metadata as far as needed to read it).
+[[nodiscard]] Outcome sync_data(int fd);
+// The folder that holds `path` records its names on the disk (after a
+// rename, a creation or a removal in it).
+[[nodiscard]] Outcome sync_folder_of(const std::string& path);
+
+// Renames `from` over `to`, replacing what `to` named.
+[[nodiscard]] Outcome replace_name(const std::string& from, const std::string& to);
+// Removes the name; a name that is gone already is no failure.
+[[nodiscard]] Outcome remove_name(const std::string& path);
+
+// The whole of `text` in the file at `path`, or nothing changed: it is
+// written under a temporary name beside it and renamed over it, taking the
+// mode of the file it replaces (or 0666 less the umask). With `durable` the
+// text and the new name are synced to the disk before it returns.
+[[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable);
+
+// Copies every byte of `from`, from its start (its file position stays), to `to` at its position.
+[[nodiscard]] Outcome copy_contents(int from, int to);
+// Gives `fd` the permission bits of `like` and, where the process may, its owner.
+[[nodiscard]] Outcome take_mode_and_owner(int fd, const FileFacts& like);
+
+}  // namespace veltrin
