@@ -2,11 +2,11 @@
 #include "driver/display_choice.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "screen/display.h"
 #include "screen/terminal_display.h"
 #include "screen/window_display.h"
+#include "sys/process.h"
 
 namespace veltrin {
 
@@ -61,7 +61,7 @@ Expected<std::unique_ptr<Display>> choose_display() {
     const bool window_possible = window_display_built() && desktop_announced();
     const bool dumb = environment("TERM") == "dumb";
     const DisplayCandidates candidates =
-        display_candidates(wanted, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0 && !dumb, window_possible);
+        display_candidates(wanted, is_terminal(kStandardInput), is_terminal(kStandardOutput) && !dumb, window_possible);
     if (candidates.unknown) {
         return Outcome::failure("VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)");
     }

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <utility>
 
 #include "sys/fd_io.h"
-#include "sys/unique_fd.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -51,18 +50,18 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
 Report<PictureRead> read_picture_header(const std::string& name) {
     Report<PictureRead> report;
     PictureRead& read = report.value;
-    UniqueFd file;
-    if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
-        read.unreadable = opened.in_context("cannot open '" + name + "': ");
+    Expected<UniqueFd> opened = open_for_reading(name);
+    if (opened.failed()) {
+        read.unreadable = opened.outcome().in_context("cannot open '" + name + "': ");
         return report;
     }
+    const UniqueFd file = std::move(opened).value();
     PictureFile& bytes = read.bytes;
-    struct stat status {};
-    if (fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    if (Expected<FileFacts> facts = facts_of(file.get()); facts.ok() && facts->regular && facts->size > 0) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        bytes.block = ZeroedBytes(static_cast<std::size_t>(status.st_size) + 16);
+        bytes.block = ZeroedBytes(static_cast<std::size_t>(facts->size) + 16);
     }
     // A directory opens on Linux but cannot be read.
     if (Outcome got = read_until(file.get(), bytes, kHeaderBytes); got.failed()) {
