@@ -1,0 +1,69 @@
+// The process's start and its standard streams (Windows): binary mode, the
+// console in UTF-8 with VT sequences, and Ctrl+C held back during a hold.
+#include "sys/process.h"
+
+#include <atomic>
+#include <clocale>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "sys/signal_hold.h"
+
+namespace veltrin {
+
+bool is_terminal(int fd) {
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
+namespace {
+
+std::atomic<int> holds{0};
+std::atomic<DWORD> held_event{~DWORD{0}};
+
+// Called on the system's own thread for each console event. While a hold
+// lives the event waits; otherwise the next handler (the terminal's
+// restore, then the default: the process ends) has it.
+BOOL WINAPI hold_handler(DWORD event) {
+    if (holds.load() == 0) return FALSE;
+    held_event.store(event);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // Returning ends the process for these: wait (the system allows
+        // some seconds) until the block is whole.
+        while (holds.load() != 0) Sleep(5);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void begin_signal_hold() { holds.fetch_add(1); }
+
+void end_signal_hold() {
+    if (holds.fetch_sub(1) != 1) return;
+    const DWORD event = held_event.exchange(~DWORD{0});
+    // The held Ctrl+C ends the run now, as it would have (the terminal's
+    // handler, called before this one, has restored the console already).
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+bool set_up_process() {
+    // The C runtime's descriptors 0 to 2 exist even when Windows gave the
+    // process no handles; their bytes pass unchanged.
+    for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
+    if (is_terminal(kStandardOutput) || is_terminal(kStandardError)) {
+        SetConsoleOutputCP(CP_UTF8);
+        for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            HANDLE out = GetStdHandle(which);
+            DWORD mode = 0;
+            if (GetConsoleMode(out, &mode)) SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        }
+    }
+    if (is_terminal(kStandardInput)) SetConsoleCP(CP_UTF8);
+    SetConsoleCtrlHandler(hold_handler, TRUE);
+    std::setlocale(LC_CTYPE, "");
+    return true;
+}
+
+}  // namespace veltrin
