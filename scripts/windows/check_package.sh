@@ -7,8 +7,8 @@
 #
 # BUILD (default build-windows) is the Windows build; the package is made
 # there with `cpack -G ZIP`, and its veltrin.exe converts the example. With
-# --linux, the Linux program converts it too and standard output, status and
-# NAME.s must be the same bytes. --stub packs scripts/windows/package_stub
+# --linux, the Linux program converts it too (in a UTF-8 locale, as Windows'
+# text is) and standard output, status and NAME.s must be the same bytes. --stub packs scripts/windows/package_stub
 # (a stand-in that opens the DLLs) instead, for as long as veltrin.exe does
 # not build.
 set -euo pipefail
@@ -78,7 +78,7 @@ grep -qx '_logo0_HSize:.*\$3' "$folder/examples/logo.s" || fail "veltrin.exe did
 if [ -n "$linux" ]; then
   mkdir "$work/linux"
   cp "$repo/examples/logo.bmp" "$work/linux/"
-  (cd "$work/linux" && printf '%s' "$keys" | "$linux" -s logo.bmp >"$work/linux.out") || fail "the Linux program failed"
+  (cd "$work/linux" && printf '%s' "$keys" | LC_ALL=C.UTF-8 "$linux" -s logo.bmp >"$work/linux.out") || fail "the Linux program failed"
   cmp "$work/linux/logo.s" "$folder/examples/logo.s" || fail "logo.s differs between Linux and Windows"
   cmp "$work/linux.out" "$work/windows.out" || fail "standard output differs between Linux and Windows"
 fi

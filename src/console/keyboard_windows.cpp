@@ -104,8 +104,17 @@ void key_codes(const KEY_EVENT_RECORD& event, bool shift_steps, std::vector<uint
             out.push_back(scan_code);
             continue;
         }
-        const wchar_t c = event.uChar.UnicodeChar;
-        if (c == 0) continue;  // Shift, Ctrl and their like alone
+        wchar_t c = event.uChar.UnicodeChar;
+        // Some consoles (wine's) give Esc and its like without their character.
+        if (c == 0) {
+            switch (event.wVirtualKeyCode) {
+                case VK_ESCAPE: c = key::kEsc; break;
+                case VK_RETURN: c = key::kEnter; break;
+                case VK_BACK: c = key::kBackspace; break;
+                case VK_TAB: c = key::kTab; break;
+                default: continue;  // Shift, Ctrl and their like alone
+            }
+        }
         char bytes[4];
         const int length = WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
         out.insert(out.end(), bytes, bytes + (length > 0 ? length : 0));
