@@ -22,11 +22,15 @@ namespace {
 std::atomic<int> holds{0};
 std::atomic<DWORD> held_event{~DWORD{0}};
 
-// Called on the system's own thread for each console event. While a hold
-// lives the event waits; otherwise the next handler (the terminal's
-// restore, then the default: the process ends) has it.
+// Called on the system's own thread for each console event, after the
+// terminal's restore (handlers run last registered first). While a hold
+// lives the event waits; otherwise Ctrl+C and Ctrl+Break end the run as
+// Windows' own handler would (not every console's does), and the rest go to it.
 BOOL WINAPI hold_handler(DWORD event) {
-    if (holds.load() == 0) return FALSE;
+    if (holds.load() == 0) {
+        if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
+        return FALSE;
+    }
     held_event.store(event);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // Returning ends the process for these: wait (the system allows

@@ -267,6 +267,7 @@ if wants terminal; then
     cp "$repo/examples/logo.bmp" "$t/windows/logo.bmp"
     tmux_socket=$work/tmux.socket
     tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
+    tmux_capture_has() { tmux_ capture-pane -p -t "$1" | grep -q -- "$2"; }
     # Both builds in a 100x30 terminal with the terminal display, the same keys.
     for flavour in linux windows; do
       if [ "$flavour" = linux ]; then
@@ -302,6 +303,29 @@ if wants terminal; then
       status_line=$(tail -n 1 "$t/linux.screen")
       [ -n "$status_line" ] && tr -d '\n' <"$t/windows.screen" | grep -qF -- "$status_line" ||
         fail "terminal: the Windows screen lacks the status line '$status_line'"
+    fi
+    # Ctrl+C on the picture's screen: the console handler hands the console
+    # back (main screen, cursor) before the run ends.
+    mkdir -p "$t/ctrl_c"
+    cp "$repo/examples/logo.bmp" "$t/ctrl_c/logo.bmp"
+    tmux_ new-session -d -s ctrl_c -x 100 -y 30 -c "$t/ctrl_c" \
+      "VELTRIN_DISPLAY=terminal TERM=xterm-256color env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout 60 "$exe") logo.bmp; echo \$? >status; sleep 60"
+    alternate() { [ "$(tmux_ display -p -t ctrl_c '#{alternate_on}')" = "$1" ]; }
+    if wait_for tmux_capture_has ctrl_c 'FILE: logo.bmp'; then
+      tmux_ send-keys -t ctrl_c Space
+      if wait_for alternate 1; then
+        sleep 1
+        tmux_ send-keys -t ctrl_c C-c
+        wait_for test -s "$t/ctrl_c/status" || fail "terminal: Ctrl+C did not end the run"
+        alternate 0 || fail "terminal: after Ctrl+C the console is still on the alternate screen"
+        # STATUS_CONTROL_C_EXIT (0xC000013A), of which a Unix parent sees the low byte.
+        [ "$(cat "$t/ctrl_c/status" 2>/dev/null)" = 58 ] ||
+          fail "terminal: Ctrl+C ended the run with status $(cat "$t/ctrl_c/status" 2>/dev/null), not STATUS_CONTROL_C_EXIT"
+      else
+        fail "terminal: the picture's screen did not come on the alternate screen"
+      fi
+    else
+      fail "terminal: no information screen for the Ctrl+C run"
     fi
     tmux_ kill-server 2>/dev/null
     tmux_socket=""
