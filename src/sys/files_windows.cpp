@@ -157,9 +157,26 @@ Outcome sync_data(int fd) {
 Outcome sync_folder_of(const std::string&) { return {}; }
 
 Outcome replace_name(const std::string& from, const std::string& to) {
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return Outcome::from_errno(last_errno());
+    const std::wstring source = wide(from), target = wide(to);
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(source.c_str(), target.c_str(), kFlags)) return {};
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return Outcome::from_errno(windows::errno_from(error));
+    // Windows will not rename over a file that is open (the run's own key
+    // recording, a reader of NAME.s~), but it renames the open file itself,
+    // which every open here allows: it steps aside to a name of its own
+    // beside, the new file takes the name, and the old one goes when its
+    // last reader closes it. Only between the two renames is the name free.
+    const std::wstring aside = target + L".veltrin-" + std::to_wstring(GetCurrentProcessId()) + L"-old";
+    if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return Outcome::from_errno(windows::errno_from(error));
     }
+    if (!MoveFileExW(source.c_str(), target.c_str(), kFlags)) {
+        const int e = last_errno();
+        MoveFileExW(aside.c_str(), target.c_str(), kFlags);  // the old file back under its name
+        return Outcome::from_errno(e);
+    }
+    DeleteFileW(aside.c_str());
     return {};
 }
 

@@ -123,7 +123,7 @@ int published_pid(const std::string& key) {
         UnmapViewOfFile(view);
     }
     CloseHandle(block);
-    return pid == GetCurrentProcessId() ? 0 : static_cast<int>(pid);
+    return static_cast<int>(pid);
 }
 
 std::string file_key(int fd) {
