@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "console/console_events.h"
 #include "console/escape_decoder.h"
 #include "console/key_codes.h"
 #include "console/terminal_signals.h"
@@ -88,9 +89,9 @@ uint8_t scan_code_of(WORD virtual_key, bool ctrl, bool shift, bool shift_steps) 
     return 0;
 }
 
-// A key press as PC codes: the character (UTF-8 bytes beyond ASCII, as a
-// terminal sends them), or 0 and the scan code of an extended key.
-void key_codes(const KEY_EVENT_RECORD& event, bool shift_steps, std::vector<uint8_t>& out) {
+}  // namespace
+
+void console_key_codes(const KEY_EVENT_RECORD& event, bool shift_steps, std::vector<uint8_t>& out) {
     const bool ctrl = (event.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
     const bool shift = (event.dwControlKeyState & SHIFT_PRESSED) != 0;
     for (WORD n = 0; n < (event.wRepeatCount == 0 ? 1 : event.wRepeatCount); ++n) {
@@ -121,12 +122,7 @@ void key_codes(const KEY_EVENT_RECORD& event, bool shift_steps, std::vector<uint
     }
 }
 
-// A console mouse event as the report a terminal would send (cells one-based).
-struct MouseState {
-    DWORD buttons = 0;
-};
-
-void mouse_report(const MOUSE_EVENT_RECORD& event, MouseState& state, std::vector<MouseReport>& out) {
+void console_mouse_reports(const MOUSE_EVENT_RECORD& event, ConsoleMouse& state, std::vector<MouseReport>& out) {
     MouseReport report{};
     report.shift = (event.dwControlKeyState & SHIFT_PRESSED) != 0;
     report.ctrl = (event.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
@@ -159,8 +155,6 @@ void mouse_report(const MOUSE_EVENT_RECORD& event, MouseState& state, std::vecto
     state.buttons = now;
 }
 
-}  // namespace
-
 bool standard_input_ready() {
     HANDLE input = input_handle();
     if (input_is_console()) {
@@ -189,7 +183,7 @@ KeySource& console_key_source() {
 }
 
 TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int) {
-    static MouseState mouse;
+    static ConsoleMouse mouse;
     HANDLE input = input_handle();
     const std::size_t before = codes.size();
     const std::size_t reports = decoder.mouse_reports().size();
@@ -202,9 +196,9 @@ TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& cod
         for (DWORD i = 0; i < count; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-                key_codes(record.Event.KeyEvent, decoder.shift_steps(), codes);
+                console_key_codes(record.Event.KeyEvent, decoder.shift_steps(), codes);
             } else if (record.EventType == MOUSE_EVENT) {
-                mouse_report(record.Event.MouseEvent, mouse, decoder.mouse_reports());
+                console_mouse_reports(record.Event.MouseEvent, mouse, decoder.mouse_reports());
             } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
                 resized = true;
             }
