@@ -129,7 +129,16 @@ if wants scripted; then
   # Switches and arguments the driver refuses.
   compare_case "$repo/examples/logo.bmp" logo.bmp '\033' '' -x
   compare_case "$repo/examples/logo.bmp" logo.bmp '\033' '' missing.bmp
-  echo "scripted: $cases cases on both builds in $((SECONDS - started)) s"
+  # A picture in a folder, named the Windows way: the same NAME.s in that folder.
+  b=$work/backslash
+  mkdir -p "$b/linux/art" "$b/windows/art"
+  cp "$repo/examples/logo.bmp" "$b/linux/art/logo.bmp"
+  cp "$repo/examples/logo.bmp" "$b/windows/art/logo.bmp"
+  run linux "$b/linux" ' r\r\033' "$b/linux-run" art/logo.bmp
+  run windows "$b/windows" ' r\r\033' "$b/windows-run" 'art\logo.bmp'
+  cmp -s "$b/linux/art/logo.s" "$b/windows/art/logo.s" ||
+    fail "a picture named art\\logo.bmp: art\\logo.s differs from Linux's art/logo.s: $(cat "$b/windows-run.err")"
+  echo "scripted: $cases cases on both builds in $((SECONDS - started)) s, and a picture named with a backslash"
 fi
 
 # Runs the Windows build in the background with standard input held open
