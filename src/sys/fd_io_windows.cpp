@@ -110,7 +110,7 @@ Outcome write_fully_at(int fd, off_t offset, std::string_view text) {
 bool holds_at(int fd, off_t offset, std::string_view text) {
     HANDLE handle = handle_of(fd);
     const PositionKept kept(handle);
-    static char buffer[1 << 16];
+    char buffer[1 << 16];
     uint64_t at = static_cast<uint64_t>(offset);
     while (!text.empty()) {
         OVERLAPPED where = at_offset(at);

@@ -53,9 +53,21 @@ void end_signal_hold() {
 }
 
 bool set_up_process() {
-    // The C runtime's descriptors 0 to 2 exist even when Windows gave the
-    // process no handles; their bytes pass unchanged.
-    for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
+    // A standard descriptor the process was started without is held by the
+    // null device, so that no file the run opens takes its number; all
+    // three pass their bytes unchanged.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (_get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2) {
+            const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+            if (opened < 0) return false;
+            if (opened != fd) {
+                const bool moved = _dup2(opened, fd) == 0;
+                _close(opened);
+                if (!moved) return false;
+            }
+        }
+        _setmode(fd, _O_BINARY);
+    }
     if (is_terminal(kStandardOutput) || is_terminal(kStandardError)) {
         SetConsoleOutputCP(CP_UTF8);
         for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
