@@ -1,11 +1,13 @@
 // The whole write in this process (Windows): there is no helper to outlive a
-// kill, so a block cut short by one is mended by the journal at the next run.
+// kill, so a block cut short by one (taskkill /F) is mended by the journal at
+// the next run; Ctrl+C and the console's close wait for the block.
 #include "sys/whole_write.h"
 
 #include <cstring>
 
 #include "sys/fd_io.h"
 #include "sys/files.h"
+#include "sys/signal_hold.h"
 
 namespace veltrin {
 
@@ -16,6 +18,9 @@ alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 }  // namespace
 
 Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal, int) {
+    // Ctrl+C, Ctrl+Break and the console's close wait until the block is
+    // whole (on POSIX the helper finishes it after the run has gone).
+    const SignalHold hold;
     uint64_t at = static_cast<uint64_t>(undo_to);
     std::size_t held = 0;
     bool ended = false;

@@ -276,7 +276,8 @@ if wants terminal; then
     cp "$repo/examples/logo.bmp" "$t/windows/logo.bmp"
     tmux_socket=$work/tmux.socket
     tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
-    tmux_capture_has() { tmux_ capture-pane -p -t "$1" | grep -q -- "$2"; }
+    # Lines joined: wine's console may break a line in two.
+    tmux_capture_has() { tmux_ capture-pane -p -t "$1" | tr -d '\n' | grep -qF -- "$2"; }
     # Both builds in a 100x30 terminal with the terminal display, the same keys.
     for flavour in linux windows; do
       if [ "$flavour" = linux ]; then
@@ -335,6 +336,35 @@ if wants terminal; then
       fi
     else
       fail "terminal: no information screen for the Ctrl+C run"
+    fi
+    # Ctrl+C in the middle of a block: the block is finished first, then the
+    # run ends; the output is never torn. (A display's journal stays until
+    # its companions are made, as on Linux: the next run finds the block whole.)
+    if [ -n "${whole:-}" ]; then
+      mid=0
+      for round in 1 2 3; do
+        h=$t/held$round
+        mkdir -p "$h"
+        cp "$k/windows/P.BMP" "$h/P.BMP"
+        tmux_ new-session -d -s "held$round" -x 100 -y 30 -c "$h" \
+          "VELTRIN_DISPLAY=terminal TERM=xterm-256color env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout 60 "$exe") P.BMP; echo \$? >status; sleep 60"
+        wait_for tmux_capture_has "held$round" 'FILE: P.BMP' || { fail "terminal: no information screen for P.BMP"; continue; }
+        tmux_ send-keys -t "held$round" Space
+        wait_for tmux_capture_has "held$round" 'P.s' || { fail "terminal: no status line for P.BMP"; continue; }
+        tmux_ send-keys -t "held$round" t g Enter
+        size=0
+        for ((i = 0; i < 30000; i++)); do
+          size=$(stat -c %s "$h/P.s" 2>/dev/null || echo 0)
+          ((size > none)) && break
+        done
+        tmux_ send-keys -t "held$round" C-c
+        ((size > none && size < whole)) && mid=$((mid + 1))
+        wait_for test -s "$h/status" || fail "terminal: Ctrl+C during a block did not end the run"
+        final=$(stat -c %s "$h/P.s" 2>/dev/null || echo 0)
+        ((size <= none || final == whole)) ||
+          fail "terminal: Ctrl+C during a block left $final bytes, not the whole block's $whole (the block had $size when it came)"
+      done
+      echo "terminal: Ctrl+C came during the block in $mid of 3 runs"
     fi
     tmux_ kill-server 2>/dev/null
     tmux_socket=""
