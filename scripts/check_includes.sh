@@ -6,7 +6,10 @@
 #     picture/ includes neither output/ nor selection/, output/ never
 #     includes selection/;
 #   - screen/, console/, memory/, sys/ and genesis/ (the bottom) never include
-#     picture/, selection/, output/ or driver/.
+#     picture/, selection/, output/ or driver/;
+#   - the system's own headers (POSIX, Win32, SDL) only in sys/, console/
+#     and screen/ (the displays' platform files): every other room reaches
+#     the system through sys/.
 #   scripts/check_includes.sh [SRC_DIR]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
@@ -48,6 +51,21 @@ while IFS=: read -r file line included; do
     status=1
   fi
 done <<<"$includes"
+
+# POSIX and Win32 headers, and SDL's: <unistd.h>, <sys/stat.h>, <windows.h>, <SDL.h>...
+platform_headers='unistd|fcntl|sys/[A-Za-z0-9_/]+|signal|csignal|termios|poll|dlfcn|langinfo|pthread|spawn|dirent|'\
+'sched|semaphore|netinet/[a-z_]+|arpa/[a-z_]+|[Ww]indows|winbase|wincon|winnt|winuser|io|direct|process|'\
+'conio|shlobj|knownfolders|SDL2?/[A-Za-z0-9_]+|SDL[A-Za-z0-9_]*'
+platform_rooms=" sys console screen "
+while IFS=: read -r file line header; do
+  [[ -n $file ]] || continue
+  room=${file%%/*}
+  [[ $platform_rooms == *" $room "* ]] && continue
+  echo "forbidden: src/$file:$line includes <$header> (system calls belong in sys/)"
+  status=1
+done < <(cd "$src" && { grep -rHnoE --include='*.h' --include='*.cpp' \
+  "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($platform_headers)(\.h)?>" -- . || true; } |
+  sed -E 's|^\./||; s|^([^:]+):([0-9]+):.*<([^>]+)>$|\1:\2:\3|')
 
 if [[ $status -eq 0 ]]; then echo "Includes run one way."; fi
 exit $status

@@ -1,12 +1,22 @@
 // Console output through stdio. Standard output's only other writer is the
 // terminal's signal handling, with write(2): stdio is unsafe in a handler.
+// On Windows a console takes the bytes through WriteFile (the C runtime
+// would pass them through the code page), and the text is always UTF-8.
 #include "console/console.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#include <string>
+#include <windows.h>
+#else
 #include <langinfo.h>
-#include <unistd.h>
+#endif
+
+#include "sys/process.h"
 
 namespace veltrin {
 
@@ -18,14 +28,49 @@ void note_failure() {
     if (first_write_error == 0) first_write_error = errno != 0 ? errno : EIO;
 }
 
+#ifdef _WIN32
+// The console's bytes, held until the next flush: one WriteFile a screen.
+std::string& console_pending() {
+    static std::string pending;
+    return pending;
+}
+
+bool output_is_console() {
+    static const bool console = [] {
+        const bool is = is_terminal(kStandardOutput);
+        if (is) std::atexit(console_flush);  // stdio would flush at exit; so does this
+        return is;
+    }();
+    return console;
+}
+#endif
+
 }  // namespace
 
 void console_write(std::string_view text) {
+#ifdef _WIN32
+    if (output_is_console()) {
+        console_pending().append(text);
+        return;
+    }
+#endif
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
 }
 
 void console_flush() {
+#ifdef _WIN32
+    if (output_is_console()) {
+        std::string& pending = console_pending();
+        DWORD written = 0;
+        if (!pending.empty() && !WriteFile(reinterpret_cast<HANDLE>(_get_osfhandle(kStandardOutput)), pending.data(),
+                                           static_cast<DWORD>(pending.size()), &written, nullptr)) {
+            if (first_write_error == 0) first_write_error = EIO;
+        }
+        pending.clear();
+        return;
+    }
+#endif
     errno = 0;
     if (std::fflush(stdout) != 0) note_failure();
 }
@@ -33,11 +78,15 @@ void console_flush() {
 int console_write_error() { return first_write_error; }
 
 bool console_is_utf8() {
+#ifdef _WIN32
+    return true;  // the manifest makes UTF-8 the process's code page; the console is set to it
+#else
     static const bool utf8 = [] {
         const char* codeset = nl_langinfo(CODESET);
         return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     }();
     return utf8;
+#endif
 }
 
 std::string separator_line(bool utf8) {
@@ -47,7 +96,7 @@ std::string separator_line(bool utf8) {
 }
 
 void clear_text_screen() {
-    if (!isatty(STDOUT_FILENO)) return;
+    if (!is_terminal(kStandardOutput)) return;
     console_write("\033[H\033[2J\033[3J");
     console_flush();
 }

@@ -33,6 +33,7 @@ public:
     // With this on, Shift with an arrow gives scan::kStepUp ... kStepDown
     // instead of the plain arrow (for a display that steps by the frame).
     void set_shift_steps(bool on) { shift_steps_ = on; }
+    bool shift_steps() const { return shift_steps_; }
 
     // Mouse reports decoded so far, oldest first; the caller takes them.
     std::vector<MouseReport>& mouse_reports() { return mouse_; }

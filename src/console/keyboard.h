@@ -77,12 +77,17 @@ private:
 // The console's own source for standard input (chosen once by isatty).
 KeySource& console_key_source();
 
+// Whether standard input has a byte (or its end) to read without waiting.
+bool standard_input_ready();
+
 class EscapeDecoder;
 
 // One wait on the terminal on standard input, shared by the keyboard and the
 // terminal display: blocks until the decoder has produced key codes or mouse
 // reports, `wake_fd` (when not -1) became readable, or the input ended. A
-// lone Esc is known by 50 ms of silence after it.
+// lone Esc is known by 50 ms of silence after it. On Windows the console's
+// key and mouse events come decoded already, and a resize wakes the wait
+// as `wake_fd` would.
 enum class TerminalWait { kDecoded, kWoken, kEnd };
 TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd);
 

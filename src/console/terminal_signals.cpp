@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -176,6 +177,14 @@ void drain_resize_notices() {
     char drain[64];
     while (read(resize_pipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+TerminalSize terminal_size() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return {};
+    }
+    return {size.ws_col, size.ws_row};
 }
 
 void discard_terminal_input() {

@@ -38,6 +38,13 @@ int start_resize_notices();
 void stop_resize_notices();
 void drain_resize_notices();
 
+// The terminal's size in cells, from standard output, else standard input;
+// 80 by 24 when neither tells.
+struct TerminalSize {
+    unsigned columns = 80, rows = 24;
+};
+TerminalSize terminal_size();
+
 // Throws away what was typed on the terminal and not yet read (keys typed
 // there while another window had the keyboard).
 void discard_terminal_input();

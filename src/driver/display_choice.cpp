@@ -2,11 +2,11 @@
 #include "driver/display_choice.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "screen/display.h"
 #include "screen/terminal_display.h"
 #include "screen/window_display.h"
+#include "sys/process.h"
 
 namespace veltrin {
 
@@ -20,6 +20,9 @@ std::string_view environment(const char* name) {
 // Only where a desktop is announced is a window tried unasked: elsewhere SDL
 // could take over the console's graphics device.
 bool desktop_announced() {
+#ifdef _WIN32
+    return true;  // Windows always has its desktop
+#endif
     const std::string_view sdl_driver = environment("SDL_VIDEODRIVER");
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
            (!sdl_driver.empty() && shows_a_window(sdl_driver));
@@ -61,7 +64,7 @@ Expected<std::unique_ptr<Display>> choose_display() {
     const bool window_possible = window_display_built() && desktop_announced();
     const bool dumb = environment("TERM") == "dumb";
     const DisplayCandidates candidates =
-        display_candidates(wanted, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0 && !dumb, window_possible);
+        display_candidates(wanted, is_terminal(kStandardInput), is_terminal(kStandardOutput) && !dumb, window_possible);
     if (candidates.unknown) {
         return Outcome::failure("VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)");
     }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <new>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "console/console.h"
@@ -24,6 +23,7 @@
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/session.h"
+#include "sys/process.h"
 
 namespace veltrin {
 
@@ -63,7 +63,7 @@ bool asks_for_help(std::string_view argument) {
 void print_lines(const std::vector<std::string>& lines, bool line_open = false) {
     if (lines.empty()) return;
     console_flush();
-    if (line_open && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    if (line_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
     for (const std::string& line : lines) std::fprintf(stderr, "veltrin: %s\n", line.c_str());
     std::fflush(stderr);
 }

@@ -1,20 +1,17 @@
-// Zero-filled blocks from anonymous mappings.
+// Zero-filled blocks from fresh system pages.
 #include "memory/zeroed_bytes.h"
 
 #include <algorithm>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "sys/pages.h"
 
 namespace veltrin {
 
 ZeroedBytes::ZeroedBytes(std::size_t size) {
     if (size == 0) return;
-    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (size >= (std::size_t{4} << 20)) madvise(block, size, MADV_HUGEPAGE);  // a hint; refusal is harmless
-#endif
+    void* block = map_zeroed_pages(size);
+    if (block == nullptr) throw std::bad_alloc();
     data_ = static_cast<uint8_t*>(block);
     size_ = size;
 }
@@ -31,14 +28,14 @@ ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
 }
 
 void ZeroedBytes::discard(std::size_t begin, std::size_t end) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto page = page_size();
     begin = (begin + page - 1) / page * page;
     end = std::min(end, size_) / page * page;
-    if (data_ != nullptr && begin < end) madvise(data_ + begin, end - begin, MADV_DONTNEED);  // a hint too
+    if (data_ != nullptr && begin < end) discard_pages(data_ + begin, end - begin);
 }
 
 void ZeroedBytes::release() {
-    if (data_ != nullptr) munmap(data_, size_);
+    if (data_ != nullptr) unmap_pages(data_, size_);
     data_ = nullptr;
     size_ = 0;
 }

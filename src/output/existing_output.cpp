@@ -2,12 +2,11 @@
 #include "output/existing_output.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <vector>
 
 #include "output/asm_source.h"
 #include "sys/fd_io.h"
-#include "sys/unique_fd.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -143,15 +142,15 @@ Outcome parse_output_blocks(std::string_view text, std::string_view palette, std
 }
 
 uint64_t count_block_headers(const std::string& path) {
-    UniqueFd fd;
-    if (fd.open(path, O_RDONLY | O_NONBLOCK).failed()) return 0;
+    Expected<UniqueFd> fd = open_existing(path, OpenFor::kRead);
+    if (fd.failed()) return 0;
     // Read in pieces that overlap by a line's start, so no header is cut in two.
     std::vector<char> buffer(std::size_t{1} << 16);
     const std::size_t keep = kSizeLine.size() - 1;
     std::size_t held = 0;
     uint64_t count = 0;
     for (;;) {
-        const ReadCount got = read_fully(fd.get(), buffer.data() + held, buffer.size() - held);
+        const ReadCount got = read_fully(fd->get(), buffer.data() + held, buffer.size() - held);
         if (got.outcome.failed()) return count;
         const std::string_view piece(buffer.data(), held + got.bytes);
         for (std::size_t at = piece.find(kSizeLine); at != std::string_view::npos; at = piece.find(kSizeLine, at + 1)) {

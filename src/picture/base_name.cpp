@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "sys/files.h"
+
 namespace veltrin {
 
 namespace {
@@ -24,12 +26,9 @@ std::string shown(unsigned char c) {
 
 BaseName derive_base_name(std::string_view argument) {
     BaseName base;
-    auto slash = argument.rfind('/');
-    std::string_view file = argument;
-    if (slash != std::string_view::npos) {
-        base.directory = std::string(argument.substr(0, slash + 1));
-        file = argument.substr(slash + 1);
-    }
+    // The folder as the system writes it ('/'; on Windows also '\\' and a drive's "C:").
+    base.directory = folder_of(std::string(argument));
+    const std::string_view file = argument.substr(base.directory.size());
     // Cut at the first '.' that follows a character other than '.'.
     std::size_t cut = file.size();
     for (std::size_t i = 1; i < file.size(); ++i) {

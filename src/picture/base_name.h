@@ -7,7 +7,7 @@
 namespace veltrin {
 
 struct BaseName {
-    std::string directory;  // everything up to and including the last '/', or empty
+    std::string directory;  // everything up to and including the last '/' (on Windows also '\\'), or empty
     std::string name;       // what the labels carry: the base name with every byte an assembler takes
     std::string file_name = {};  // the base name as the file has it, where it differs from `name`
     std::string output_path = {};  // the output file when it is not NAME.s beside the picture

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <utility>
 
 #include "sys/fd_io.h"
-#include "sys/unique_fd.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -51,14 +50,15 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info) {
 Report<PictureRead> read_picture_header(const std::string& name) {
     Report<PictureRead> report;
     PictureRead& read = report.value;
-    UniqueFd file;
-    if (Outcome opened = file.open(name, O_RDONLY); opened.failed()) {
-        read.unreadable = opened.in_context("cannot open '" + name + "': ");
+    Expected<UniqueFd> opened = open_for_reading(name);
+    if (opened.failed()) {
+        read.unreadable = opened.outcome().in_context("cannot open '" + name + "': ");
         return report;
     }
+    const UniqueFd file = std::move(opened).value();
     PictureFile& bytes = read.bytes;
-    struct stat status {};
-    const bool regular = fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    Expected<FileFacts> facts = facts_of(file.get());
+    const bool regular = facts.ok() && facts->regular && facts->size > 0;
     // A regular file is mapped where it can be: its header and its pixels
     // are then the one mapping's.
     if (regular) bytes.block = FileBytes::map(file.get());
@@ -69,7 +69,7 @@ Report<PictureRead> read_picture_header(const std::string& name) {
         // A little more than the file: the next read then finds the end, and
         // the screen, taking the block as its store, may read 8 bytes past
         // the last row.
-        bytes.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(status.st_size) + kFileSlack));
+        bytes.block = FileBytes(ZeroedBytes(static_cast<std::size_t>(facts->size) + kFileSlack));
     }
     // A directory opens on Linux but cannot be read.
     if (Outcome got = mapped ? Outcome{} : read_until(file.get(), bytes, kHeaderBytes); got.failed()) {

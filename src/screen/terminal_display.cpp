@@ -3,15 +3,14 @@
 #include "screen/terminal_display.h"
 
 #include <cstdlib>
-#include <poll.h>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "console/console.h"
+#include "console/terminal_signals.h"
 #include "screen/status_line.h"
 #include "screen/terminal_display_class.h"
 #include "screen/video.h"
+#include "sys/process.h"
 
 namespace veltrin {
 
@@ -54,8 +53,7 @@ bool TerminalDisplay::wait_events(DisplayPump& pump) {
 
 bool TerminalDisplay::events_waiting(DisplayPump&) {
     if (decoder_.pending()) return true;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0;
+    return standard_input_ready();
 }
 
 void TerminalDisplay::enter() {
@@ -100,19 +98,16 @@ void TerminalDisplay::mouse(const MouseReport& report) {
 }
 
 void TerminalDisplay::measure() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-        if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) size = {24, 80, 0, 0};
-    }
-    lines_ = size.ws_row;
-    const TerminalView view = terminal_view_size(size.ws_col, size.ws_row);
+    const TerminalSize size = terminal_size();
+    lines_ = size.rows;
+    const TerminalView view = terminal_view_size(size.columns, size.rows);
     columns_ = view.columns;
     rows_ = view.rows;
-    status_width_ = size.ws_col;
+    status_width_ = size.columns;
 }
 
 std::unique_ptr<Display> open_terminal_display(std::string& error) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (!is_terminal(kStandardInput) || !is_terminal(kStandardOutput)) {
         error = "veltrin: the terminal display needs standard input and output on a terminal";
         return nullptr;
     }

@@ -162,8 +162,12 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     // Only drivers that show something: SDL would fall back to an invisible
     // off-screen window. Wayland needs its runtime directory (else it only
     // complains). SDL_VIDEODRIVER, when set, still decides.
+#ifdef _WIN32
+    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "windows");
+#else
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
     sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+#endif
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
         return nullptr;

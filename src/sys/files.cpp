@@ -71,6 +71,12 @@ Expected<UniqueFd> open_existing(const std::string& path, OpenFor what) {
     return fd;
 }
 
+Expected<UniqueFd> open_for_reading(const std::string& path) {
+    UniqueFd fd;
+    if (Outcome opened = fd.open(path, O_RDONLY); opened.failed()) return opened;
+    return fd;
+}
+
 Expected<UniqueFd> create_unnamed_beside(const std::string& path) {
 #ifdef O_TMPFILE
     UniqueFd fd;

@@ -47,6 +47,8 @@ enum class OpenFor {
 // Opens an existing file without waiting: a FIFO opens at once or fails, and
 // never becomes the controlling terminal.
 [[nodiscard]] Expected<UniqueFd> open_existing(const std::string& path, OpenFor what);
+// Opens a file for reading as any program would: a FIFO waits for its writer.
+[[nodiscard]] Expected<UniqueFd> open_for_reading(const std::string& path);
 // Creates a file that has no name yet, in the folder `path` would be in, for
 // reading and writing: nobody sees it until name_file gives it `path`. The
 // errno EOPNOTSUPP where the file system cannot.

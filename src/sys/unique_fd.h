@@ -11,6 +11,17 @@
 
 namespace veltrin {
 
+#ifdef _WIN32
+// Opens as ::open does (O_ flags, a mode for O_CREAT), but as Windows must for
+// the run's files: in binary mode, not inherited, and shared for reading,
+// writing and renaming with every other open of the file (sys/files_windows.cpp).
+int open_descriptor(const std::string& path, int flags, mode_t mode);
+#else
+inline int open_descriptor(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+#endif
+
 // Owns one descriptor (or none) and closes it when it goes, so an early
 // return cannot leak it. A descriptor that was written to should be closed
 // with close(), which says whether the last writes failed (a network file
@@ -28,10 +39,10 @@ public:
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    // Opens `path` (always with O_CLOEXEC) in place of what was held. On
+    // Opens `path` (never inherited by a program started) in place of what was held. On
     // failure it holds nothing and the outcome has the reason and errno.
     [[nodiscard]] Outcome open(const std::string& path, int flags, mode_t mode = 0) {
-        reset(::open(path.c_str(), flags | O_CLOEXEC, mode));
+        reset(open_descriptor(path, flags, mode));
         return valid() ? Outcome{} : Outcome::from_errno();
     }
 

@@ -41,6 +41,22 @@ TEST(Labels, EveryByteAnAssemblerRejectsBecomesAnUnderscore) {
     }
 }
 
+#ifdef _WIN32
+// A Windows path's folder is cut off by '\\' and by a drive's colon as by '/'.
+TEST(Labels, WindowsFoldersAreNoPartOfTheLabels) {
+    const struct {
+        const char* argument;
+        const char* output_file;
+    } cases[] = {{"art\\logo.bmp", "art\\logo.s"}, {"C:logo.bmp", "C:logo.s"}, {"C:\\x y\\art/logo.BMP", "C:\\x y\\art/logo.s"}};
+    for (const auto& c : cases) {
+        const BaseName base = derive_base_name(c.argument);
+        EXPECT_EQ(base.name, "logo") << c.argument;
+        EXPECT_EQ(base.output_file(), c.output_file) << c.argument;
+        EXPECT_EQ(label_notice(base), "") << c.argument;
+    }
+}
+#endif
+
 TEST(Labels, OnlyTheBytesBelow0x80OutsideTheNameCharactersChange) {
     for (int c = 1; c < 256; ++c) {
         const std::string one(1, static_cast<char>(c));

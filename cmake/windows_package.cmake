@@ -1,0 +1,40 @@
+# The Windows package: `cpack -G ZIP` in the Windows build gives
+# veltrin-VERSION-win64.zip, one folder holding the program, SDL2.dll and
+# SDL2_ttf.dll (FreeType is inside SDL2_ttf.dll) with their licences, the
+# README, the licence and the examples. Unpacked anywhere, it runs: the
+# program opens the DLLs from its own folder when a window is wanted.
+#
+#   veltrin_windows_package(TARGET)   in a project whose version is the package's
+
+function(veltrin_windows_package target)
+  set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..)
+  install(TARGETS ${target} RUNTIME DESTINATION .)
+  # Windows opens a file by its extension: the licence gets one.
+  install(FILES ${source}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${source}/README.md ${source}/NEWS.md DESTINATION .)
+  install(FILES ${source}/examples/logo.bmp ${source}/examples/load_tiles.s DESTINATION examples)
+
+  # The DLLs of scripts/windows/build_sdl.sh, and the licences it gathered
+  # beside them: zlib for SDL2 and SDL2_ttf, the FreeType Licence for
+  # FreeType (which asks for a credit line in the documentation).
+  if(TARGET SDL2::SDL2 AND TARGET SDL2_ttf::SDL2_ttf)
+    install(FILES $<TARGET_FILE:SDL2::SDL2> $<TARGET_FILE:SDL2_ttf::SDL2_ttf> DESTINATION .)
+    cmake_path(SET sdl_prefix NORMALIZE "${SDL2_DIR}/../../..")
+    set(licences ${sdl_prefix}/share/licenses)
+    foreach(library SDL2 SDL2_ttf FreeType)
+      if(NOT IS_DIRECTORY ${licences}/${library})
+        message(FATAL_ERROR "No licence of ${library} in ${licences}: build SDL with scripts/windows/build_sdl.sh")
+      endif()
+    endforeach()
+    install(DIRECTORY ${licences}/ DESTINATION licenses)
+  else()
+    message(WARNING "SDL2 or SDL2_ttf for Windows not found (scripts/windows/build_sdl.sh makes them): "
+      "the package will have no window display")
+  endif()
+
+  set(CPACK_GENERATOR ZIP PARENT_SCOPE)
+  set(CPACK_PACKAGE_NAME veltrin PARENT_SCOPE)
+  set(CPACK_PACKAGE_FILE_NAME veltrin-${PROJECT_VERSION}-win64 PARENT_SCOPE)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON PARENT_SCOPE)
+  set(CPACK_STRIP_FILES ON PARENT_SCOPE)
+endfunction()

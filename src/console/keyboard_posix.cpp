@@ -1,0 +1,110 @@
+// Key sources for standard input and the one wait on a terminal (POSIX).
+#include "console/keyboard.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/escape_decoder.h"
+#include "console/terminal_signals.h"
+
+namespace veltrin {
+
+namespace {
+
+// Blocks on standard input for up to timeout_ms (-1: forever); true when readable.
+bool wait_readable(int timeout_ms) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        int n = poll(&fd, 1, timeout_ms);
+        if (n >= 0) return n > 0;
+        if (errno != EINTR) return true;  // let read() report the problem
+    }
+}
+
+// Reads what is there; 0 at end of input or on an error. A read that fails
+// (EIO once the terminal has hung up, EBADF) can give no more keys either,
+// so it ends the input as its end does: the run leaves as on Esc, and every
+// export it made stays.
+ssize_t read_some(uint8_t* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, size);
+        if (n >= 0) return n;
+        if (errno != EINTR) return 0;
+    }
+}
+
+// Not a terminal: every byte is one key code, unchanged.
+class PipeKeys final : public KeySource {
+public:
+    bool next_codes(std::vector<uint8_t>& codes) override {
+        uint8_t buffer[4096];
+        ssize_t n = read_some(buffer, sizeof buffer);
+        if (n <= 0) return false;
+        codes.insert(codes.end(), buffer, buffer + n);
+        return true;
+    }
+    bool ready() override { return wait_readable(0); }
+};
+
+// A terminal: raw bytes decoded.
+class TerminalKeys final : public KeySource {
+public:
+    bool next_codes(std::vector<uint8_t>& codes) override {
+        RawTerminal raw;
+        const std::size_t before = codes.size();
+        while (codes.size() == before) {
+            if (wait_for_terminal(decoder_, codes, -1) == TerminalWait::kEnd) break;
+            decoder_.mouse_reports().clear();  // no mouse outside a display
+        }
+        return codes.size() != before;
+    }
+    bool ready() override { return decoder_.pending() || wait_readable(0); }
+
+private:
+    EscapeDecoder decoder_;
+};
+
+}  // namespace
+
+bool standard_input_ready() { return wait_readable(0); }
+
+KeySource& console_key_source() {
+    static PipeKeys pipe_keys;
+    static TerminalKeys terminal_keys;
+    static KeySource& chosen = isatty(STDIN_FILENO) ? static_cast<KeySource&>(terminal_keys) : pipe_keys;
+    return chosen;
+}
+
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd) {
+    const std::size_t before = codes.size();
+    const std::size_t reports = decoder.mouse_reports().size();
+    auto decoded = [&] { return codes.size() != before || decoder.mouse_reports().size() != reports; };
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int n = poll(fds, wake_fd >= 0 ? 2 : 1, decoder.pending() ? 50 : -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            decoder.flush(codes);
+            return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
+        }
+        if (n == 0) {  // a lone Esc, known by the silence after it
+            decoder.flush(codes);
+            if (decoded()) return TerminalWait::kDecoded;
+            continue;
+        }
+        if (wake_fd >= 0 && fds[1].revents != 0) return TerminalWait::kWoken;
+        if (fds[0].revents != 0) {
+            uint8_t buffer[256];
+            const ssize_t got = read_some(buffer, sizeof buffer);
+            if (got <= 0) {
+                decoder.flush(codes);
+                return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
+            }
+            for (ssize_t i = 0; i < got; ++i) decoder.feed(buffer[i], codes);
+        }
+        if (decoded()) return TerminalWait::kDecoded;
+    }
+}
+
+}  // namespace veltrin

@@ -1,0 +1,42 @@
+// The process's start and its standard streams (POSIX).
+#include "sys/process.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace veltrin {
+
+bool is_terminal(int fd) { return ::isatty(fd) != 0; }
+
+namespace {
+
+bool hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0) return false;
+        if (opened != fd) {  // cannot happen while the lower ones are open; kept safe
+            const bool moved = ::dup2(opened, fd) == fd;
+            ::close(opened);
+            if (!moved) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool set_up_process() {
+    if (!hold_standard_descriptors()) return false;
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    // The character set of the user's locale, for the console's and the
+    // displays' text; the rest stays in the C locale.
+    std::setlocale(LC_CTYPE, "");
+    return true;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,22 @@
+// The process's start and its standard streams: what the driver asks of the system.
+#pragma once
+
+namespace veltrin {
+
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Whether the descriptor is a terminal (on Windows: a console).
+bool is_terminal(int fd);
+
+// Readies the process before anything is opened: each of descriptors 0, 1
+// and 2 the caller left closed is held by the null device (else the next
+// file opened would take its place and the information screen would be
+// written into it); a file size limit or a closed pipe fails a write instead
+// of ending the run unsaid; the standard streams pass bytes unchanged; the
+// locale's character set is taken for the text. False when a descriptor
+// cannot be held.
+bool set_up_process();
+
+}  // namespace veltrin
