@@ -129,6 +129,13 @@ Expected<UniqueFd> open_or_create(const std::string& path) {
     return descriptor(open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), false);
 }
 
+Expected<UniqueFd> open_own_file(const std::string& path) {
+    // A link put in the name's place is opened as itself, never followed.
+    return descriptor(open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT),
+                      false);
+}
+
 Outcome truncate_file(int fd, uint64_t size) {
     HANDLE handle = handle_of(fd);
     // SetEndOfFile cuts at the file position, which POSIX leaves alone: it is put back.
