@@ -28,13 +28,13 @@ bool desktop_announced() {
            (!sdl_driver.empty() && shows_a_window(sdl_driver));
 }
 
-std::unique_ptr<Display> start(DisplayKind kind, std::string& error) {
+Expected<std::unique_ptr<Display>> start(DisplayKind kind) {
     switch (kind) {
-        case DisplayKind::kWindow: return open_window_display(error);
-        case DisplayKind::kTerminal: return open_terminal_display(error);
+        case DisplayKind::kWindow: return open_window_display();
+        case DisplayKind::kTerminal: return open_terminal_display();
         case DisplayKind::kNone: break;
     }
-    return std::make_unique<HeadlessDisplay>();
+    return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>());
 }
 
 }  // namespace
@@ -69,11 +69,9 @@ Expected<std::unique_ptr<Display>> choose_display() {
         return Outcome::failure("VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)");
     }
     for (DisplayKind kind : candidates.kinds) {
-        std::string reason;
-        if (std::unique_ptr<Display> display = start(kind, reason)) return display;
-        // The display's own line still names the program; it is printed with the name once.
-        if (reason.starts_with("veltrin: ")) reason.erase(0, 9);
-        if (candidates.forced) return Outcome::failure(reason + " (VELTRIN_DISPLAY=" + std::string(wanted) + ")");
+        Expected<std::unique_ptr<Display>> display = start(kind);
+        if (display.ok()) return display;
+        if (candidates.forced) return display.outcome().in_context("", " (VELTRIN_DISPLAY=" + std::string(wanted) + ")");
     }
     return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>());
 }

@@ -244,7 +244,7 @@ int run(int argc, char** argv, RunParts& parts) {
         claimed = std::move(run.value());
         parts.display = std::move(claimed.display);
         parts.display->set_picture_name(name);
-        set_notice_printer([](std::string_view line) { print_lines({std::string(line.substr(line.starts_with("veltrin: ") ? 9 : 0))}); });
+        set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
     }
     clear_text_screen();
     console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));

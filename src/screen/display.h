@@ -35,7 +35,8 @@ struct SelectionView {
     bool sprite_mode = false;
     std::string output_file;
     // The last export: the block it wrote and its size in tiles, or, with
-    // `failure` set, why it wrote nothing. Neither before the first Enter.
+    // `failure` set, why it wrote nothing (the line without the program's
+    // name). Neither before the first Enter.
     bool exported = false;
     uint16_t last_block = 0, last_width_tiles = 0, last_height_tiles = 0;
     std::string failure;

@@ -51,25 +51,21 @@ std::string open_error() { return dlerror(); }
 
 SdlApi sdl;
 
-bool load_sdl(std::string& error) {
+Outcome load_sdl() {
     static void* library = nullptr;
-    if (library != nullptr) return true;
+    if (library != nullptr) return {};
     void* opened = open_library(VELTRIN_SDL_NAME);
-    if (opened == nullptr) {
-        error = "veltrin: cannot open the window: " + open_error();
-        return false;
-    }
+    if (opened == nullptr) return Outcome::failure("cannot open the window: " + open_error());
 #define VELTRIN_SDL_LOAD(name)                                                        \
     sdl.name = reinterpret_cast<decltype(sdl.name)>(find_symbol(opened, #name));       \
     if (sdl.name == nullptr) {                                                        \
-        error = "veltrin: cannot open the window: SDL2 has no " #name;                \
         close_library(opened);                                                        \
-        return false;                                                                 \
+        return Outcome::failure("cannot open the window: SDL2 has no " #name);        \
     }
     VELTRIN_SDL_FUNCTIONS(VELTRIN_SDL_LOAD)
 #undef VELTRIN_SDL_LOAD
     library = opened;
-    return true;
+    return {};
 }
 
 // SDL2_ttf, opened the same way, for the status bar and the key table.

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "sys/outcome.h"
+
 namespace veltrin {
 
 // SDL2 is opened only when a window is wanted: linking it would load its
@@ -51,8 +53,8 @@ struct SdlApi {
 
 extern SdlApi sdl;
 
-// Opens SDL2 once and fills `sdl`; false with `error` naming the reason.
-bool load_sdl(std::string& error);
+// Opens SDL2 once and fills `sdl`; a failure says why.
+[[nodiscard]] Outcome load_sdl();
 
 // A monospaced font of Debian's fonts-dejavu-core, or the font file named by
 // VELTRIN_FONT; nullptr when there is none or SDL2_ttf is missing (in the

@@ -80,9 +80,9 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
         items.warning = true;
     }
     if (!v.failure.empty()) {
-        std::string reason = v.failure;
-        if (reason.rfind("veltrin: ", 0) == 0) reason.erase(0, 9);
-        items.notes.push_back({v.failure, reason, reason, reason});
+        // The widest form is the line standard error gives at the end.
+        const std::string& reason = v.failure;
+        items.notes.push_back({"veltrin: " + reason, reason, reason, reason});
     } else if (v.exported) {
         const std::string block = n(v.last_block), size = n(v.last_width_tiles) + x + n(v.last_height_tiles);
         items.notes.push_back({"wrote block " + block + ": " + size + " tiles", "wrote block " + block + ": " + size,

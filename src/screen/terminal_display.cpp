@@ -106,12 +106,11 @@ void TerminalDisplay::measure() {
     status_width_ = size.columns;
 }
 
-std::unique_ptr<Display> open_terminal_display(std::string& error) {
+Expected<std::unique_ptr<Display>> open_terminal_display() {
     if (!is_terminal(kStandardInput) || !is_terminal(kStandardOutput)) {
-        error = "veltrin: the terminal display needs standard input and output on a terminal";
-        return nullptr;
+        return Outcome::failure("the terminal display needs standard input and output on a terminal");
     }
-    return std::make_unique<TerminalDisplay>();
+    return std::unique_ptr<Display>(std::make_unique<TerminalDisplay>());
 }
 
 }  // namespace veltrin

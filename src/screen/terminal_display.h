@@ -6,11 +6,12 @@
 #include <string>
 
 #include "screen/display.h"
+#include "sys/expected.h"
 
 namespace veltrin {
 
 // A terminal display for standard input and output, or nullptr with `error`
 // set when they are not both terminals.
-std::unique_ptr<Display> open_terminal_display(std::string& error);
+[[nodiscard]] Expected<std::unique_ptr<Display>> open_terminal_display();
 
 }  // namespace veltrin

@@ -54,9 +54,8 @@ namespace veltrin {
 
 bool window_display_built() { return false; }
 
-std::unique_ptr<Display> open_window_display(std::string& error) {
-    error = "veltrin: no window display in this build (SDL2 was not found)";
-    return nullptr;
+Expected<std::unique_ptr<Display>> open_window_display() {
+    return Outcome::failure("no window display in this build (SDL2 was not found)");
 }
 
 }  // namespace veltrin
@@ -80,7 +79,7 @@ WindowDisplay::~WindowDisplay() {
     sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowDisplay::open(std::string& error) {
+Outcome WindowDisplay::open() {
     sdl.SDL_GetDisplayUsableBounds(0, &usable_);
     // The font by the zoom of one Genesis screen; the window takes its size
     // for the picture when it shows.
@@ -92,13 +91,13 @@ bool WindowDisplay::open(std::string& error) {
     window_ = sdl.SDL_CreateWindow("veltrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
                                    start.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || sdl.SDL_GetWindowSurface(window_) == nullptr) {
-        error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
+        Outcome failed = Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());
         close();
-        return false;
+        return failed;
     }
     sdl.SDL_SetWindowMinimumSize(window_, 64, 64 + bar_height_);
     update_title();
-    return true;
+    return {};
 }
 
 void WindowDisplay::begin_selection() {
@@ -130,7 +129,7 @@ void WindowDisplay::show() {
     exposed_ = true;
     // The terminal stays quiet while the window has the keys.
     raw_.emplace();
-    display_notice("veltrin: the keys go to the window now; what is typed here is dropped");
+    display_notice("the keys go to the window now; what is typed here is dropped");
 }
 
 void WindowDisplay::place() {
@@ -153,8 +152,8 @@ void WindowDisplay::close() {
     shown_ = false;
 }
 
-std::unique_ptr<Display> open_window_display(std::string& error) {
-    if (!load_sdl(error)) return nullptr;
+Expected<std::unique_ptr<Display>> open_window_display() {
+    if (Outcome loaded = load_sdl(); loaded.failed()) return loaded;
     // The terminal keeps its own signal handling (Ctrl+C at the prompt, the
     // terminal restore); the picture tool does not hold off the screensaver.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -169,24 +168,22 @@ std::unique_ptr<Display> open_window_display(std::string& error) {
     sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
 #endif
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("veltrin: cannot open the window: ") + sdl.SDL_GetError();
-        return nullptr;
+        return Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());
     }
     // SDL_VIDEODRIVER=dummy (which many CI runners set) or offscreen: a
     // window there would wait for keys that nobody can type.
     const std::string driver = sdl.SDL_GetCurrentVideoDriver() ? sdl.SDL_GetCurrentVideoDriver() : "";
     if (!shows_a_window(driver)) {
         sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "veltrin: cannot open the window: SDL's video driver '" + driver + "' shows nothing";
-        return nullptr;
+        return Outcome::failure("cannot open the window: SDL's video driver '" + driver + "' shows nothing");
     }
     // X11 takes the window's surface as it is, a rectangle at a time; SDL
     // would otherwise put it through OpenGL, which on a software GL (Xvfb,
     // VNC, a virtual machine) costs more than all the drawing.
     if (driver == "x11") sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto display = std::make_unique<WindowDisplay>();
-    if (!display->open(error)) return nullptr;  // its destructor ends SDL video again
-    return display;
+    if (Outcome opened = display->open(); opened.failed()) return opened;  // its destructor ends SDL video again
+    return std::unique_ptr<Display>(std::move(display));
 }
 
 }  // namespace veltrin

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "screen/display.h"
+#include "sys/expected.h"
 
 namespace veltrin {
 
@@ -54,6 +55,6 @@ bool shows_a_window(std::string_view video_driver);
 
 // Opens the window display (its window stays hidden until graphics mode), or
 // returns nullptr with `error` naming the reason.
-std::unique_ptr<Display> open_window_display(std::string& error);
+[[nodiscard]] Expected<std::unique_ptr<Display>> open_window_display();
 
 }  // namespace veltrin

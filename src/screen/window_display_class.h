@@ -26,7 +26,7 @@ public:
     ~WindowDisplay() override;
 
     // Makes the window, hidden, so that a failure shows before the run starts.
-    bool open(std::string& error);
+    [[nodiscard]] Outcome open();
 
     void begin_selection() override;
     KeySource* key_source() override { return shown_ ? this : nullptr; }

@@ -222,7 +222,7 @@ SelectionView selection_view(Session& s) {
     view.last_block = log.last.block;
     view.last_width_tiles = log.last.width_tiles;
     view.last_height_tiles = log.last.height_tiles;
-    if (log.last.failed) view.failure = "veltrin: " + log.last.failure;
+    if (log.last.failed) view.failure = log.last.failure;
     for (const ExportedBlock& block : log.blocks) {
         const ExportMark& m = block.mark;
         view.blocks.push_back({m.x, m.y, m.width, m.height, m.number});

@@ -62,8 +62,8 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     extras.genesis_colours = false;
     EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
         << "merged entries are named with the preview off too";
-    v.failure = "veltrin: cannot write 'art/sheet.s': No space left on device";
-    EXPECT_NE(status_line(v, false).find("-> art/sheet.s  |  " + v.failure + "  |  "), std::string::npos);
+    v.failure = "cannot write 'art/sheet.s': No space left on device";
+    EXPECT_NE(status_line(v, false).find("-> art/sheet.s  |  veltrin: " + v.failure + "  |  "), std::string::npos);
 }
 
 // Narrower lines drop words and units, the notes before the figures; the
