@@ -15,6 +15,9 @@
 
 using namespace veltrin;
 
+// The screen model these benchmarks draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 double run(const std::string& folder, int blocks, bool durable) {

@@ -22,13 +22,16 @@
 
 using namespace veltrin;
 
+// The screen model these benchmarks draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 constexpr uint32_t kSide = 4096;
 
 // A 4096 x 4096 picture of pseudo-random indices, as the loader leaves it.
 void load_random_picture() {
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     screen.reserve_area(kSide + 1, kSide);
     std::mt19937 random(20240601);
     std::vector<uint8_t> row(kSide / 2);
@@ -39,12 +42,12 @@ void load_random_picture() {
 }
 
 void BM_WritePixel(benchmark::State& state) {
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     screen.reserve_area(kSide + 1, kSide);
     for (auto _ : state) {
         for (uint32_t y = 0; y < kSide; ++y)
             for (uint32_t x = 0; x < kSide; ++x)
-                write_pixel((x ^ y) & 15, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+                write_pixel(screen, (x ^ y) & 15, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -56,7 +59,7 @@ void BM_ReadPixel(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint32_t y = 0; y < kSide; ++y)
-            for (uint32_t x = 0; x < kSide; ++x) sum += read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+            for (uint32_t x = 0; x < kSide; ++x) sum += read_pixel(screen, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -65,15 +68,15 @@ BENCHMARK(BM_ReadPixel)->Unit(benchmark::kMillisecond);
 
 // Off the contiguous area every access goes through the plane's pages.
 void BM_ReadPixelOffArea(benchmark::State& state) {
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     for (uint32_t y = 0; y < 1024; ++y)
         for (uint32_t x = 0; x < 1024; ++x)
-            write_pixel(1 + (x & 7), static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
+            write_pixel(screen, 1 + (x & 7), static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
     for (auto _ : state) {
         uint32_t sum = 0;
         for (uint32_t y = 0; y < 1024; ++y)
             for (uint32_t x = 0; x < 1024; ++x)
-                sum += read_pixel(static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
+                sum += read_pixel(screen, static_cast<uint16_t>(20000 + x), static_cast<uint16_t>(20000 + y));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 1024 * 1024);
@@ -81,7 +84,7 @@ void BM_ReadPixelOffArea(benchmark::State& state) {
 BENCHMARK(BM_ReadPixelOffArea)->Unit(benchmark::kMillisecond);
 
 void BM_PutNibbleRow(benchmark::State& state) {
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     screen.reserve_area(kSide + 1, kSide);
     std::vector<uint8_t> row(kSide / 2, 0x5A);
     for (auto _ : state) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/driver.h"
 #include "selection/selection_state.h"
 #include "fuzz_support.h"
 #include "output/tile_export.h"
@@ -51,45 +50,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t setup = data[0];
     const std::vector<uint8_t>& bytes = picture_bytes(setup % std::size(kPictures));
 
-    reset_run_state();
-    run_options.sprite_mode = (setup & 0x40) != 0;
-    run_options.empty_first_tile = (setup & 0x80) != 0;
-    decode_picture_header(bytes, file_header, info_header);
-    const BaseName base{scratch_directory(), "K"};
-    const std::string path = base.output_file();
-    std::FILE* created = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(created != nullptr);
-    std::fclose(created);
+    FuzzRun run;
+    Session& s = run.session;
+    s.run_options.sprite_mode = (setup & 0x40) != 0;
+    s.run_options.empty_first_tile = (setup & 0x80) != 0;
+    BITMAPFILEHEADER file{};
+    decode_picture_header(bytes, file, s.info_header);
+    s.base_name = {scratch_directory(), "K"};
+    const std::string path = s.base_name.output_file();
+    run.open_output(path, "", s.base_name.name);
 
-    set_video_mode(kGraphicsMode);
-    size_limits = compute_size_limits(info_header, run_options.sprite_mode);
-    plot_picture(bytes, file_header, info_header);
-    const PlaneCopy loaded = PlaneCopy::take();
+    set_video_mode(run.screen, kGraphicsMode);
+    s.size_limits = compute_size_limits(s.info_header, s.run_options.sprite_mode);
+    plot_picture(run.screen, bytes, file, s.info_header);
+    const PlaneCopy loaded = PlaneCopy::take(run.screen);
 
-    block_number = 0;
-    reset_frame();
+    reset_frame(s);
     std::size_t written = 0;
     for (std::size_t i = 1; i < size; ++i) {
-        const uint16_t block_before = block_number;
-        const bool more = handle_key(data[i], base);
-        check_frame(info_header);
+        const uint16_t block_before = s.block_number;
+        const bool more = handle_key(s, data[i]);
+        check_frame(s);
         if (data[i] == 13) {
             const std::string text = read_output(path);
-            FUZZ_CHECK(block_number == block_before + 1);
+            FUZZ_CHECK(s.block_number == block_before + 1);
             ParsedOutput appended = parse_blocks(std::string_view(text).substr(written), "K", block_before);
             FUZZ_CHECK(appended.ok && appended.blocks.size() == 1);
             const ParsedBlock& b = appended.blocks[0];
             FUZZ_CHECK(b.tiles == std::size_t{b.width_tiles} * b.height_tiles);
-            FUZZ_CHECK(b.width_tiles == selection_frame.width / 8u && b.height_tiles == selection_frame.height / 8u);
+            FUZZ_CHECK(b.width_tiles == s.selection_frame.width / 8u && b.height_tiles == s.selection_frame.height / 8u);
             written = text.size();
         }
         if (!more) {
-            FUZZ_CHECK(loaded.matches_screen());  // Esc has taken the frame away
+            FUZZ_CHECK(loaded.matches(run.screen));  // Esc has taken the frame away
             break;
         }
-        erase_frame();
-        FUZZ_CHECK(loaded.matches_screen());
-        draw_frame();
+        erase_frame(s);
+        FUZZ_CHECK(loaded.matches(run.screen));
+        draw_frame(s);
     }
     return 0;
 }

@@ -4,11 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
 
+#include "console/keyboard.h"
+#include "output/output_file.h"
 #include "picture/bmp_headers.h"
+#include "screen/display.h"
+#include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
+#include "selection/session.h"
 
 using namespace veltrin;
 
@@ -32,14 +41,39 @@ inline const std::string& scratch_directory() {
     return dir;
 }
 
+// One input's run: its own screen model, no display, and an output claimed
+// afresh in the scratch directory.
+struct FuzzRun {
+    ScreenModel screen;
+    HeadlessDisplay display;
+    Keyboard keyboard;
+    Session session{screen, display, keyboard};
+    std::optional<OutputFile> output;
+
+    // The output at `path`, new, begun with `palette`, written as `label`'s.
+    void open_output(const std::string& path, std::string_view palette, std::string_view label) {
+        ::unlink(path.c_str());
+        OutputSettings settings;
+        settings.companions = false;
+        std::vector<std::string> notes, warnings;
+        Expected<OutputFile> claimed = OutputFile::claim({path + ".bmp", path, ""}, settings, notes);
+        FUZZ_CHECK(claimed.ok());
+        output.emplace(std::move(claimed.value()));
+        FUZZ_CHECK(output->begin(palette, label, warnings).ok());
+        session.output = &*output;
+        session.block_number = output->first_block();
+    }
+};
+
 // The frame is whole tiles, starts inside the picture and is no larger than
 // the largest size the size keys reach.
-inline void check_frame(const BITMAPINFOHEADER& info) {
-    const SelectionFrame& f = selection_frame;
+inline void check_frame(const Session& s) {
+    const BITMAPINFOHEADER& info = s.info_header;
+    const SelectionFrame& f = s.selection_frame;
     FUZZ_CHECK(f.x % 8 == 0 && f.y % 8 == 0);
     FUZZ_CHECK(f.width % 8 == 0 && f.height % 8 == 0);
-    FUZZ_CHECK(f.width >= 8 && f.width <= reachable_limit(size_limits.width_limit));
-    FUZZ_CHECK(f.height >= 8 && f.height <= reachable_limit(size_limits.height_limit));
+    FUZZ_CHECK(f.width >= 8 && f.width <= reachable_limit(s.size_limits.width_limit));
+    FUZZ_CHECK(f.height >= 8 && f.height <= reachable_limit(s.size_limits.height_limit));
     FUZZ_CHECK(f.x == 0 || f.x < info.biWidth);
     FUZZ_CHECK(f.y == 0 || f.y < picture_height_magnitude(info));
     FUZZ_CHECK(f.colour < 16);

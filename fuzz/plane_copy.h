@@ -16,7 +16,7 @@ struct PlaneCopy {
     std::vector<uint8_t> area;
     std::size_t sparse = 0;
 
-    static PlaneCopy take() {
+    static PlaneCopy take(const ScreenModel& screen) {
         PlaneCopy copy;
         copy.width = screen.area_width();
         copy.height = screen.area_height();
@@ -27,7 +27,7 @@ struct PlaneCopy {
         copy.sparse = screen.sparse_bytes();
         return copy;
     }
-    bool matches_screen() const {
+    bool matches(const ScreenModel& screen) const {
         if (screen.area_width() != width || screen.area_height() != height || screen.sparse_bytes() != sparse) return false;
         for (uint32_t row = 0; row < height; ++row)
             if (std::memcmp(area.data() + row * stride, screen.area_row(row), stride) != 0) return false;

@@ -28,10 +28,10 @@ bool desktop_announced() {
            (!sdl_driver.empty() && shows_a_window(sdl_driver));
 }
 
-Expected<std::unique_ptr<Display>> start(DisplayKind kind) {
+Expected<std::unique_ptr<Display>> start(DisplayKind kind, ScreenModel& model) {
     switch (kind) {
-        case DisplayKind::kWindow: return open_window_display();
-        case DisplayKind::kTerminal: return open_terminal_display();
+        case DisplayKind::kWindow: return open_window_display(model);
+        case DisplayKind::kTerminal: return open_terminal_display(model);
         case DisplayKind::kNone: break;
     }
     return std::unique_ptr<Display>(std::make_unique<HeadlessDisplay>());
@@ -59,7 +59,7 @@ DisplayCandidates display_candidates(std::string_view wanted, bool stdin_termina
     return result;
 }
 
-Expected<std::unique_ptr<Display>> choose_display() {
+Expected<std::unique_ptr<Display>> choose_display(ScreenModel& model) {
     const std::string_view wanted = environment("VELTRIN_DISPLAY");
     const bool window_possible = window_display_built() && desktop_announced();
     const bool dumb = environment("TERM") == "dumb";
@@ -69,7 +69,7 @@ Expected<std::unique_ptr<Display>> choose_display() {
         return Outcome::failure("VELTRIN_DISPLAY='" + std::string(wanted) + "' names no display (window, terminal or none)");
     }
     for (DisplayKind kind : candidates.kinds) {
-        Expected<std::unique_ptr<Display>> display = start(kind);
+        Expected<std::unique_ptr<Display>> display = start(kind, model);
         if (display.ok()) return display;
         if (candidates.forced) return display.outcome().in_context("", " (VELTRIN_DISPLAY=" + std::string(wanted) + ")");
     }

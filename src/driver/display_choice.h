@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/display.h"
+#include "screen/video.h"
 #include "sys/expected.h"
 
 namespace veltrin {
@@ -27,6 +28,7 @@ DisplayCandidates display_candidates(std::string_view wanted, bool stdin_termina
 
 // The display for this run. Fails when a forced display cannot start or
 // VELTRIN_DISPLAY names no display.
-[[nodiscard]] Expected<std::unique_ptr<Display>> choose_display();
+// The display shows `model`, the run's screen model.
+[[nodiscard]] Expected<std::unique_ptr<Display>> choose_display(ScreenModel& model);
 
 }  // namespace veltrin

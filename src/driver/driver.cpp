@@ -121,6 +121,7 @@ namespace {
 // the steps that unwind.
 struct RunParts {
     std::string picture;
+    ScreenModel screen;  // the run's one screen: the picture from its loading on
     std::unique_ptr<Display> display;
 };
 
@@ -186,7 +187,8 @@ struct Claimed {
     std::optional<KeyRecording> recording;
 };
 
-Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, std::vector<std::string>& notes) {
+Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, ScreenModel& screen,
+                           std::vector<std::string>& notes) {
     Claimed run;
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
@@ -200,7 +202,7 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
     if (output.failed()) return output.outcome();
     run.output.emplace(std::move(output.value()));
-    Expected<std::unique_ptr<Display>> display = choose_display();
+    Expected<std::unique_ptr<Display>> display = choose_display(screen);
     if (display.failed()) {
         run.output->withdraw();
         return display.outcome();
@@ -239,7 +241,7 @@ int run(int argc, char** argv, RunParts& parts) {
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     Claimed claimed;
     if (picture.status == HeaderStatus::kConvertible) {
-        Expected<Claimed> run = claim_run(name, command.options, notes);
+        Expected<Claimed> run = claim_run(name, command.options, parts.screen, notes);
         if (run.failed()) return fail(run.outcome());
         claimed = std::move(run.value());
         parts.display = std::move(claimed.display);
@@ -293,7 +295,7 @@ int run(int argc, char** argv, RunParts& parts) {
     if (claimed.recording) keyboard.observe(&*claimed.recording);
     keyboard.read_key();  // an extended key leaves its scan code for the key loop
 
-    Session session(screen, *parts.display, keyboard);
+    Session session(parts.screen, *parts.display, keyboard);
     session.run_options = options;
     session.syntax = claimed.settings.syntax;
     session.base_name = base_name;
@@ -372,7 +374,7 @@ int run_driver(int argc, char** argv) {
         } catch (...) {
         }
         try {
-            if (screen.mode() != kTextMode) set_video_mode(kTextMode);
+            if (parts.screen.mode() != kTextMode) set_video_mode(parts.screen, kTextMode);
         } catch (const std::bad_alloc&) {
         }
         if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);

@@ -26,16 +26,16 @@ Rgb8 genesis_rgb8(Rgb6 colour) {
             genesis_shown(component_to_8bit(colour.blue))};
 }
 
-Palette8 shown_palette(bool genesis_colours) {
-    if (!genesis_colours) return current_palette();
+Palette8 shown_palette(const ScreenModel& model, bool genesis_colours) {
+    if (!genesis_colours) return current_palette(model);
     Palette8 palette;
-    for (int i = 0; i < 256; ++i) palette[i] = genesis_rgb8(screen.colour(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 256; ++i) palette[i] = genesis_rgb8(model.colour(static_cast<uint8_t>(i)));
     return palette;
 }
 
-std::array<Rgb6, kPictureColours> picture_palette() {
+std::array<Rgb6, kPictureColours> picture_palette(const ScreenModel& model) {
     std::array<Rgb6, kPictureColours> palette;
-    for (int i = 0; i < kPictureColours; ++i) palette[i] = screen.colour(static_cast<uint8_t>(i));
+    for (int i = 0; i < kPictureColours; ++i) palette[i] = model.colour(static_cast<uint8_t>(i));
     return palette;
 }
 

@@ -21,14 +21,14 @@ inline constexpr int kPictureColours = 16;
 Rgb8 genesis_rgb8(Rgb6 colour);
 
 // The model's colours as shown: as they are, or as the Genesis shows them.
-Palette8 shown_palette(bool genesis_colours);
+Palette8 shown_palette(const ScreenModel& model, bool genesis_colours);
 
 // Which of the picture's palette entries, different in the picture, the
 // Genesis shows as one colour: "3=7" for entries 3 and 7, groups apart by a
 // space ("1=4=9 2=6"); empty when every distinct colour stays distinct. Only
 // the entries in `used` (bit i: entry i) count: the others never show.
 std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette, uint16_t used = 0xFFFF);
-std::array<Rgb6, kPictureColours> picture_palette();
+std::array<Rgb6, kPictureColours> picture_palette(const ScreenModel& model);
 
 // xterm-256 indices for the picture's palette: each distinct colour gets the
 // nearest index no closer colour took, so no two entries look alike on a

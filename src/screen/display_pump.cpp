@@ -114,11 +114,11 @@ void DisplayPump::lay_out(uint32_t width, uint32_t height, bool keep_view) {
 }
 
 StatusExtras DisplayPump::extras(int zoom) const {
-    return {keys_.genesis_colours, genesis_merges(picture_palette(), told().used_colours), keys_.checkerboard, zoom};
+    return {keys_.genesis_colours, genesis_merges(picture_palette(model_), told().used_colours), keys_.checkerboard, zoom};
 }
 
 Shown DisplayPump::shown(std::string status) const {
-    return {screen.generation(), origin_, width_, height_, outlined(), marks(), told().blocks, std::move(status),
+    return {model_.generation(), origin_, width_, height_, outlined(), marks(), told().blocks, std::move(status),
             keys_.key_table};
 }
 

@@ -15,6 +15,7 @@
 #include "screen/display.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
+#include "screen/video.h"
 #include "screen/view.h"
 
 namespace veltrin {
@@ -60,6 +61,10 @@ ShownChanges compare(const Shown& before, const Shown& now);
 
 class DisplayPump {
 public:
+    // The pump of a display that shows `model`.
+    explicit DisplayPump(const ScreenModel& model) : model_(model) {}
+    const ScreenModel& model() const { return model_; }
+
     // The key loop's view before a key (Display::show_selection). The first
     // one sets the checkerboard by the mode: on in sprite mode.
     void told(const SelectionView& view);
@@ -111,6 +116,7 @@ public:
     bool take_redraw();
 
 private:
+    const ScreenModel& model_;
     SelectionTracker selection_;
     ScreenKeys keys_;
     ViewMarks marks_;

@@ -25,7 +25,7 @@ constexpr char kEnterSequence[] = "\033[?1049h\033[?25l\033[?7l\033[?1000h\033[?
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay() {
+TerminalDisplay::TerminalDisplay(ScreenModel& model) : model_(model) {
     const char* colour_term = std::getenv("COLORTERM");
     const std::string_view announced = colour_term != nullptr ? colour_term : "";
     depth_ = announced == "truecolor" || announced == "24bit" ? ColourDepth::kTrueColour : ColourDepth::k256;
@@ -34,7 +34,7 @@ TerminalDisplay::TerminalDisplay() {
 }
 
 void TerminalDisplay::begin_selection() {
-    if (screen.mode() == kGraphicsMode) enter();
+    if (model_.mode() == kGraphicsMode) enter();
 }
 
 bool TerminalDisplay::wait_events(DisplayPump& pump) {
@@ -106,11 +106,11 @@ void TerminalDisplay::measure() {
     status_width_ = size.columns;
 }
 
-Expected<std::unique_ptr<Display>> open_terminal_display() {
+Expected<std::unique_ptr<Display>> open_terminal_display(ScreenModel& model) {
     if (!is_terminal(kStandardInput) || !is_terminal(kStandardOutput)) {
         return Outcome::failure("the terminal display needs standard input and output on a terminal");
     }
-    return std::unique_ptr<Display>(std::make_unique<TerminalDisplay>());
+    return std::unique_ptr<Display>(std::make_unique<TerminalDisplay>(model));
 }
 
 }  // namespace veltrin

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "screen/display.h"
+#include "screen/video.h"
 #include "sys/expected.h"
 
 namespace veltrin {
 
 // A terminal display for standard input and output, or nullptr with `error`
 // set when they are not both terminals.
-[[nodiscard]] Expected<std::unique_ptr<Display>> open_terminal_display();
+[[nodiscard]] Expected<std::unique_ptr<Display>> open_terminal_display(ScreenModel& model);
 
 }  // namespace veltrin

@@ -22,7 +22,7 @@ namespace veltrin {
 
 class TerminalDisplay final : public Display, public KeySource, private EventDecoder {
 public:
-    TerminalDisplay();
+    explicit TerminalDisplay(ScreenModel& model);
     ~TerminalDisplay() override { leave(); }
 
     void begin_selection() override;
@@ -67,7 +67,8 @@ private:
     std::optional<std::array<Rgb8, kPictureColours>> mapped_palette_;
     Colour256Map colours256_;
     int resize_fd_ = -1;
-    DisplayPump pump_;
+    ScreenModel& model_;
+    DisplayPump pump_{model_};
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;

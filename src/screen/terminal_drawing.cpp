@@ -40,7 +40,7 @@ void TerminalDisplay::present() {
         out += "\033[0m\033[2J";
         cells_ = {};
     }
-    CellGrid next = view_cells(axes_, now.outline, marks);
+    CellGrid next = view_cells(model_, axes_, now.outline, marks);
     // The key table's lines are not what cells_ holds, so they are never moved.
     if (now.key_table || shown_.key_table || marks.grid) {
         out += cell_updates(cells_, next, depth_, utf8_, colour_indices());
@@ -85,7 +85,7 @@ std::string TerminalDisplay::key_table_text() const {
 
 bool TerminalDisplay::map_colours() {
     if (depth_ != ColourDepth::k256) return false;
-    const Palette8 shown = shown_palette(pump_.keys().genesis_colours);
+    const Palette8 shown = shown_palette(model_, pump_.keys().genesis_colours);
     std::array<Rgb8, kPictureColours> palette;
     std::copy_n(shown.begin(), kPictureColours, palette.begin());
     if (mapped_palette_ && std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) return false;

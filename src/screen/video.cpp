@@ -6,7 +6,6 @@
 
 namespace veltrin {
 
-ScreenModel screen;
 
 namespace {
 
@@ -207,12 +206,6 @@ void set_dac_colour(ScreenModel& model, uint16_t index, uint16_t red, uint16_t g
     // The DAC keeps six bits of each component.
     model.set_colour(static_cast<uint8_t>(index), {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
                                                   static_cast<uint8_t>(blue & 63)});
-}
-
-void set_video_mode(uint16_t mode) { set_video_mode(screen, mode); }
-
-void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue) {
-    set_dac_colour(screen, index, red, green, blue);
 }
 
 }  // namespace veltrin

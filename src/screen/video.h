@@ -189,24 +189,13 @@ private:
     Damage damage_{true, {}};
 };
 
-// The run's one screen.
-extern ScreenModel screen;
-
 // Front-ends show a 6-bit component at full 8-bit range.
 inline uint8_t component_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
 Rgb8 colour_to_rgb8(Rgb6 colour);
 
-// The four operations. Arguments are 16-bit; mode, colour and the components
-// use their low 8 bits. The plane has one page, so the pixel calls name none.
-void set_video_mode(uint16_t mode);
-void set_dac_colour(uint16_t index, uint16_t red, uint16_t green, uint16_t blue);
-
-inline void write_pixel(uint16_t colour, uint16_t column, uint16_t row) {
-    screen.put(column, row, static_cast<uint8_t>(colour));
-}
-inline uint16_t read_pixel(uint16_t column, uint16_t row) { return screen.get(column, row); }
-
-// The same operations on a screen model the caller names.
+// The four operations, on the run's screen model. Arguments are 16-bit;
+// mode, colour and the components use their low 8 bits. The plane has one
+// page, so the pixel calls name none.
 void set_video_mode(ScreenModel& model, uint16_t mode);
 void set_dac_colour(ScreenModel& model, uint16_t index, uint16_t red, uint16_t green, uint16_t blue);
 inline void write_pixel(ScreenModel& model, uint16_t colour, uint16_t column, uint16_t row) {

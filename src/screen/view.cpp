@@ -54,16 +54,16 @@ ViewOrigin scroll_view(ViewOrigin origin, int tiles_right, int tiles_down, uint3
             scroll_span(origin.y, tiles_down, view_height, frame.picture_height)};
 }
 
-uint8_t view_pixel(ViewOrigin origin, uint32_t column, uint32_t row) {
+uint8_t view_pixel(const ScreenModel& model, ViewOrigin origin, uint32_t column, uint32_t row) {
     const uint64_t x = uint64_t{origin.x} + column;
     const uint64_t y = uint64_t{origin.y} + row;
     if (x > 0xFFFF || y > 0xFFFF) return 0;
-    return screen.get(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    return model.get(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
 }
 
-Palette8 current_palette() {
+Palette8 current_palette(const ScreenModel& model) {
     Palette8 palette;
-    for (int i = 0; i < 256; ++i) palette[i] = colour_to_rgb8(screen.colour(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 256; ++i) palette[i] = colour_to_rgb8(model.colour(static_cast<uint8_t>(i)));
     return palette;
 }
 
@@ -247,14 +247,14 @@ std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
 
 PlaneRect block_rect(const BlockOutline& block) { return {block.x, block.y, block.width, block.height}; }
 
-void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
+void draw_view(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
                std::vector<Rgb8>& image) {
     image.resize(std::size_t{width} * height);
-    draw_view_part(origin, width, height, frame, marks, marks.outlines ? plate_layout(frame.blocks) : std::vector<PlaneRect>{},
+    draw_view_part(model, origin, width, height, frame, marks, marks.outlines ? plate_layout(frame.blocks) : std::vector<PlaneRect>{},
                    {origin.x, origin.y, width, height}, image);
 }
 
-void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
+void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
                     const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
                     std::vector<Rgb8>& image) {
     const Canvas canvas{origin,
@@ -266,23 +266,23 @@ void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const Se
                         std::min<int64_t>(int64_t{part.x} + part.width, int64_t{origin.x} + width),
                         std::min<int64_t>(int64_t{part.y} + part.height, int64_t{origin.y} + height)};
     if (canvas.left >= canvas.right || canvas.top >= canvas.bottom) return;
-    const Palette8 rgb = shown_palette(marks.genesis_colours);
+    const Palette8 rgb = shown_palette(model, marks.genesis_colours);
     // What the pixel shows without the marks: the picture, colour 0 as the
     // checkerboard when asked, dimmed past the picture.
     const auto base = [&](uint32_t x, uint32_t y) {
-        const uint8_t index = view_pixel(origin, x - origin.x, y - origin.y);
+        const uint8_t index = view_pixel(model, origin, x - origin.x, y - origin.y);
         if (marks.checkerboard && index == 0 && !past_picture(x, y, frame)) {
             return (x / kCheckerSquare + y / kCheckerSquare) % 2 == 0 ? kCheckerLight : kCheckerDark;
         }
         return plain_colour(x, y, rgb[index], frame);
     };
-    const int64_t picture_right = std::min<int64_t>(frame.picture_width, screen.area_width());
+    const int64_t picture_right = std::min<int64_t>(frame.picture_width, model.area_width());
     for (int64_t y = canvas.top; y < canvas.bottom; ++y) {
         Rgb8* row = image.data() + std::size_t(y - origin.y) * width - origin.x;
         int64_t x = canvas.left;
         // Inside the picture the store's row is read straight, two pixels a byte.
-        if (y < frame.picture_height && y < screen.area_height() && !screen.holds_wide_indices()) {
-            const uint8_t* pairs = screen.area_row(uint32_t(y));
+        if (y < frame.picture_height && y < model.area_height() && !model.holds_wide_indices()) {
+            const uint8_t* pairs = model.area_row(uint32_t(y));
             for (const int64_t end = std::min(canvas.right, picture_right); x < end; ++x) {
                 const uint8_t pair = pairs[x / 2];
                 const uint8_t index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;

@@ -42,11 +42,11 @@ ViewOrigin scroll_view(ViewOrigin origin, int tiles_right, int tiles_down, uint3
 
 // The colour index at a view position; the model ends at 65535 and reads as
 // 0 beyond it.
-uint8_t view_pixel(ViewOrigin origin, uint32_t column, uint32_t row);
+uint8_t view_pixel(const ScreenModel& model, ViewOrigin origin, uint32_t column, uint32_t row);
 
 // The model's colour table as 8-bit colours.
 using Palette8 = std::array<Rgb8, 256>;
-Palette8 current_palette();
+Palette8 current_palette(const ScreenModel& model);
 
 // What a display shows for the plane pixel (x, y) whose colour is `under`:
 // past the picture's width or height, dimmed with a diagonal hatch; on the
@@ -98,11 +98,11 @@ PlaneRect block_rect(const BlockOutline& block);
 // sprite mode the hardware sprites that draw the frame (sprite_pieces) as
 // two-tone dashes, and the frame's edge over everything, with a line just
 // outside it in the other of black and white.
-void draw_view(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
+void draw_view(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
                std::vector<Rgb8>& image);
 // The same for the pixels of `part` alone (a plane rectangle), into an
 // image of width x height already drawn; `plates` as plate_layout gave them.
-void draw_view_part(ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
+void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
                     const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
                     std::vector<Rgb8>& image);
 

@@ -54,7 +54,7 @@ namespace veltrin {
 
 bool window_display_built() { return false; }
 
-Expected<std::unique_ptr<Display>> open_window_display() {
+Expected<std::unique_ptr<Display>> open_window_display(ScreenModel&) {
     return Outcome::failure("no window display in this build (SDL2 was not found)");
 }
 
@@ -101,7 +101,7 @@ Outcome WindowDisplay::open() {
 }
 
 void WindowDisplay::begin_selection() {
-    if (window_ != nullptr && !shown_ && screen.mode() == kGraphicsMode) show();
+    if (window_ != nullptr && !shown_ && model_.mode() == kGraphicsMode) show();
 }
 
 void WindowDisplay::show_selection(const SelectionView& view) {
@@ -152,7 +152,7 @@ void WindowDisplay::close() {
     shown_ = false;
 }
 
-Expected<std::unique_ptr<Display>> open_window_display() {
+Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model) {
     if (Outcome loaded = load_sdl(); loaded.failed()) return loaded;
     // The terminal keeps its own signal handling (Ctrl+C at the prompt, the
     // terminal restore); the picture tool does not hold off the screensaver.
@@ -181,7 +181,7 @@ Expected<std::unique_ptr<Display>> open_window_display() {
     // would otherwise put it through OpenGL, which on a software GL (Xvfb,
     // VNC, a virtual machine) costs more than all the drawing.
     if (driver == "x11") sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto display = std::make_unique<WindowDisplay>();
+    auto display = std::make_unique<WindowDisplay>(model);
     if (Outcome opened = display->open(); opened.failed()) return opened;  // its destructor ends SDL video again
     return std::unique_ptr<Display>(std::move(display));
 }

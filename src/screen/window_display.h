@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "screen/display.h"
+#include "screen/video.h"
 #include "sys/expected.h"
 
 namespace veltrin {
@@ -55,6 +56,6 @@ bool shows_a_window(std::string_view video_driver);
 
 // Opens the window display (its window stays hidden until graphics mode), or
 // returns nullptr with `error` naming the reason.
-[[nodiscard]] Expected<std::unique_ptr<Display>> open_window_display();
+[[nodiscard]] Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model);
 
 }  // namespace veltrin

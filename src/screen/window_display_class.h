@@ -23,6 +23,7 @@ namespace veltrin {
 
 class WindowDisplay final : public Display, public KeySource, private EventDecoder {
 public:
+    explicit WindowDisplay(ScreenModel& model) : model_(model) {}
     ~WindowDisplay() override;
 
     // Makes the window, hidden, so that a failure shows before the run starts.
@@ -104,7 +105,8 @@ private:
     std::optional<RawTerminal> raw_;
     std::string picture_;
     SelectionView fitted_frame_;  // the frame the zoom was last fitted to
-    DisplayPump pump_;
+    ScreenModel& model_;
+    DisplayPump pump_{model_};
     Shown drawn_;                       // what the window shows
     std::vector<PlaneRect> drawn_plates_;  // where its number plates are
     int drawn_surface_w_ = 0, drawn_surface_h_ = 0, drawn_zoom_ = 0;

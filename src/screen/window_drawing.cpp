@@ -122,7 +122,7 @@ void WindowDisplay::draw_part(const PlaneRect& part) {
     const PlaneRect whole{origin.x, origin.y, width, height};
     const PlaneRect r = part.empty() ? whole : clipped(part, origin, width, height);
     if (r.empty()) return;
-    draw_view_part(origin, width, height, drawn_.outline, drawn_.marks, drawn_plates_, r, image_);
+    draw_view_part(model_, origin, width, height, drawn_.outline, drawn_.marks, drawn_plates_, r, image_);
     // Each plane pixel as a square of zoom x zoom window pixels.
     const int zoom = zoom_, bytes = surface_->format->BytesPerPixel;
     const int left = int(r.x - origin.x) * zoom, top = int(r.y - origin.y) * zoom;
@@ -192,7 +192,7 @@ void WindowDisplay::present() {
     for (const std::string& line : bar) bar_text += line + "\n";
     Shown now = pump_.shown(bar_text);
     const ShownChanges changes = compare(drawn_, now);
-    const Damage damage = screen.take_damage();
+    const Damage damage = model_.take_damage();
     pump_.take_redraw();  // whatever it marked shows in the changes
     if (!exposed_ && !changes.any()) return;
     std::vector<PlaneRect> plates = drawn_plates_;

@@ -31,6 +31,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 // The reference: the tile's rows gathered pixel by pixel from packed bytes.
@@ -64,8 +67,8 @@ TEST(FastTileText, PackedRowsGiveThePixelsDigitsAtEitherNibble) {
 
 class FastPathScreen : public testing::Test {
 protected:
-    void SetUp() override { set_video_mode(kGraphicsMode); }
-    void TearDown() override { set_video_mode(kTextMode); }
+    void SetUp() override { set_video_mode(screen, kGraphicsMode); }
+    void TearDown() override { set_video_mode(screen, kTextMode); }
 };
 
 TEST_F(FastPathScreen, NibbleRowsLandWherePixelWritesWould) {
@@ -94,10 +97,10 @@ TEST_F(FastPathScreen, NibbleRowsLandWherePixelWritesWould) {
     for (uint16_t row : {0, 1, 2, 3, 4, 6, 208, 209, 210, 211, 300}) {
         for (uint16_t column = 0; column < 420; ++column) {
             auto it = expected.find({row, column});
-            ASSERT_EQ(read_pixel(column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
+            ASSERT_EQ(read_pixel(screen, column, row), it == expected.end() ? 0 : it->second) << row << "," << column;
         }
     }
-    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(at.second, at.first), colour);
+    for (const auto& [at, colour] : expected) ASSERT_EQ(read_pixel(screen, at.second, at.first), colour);
 }
 
 TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
@@ -107,7 +110,7 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
     // what was written there.
     screen.reserve_area(343, 207);
     for (uint16_t y = 180; y < 230; ++y)
-        for (uint16_t x = 300; x < 380; ++x) write_pixel((x * 7 + y * 3) % 16, x, y);
+        for (uint16_t x = 300; x < 380; ++x) write_pixel(screen, (x * 7 + y * 3) % 16, x, y);
     // The frame also at odd columns, where a tile's row starts mid-byte.
     for (const auto& [fx, fy] : {std::pair<uint16_t, uint16_t>{320, 192}, {313, 185}, {305, 190}}) {
         for (bool sprite : {false, true}) {
@@ -118,7 +121,7 @@ TEST_F(FastPathScreen, TilesAcrossTheAreaEdgeReadLikeReadPixel) {
                 std::array<uint32_t, 8> rows{};
                 for (uint16_t r = 0; r < 8; ++r)
                     for (uint16_t k = 0; k < 8; ++k)
-                        rows[r] = rows[r] << 4 | (read_pixel(static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
+                        rows[r] = rows[r] << 4 | (read_pixel(screen, static_cast<uint16_t>(tx + k), static_cast<uint16_t>(ty + r)) & 15u);
                 append_tile_text(expected, rows);
             };
             if (sprite) {
@@ -203,7 +206,7 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
             std::vector<uint16_t> pixels;
             for (uint32_t y = 0; y < height + 9; ++y)
                 for (uint32_t x = 0; x < static_cast<uint32_t>(c.width) + 9; ++x)
-                    pixels.push_back(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+                    pixels.push_back(read_pixel(screen, static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
             // Frames at an even and an odd column, over the picture's edges.
             std::string text;
             for (uint16_t x : {0, 3}) {
@@ -213,11 +216,11 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
             }
             return std::pair{pixels, text};
         };
-        set_video_mode(kGraphicsMode);
+        set_video_mode(screen, kGraphicsMode);
         plot_picture(screen, bytes, file, info);
         const auto copied = snapshot();
 
-        set_video_mode(kGraphicsMode);
+        set_video_mode(screen, kGraphicsMode);
         ZeroedBytes read(bytes.size() + kFileSlack);
         std::copy(bytes.begin(), bytes.end(), read.data());
         FileBytes block(std::move(read));
@@ -236,17 +239,17 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
         FileBytes mapped = FileBytes::map(fd.get());
         if (!mapped.mapped()) continue;
         ++mapped_cases;
-        set_video_mode(kGraphicsMode);
+        set_video_mode(screen, kGraphicsMode);
         plot_picture(screen, mapped, mapped.mapped_size(), file, info);
         const auto width = static_cast<uint16_t>(c.width);
         std::vector<std::array<uint16_t, 3>> outline;  // column, row, colour under it
-        for (uint16_t x = 0; x < width; ++x) outline.push_back({x, 5, read_pixel(x, 5)});
-        for (uint16_t y = 0; y < height; ++y) outline.push_back({3, y, read_pixel(3, y)});
-        for (const auto& [x, y, under] : outline) write_pixel(static_cast<uint16_t>((under + 7) % 16), x, y);
+        for (uint16_t x = 0; x < width; ++x) outline.push_back({x, 5, read_pixel(screen, x, 5)});
+        for (uint16_t y = 0; y < height; ++y) outline.push_back({3, y, read_pixel(screen, 3, y)});
+        for (const auto& [x, y, under] : outline) write_pixel(screen, static_cast<uint16_t>((under + 7) % 16), x, y);
         for (const auto& [x, y, under] : outline) {
-            ASSERT_EQ(read_pixel(x, y), (under + 7) % 16) << x << "," << y;
+            ASSERT_EQ(read_pixel(screen, x, y), (under + 7) % 16) << x << "," << y;
         }
-        for (const auto& [x, y, under] : outline) write_pixel(under, x, y);
+        for (const auto& [x, y, under] : outline) write_pixel(screen, under, x, y);
         EXPECT_EQ(screen.held_bytes(), 0u);
         const auto from_file = snapshot();
         EXPECT_EQ(from_file.first, copied.first);

@@ -11,6 +11,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 TEST(BaseName, CutsTheFileNameAndKeepsTheDirectoryApart) {
@@ -62,7 +65,7 @@ TEST(SizeLimits, SpriteAndMapModes) {
 
 class PlotTest : public testing::Test {
 protected:
-    void SetUp() override { set_video_mode(kGraphicsMode); }
+    void SetUp() override { set_video_mode(screen, kGraphicsMode); }
     void plot(const std::vector<uint8_t>& bytes) {
         BITMAPFILEHEADER file{};
         BITMAPINFOHEADER info{};
@@ -73,7 +76,7 @@ protected:
     static void expect_picture(int width, int height, const char* what) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
+                ASSERT_EQ(read_pixel(screen, static_cast<uint16_t>(x), static_cast<uint16_t>(y)), pattern(x, y))
                     << what << " at " << x << "," << y;
     }
 };
@@ -83,7 +86,7 @@ TEST_F(PlotTest, RowsArePlottedUprightWithTheirPadding) {
         int32_t width, height;
     };
     for (Case c : {Case{8, 2}, Case{5, 3}, Case{100, 4}, Case{8, -3}, Case{400, 300}, Case{1, 1}}) {
-        set_video_mode(kGraphicsMode);
+        set_video_mode(screen, kGraphicsMode);
         BmpSpec spec;
         spec.width = c.width;
         spec.height = c.height;
@@ -92,8 +95,8 @@ TEST_F(PlotTest, RowsArePlottedUprightWithTheirPadding) {
         expect_picture(c.width, std::abs(c.height), "picture");
         // Nothing lands below the picture or past its right edge (an odd width
         // plots its padding nibble, 0 in a well-formed file, one column right).
-        EXPECT_EQ(read_pixel(static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
-        EXPECT_EQ(read_pixel(0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
+        EXPECT_EQ(read_pixel(screen, static_cast<uint16_t>(c.width + 1), 0), 0) << c.width;
+        EXPECT_EQ(read_pixel(screen, 0, static_cast<uint16_t>(std::abs(c.height))), 0) << c.height;
     }
 }
 
@@ -104,9 +107,9 @@ TEST_F(PlotTest, OddWidthPlotsTheLastLowNibble) {
     auto bytes = build_bmp(spec);
     bytes[118 + 2] = 0x4B;  // the third byte of the only row: pixel 4 and the nibble beyond
     plot(bytes);
-    EXPECT_EQ(read_pixel(4, 0), 4);
-    EXPECT_EQ(read_pixel(5, 0), 0xB);
-    EXPECT_EQ(read_pixel(6, 0), 0);
+    EXPECT_EQ(read_pixel(screen, 4, 0), 4);
+    EXPECT_EQ(read_pixel(screen, 5, 0), 0xB);
+    EXPECT_EQ(read_pixel(screen, 6, 0), 0);
 }
 
 // biSize 12 is none of the longer headers, so the palette stays at 54; with
@@ -152,13 +155,13 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     // Cut in the second row of the file (screen row 2): rows 3 whole, row 2 half.
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + 118 + 8 + 4);
     plot(cut);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 3), pattern(x, 3));
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), pattern(x, 2));
-    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(static_cast<uint16_t>(x), 2), 0);
-    EXPECT_EQ(read_pixel(0, 0), 0);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(read_pixel(screen, static_cast<uint16_t>(x), 3), pattern(x, 3));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(read_pixel(screen, static_cast<uint16_t>(x), 2), pattern(x, 2));
+    for (int x = 8; x < 16; ++x) EXPECT_EQ(read_pixel(screen, static_cast<uint16_t>(x), 2), 0);
+    EXPECT_EQ(read_pixel(screen, 0, 0), 0);
 
     // A file that ends inside the palette: the missing components are 0.
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     std::vector<uint8_t> tiny(whole.begin(), whole.begin() + 58);
     plot(tiny);
     EXPECT_EQ(screen.colour(1).red, 0);
@@ -168,17 +171,17 @@ TEST_F(PlotTest, ShortAndOddFilesPlotWhatTheyHold) {
     for (const PaletteEntry& entry : read_palette(tiny, tiny_info)) EXPECT_EQ(entry.red | entry.green | entry.blue, entry.blue);
 
     // Height 0 plots nothing; a header claiming a vast picture costs only its bytes.
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     auto flat = whole;
     poke32(flat, 22, 0);
     plot(flat);
-    EXPECT_EQ(read_pixel(0, 0), 0);
+    EXPECT_EQ(read_pixel(screen, 0, 0), 0);
     auto vast = whole;
     poke32(vast, 18, 65528);
     poke32(vast, 22, 65528);
     plot(vast);
     EXPECT_LE(std::size_t{screen.area_width()} * screen.area_height() + screen.sparse_bytes(), std::size_t{1} << 20);
-    EXPECT_EQ(read_pixel(1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
+    EXPECT_EQ(read_pixel(screen, 1, 65527), pattern(1, 3));  // the one row it holds is the bottom row
 }
 
 }  // namespace

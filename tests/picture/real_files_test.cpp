@@ -17,6 +17,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 const std::string kFixtures = VELTRIN_FIXTURE_DIR;
@@ -60,11 +63,11 @@ TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
     decode_picture_header(bytes, file, info);
     ASSERT_EQ(info.biSize, fixture.header_size);
     ASSERT_EQ(judge_picture_header(info), HeaderStatus::kConvertible);
-    set_video_mode(kGraphicsMode);
+    set_video_mode(screen, kGraphicsMode);
     plot_picture(screen, bytes, file, info);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const Rgb6 shown = screen.colour(read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            const Rgb6 shown = screen.colour(read_pixel(screen, static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
             const auto& want = expected_colour(x, y);
             ASSERT_EQ(shown.red, want[0] >> 2) << x << "," << y;
             ASSERT_EQ(shown.green, want[1] >> 2) << x << "," << y;

@@ -6,6 +6,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 constexpr Rgb8 kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
@@ -104,7 +107,7 @@ TEST(TerminalCells, ViewCellsPairRowsInTheTableColours) {
     far_frame.x = 160;  // no outline in this view
     far_frame.picture_width = 100;
     far_frame.picture_height = 100;
-    const CellGrid cells = view_cells({16, 8}, 2, 1, far_frame);
+    const CellGrid cells = view_cells(screen, {16, 8}, 2, 1, far_frame);
     EXPECT_EQ(cells.at(0, 0), (Cell{kRed, kBlue}));
     EXPECT_EQ(cells.at(1, 0), (Cell{kBlack, kBlack}));
     screen.set_mode(kTextMode);

@@ -13,6 +13,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 TEST(View, FollowsTheFrameByWholeTiles) {
@@ -66,10 +69,10 @@ TEST(View, ReadsTheModelAtTheOriginAndZeroPastItsEnd) {
     screen.set_mode(kGraphicsMode);
     screen.put(330, 210, 7);
     screen.put(65535, 65535, 9);
-    EXPECT_EQ(view_pixel({320, 200}, 10, 10), 7);
-    EXPECT_EQ(view_pixel({65528, 65528}, 7, 7), 9);
-    EXPECT_EQ(view_pixel({65528, 65528}, 8, 7), 0);
-    EXPECT_EQ(view_pixel({65528, 65528}, 7, 8), 0);
+    EXPECT_EQ(view_pixel(screen, {320, 200}, 10, 10), 7);
+    EXPECT_EQ(view_pixel(screen, {65528, 65528}, 7, 7), 9);
+    EXPECT_EQ(view_pixel(screen, {65528, 65528}, 8, 7), 0);
+    EXPECT_EQ(view_pixel(screen, {65528, 65528}, 7, 8), 0);
     screen.set_mode(kTextMode);
 }
 
@@ -216,7 +219,7 @@ protected:
     }
     void TearDown() override { screen.set_mode(kTextMode); }
     Rgb8 at(uint32_t x, uint32_t y) const { return image[y * 40 + x]; }
-    void draw(ViewMarks marks) { draw_view({0, 0}, 40, 20, frame, marks, image); }
+    void draw(ViewMarks marks) { draw_view(screen, {0, 0}, 40, 20, frame, marks, image); }
 
     SelectionView frame;
     std::vector<Rgb8> image;

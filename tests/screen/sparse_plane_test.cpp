@@ -6,6 +6,9 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 // A frame dragged over a huge claimed plane used to keep every 64 x 64 page

@@ -9,22 +9,25 @@
 
 using namespace veltrin;
 
+// The screen model these tests draw on, as a run has one.
+static ScreenModel screen;
+
 namespace {
 
 class ScreenModelTest : public testing::Test {
 protected:
-    void SetUp() override { set_video_mode(kGraphicsMode); }
+    void SetUp() override { set_video_mode(screen, kGraphicsMode); }
 };
 
 TEST_F(ScreenModelTest, GraphicsModeStartsAllZero) {
-    write_pixel(7, 10, 10);
-    write_pixel(7, 5000, 40000);
-    set_video_mode(kGraphicsMode);
+    write_pixel(screen, 7, 10, 10);
+    write_pixel(screen, 7, 5000, 40000);
+    set_video_mode(screen, kGraphicsMode);
     for (uint16_t row = 0; row < kScreenHeight; ++row)
-        for (uint16_t column = 0; column < kScreenWidth; ++column) ASSERT_EQ(read_pixel(column, row), 0);
-    EXPECT_EQ(read_pixel(5000, 40000), 0);
+        for (uint16_t column = 0; column < kScreenWidth; ++column) ASSERT_EQ(read_pixel(screen, column, row), 0);
+    EXPECT_EQ(read_pixel(screen, 5000, 40000), 0);
     EXPECT_EQ(screen.mode(), kGraphicsMode);
-    set_video_mode(kTextMode);
+    set_video_mode(screen, kTextMode);
     EXPECT_EQ(screen.mode(), kTextMode);
 }
 
@@ -35,50 +38,50 @@ TEST_F(ScreenModelTest, PixelsReadBackAnywhereInThePlane) {
     const Case cases[] = {{319, 199, 9}, {0, 0, 15}, {320, 0, 3}, {0, 200, 4},
                           {65535, 65535, 5}, {1000, 30000, 6}, {65535, 0, 1}};
     for (const Case& c : cases) {
-        write_pixel(c.colour, c.column, c.row);
-        EXPECT_EQ(read_pixel(c.column, c.row), c.colour) << c.column << "," << c.row;
+        write_pixel(screen, c.colour, c.column, c.row);
+        EXPECT_EQ(read_pixel(screen, c.column, c.row), c.colour) << c.column << "," << c.row;
     }
-    write_pixel(2, 319, 199);
-    EXPECT_EQ(read_pixel(319, 199), 2);  // a second write replaces
-    write_pixel(0x1FF, 1, 1);            // only the low 8 bits are stored
-    EXPECT_EQ(read_pixel(1, 1), 0xFF);   // and read back zero-extended
-    EXPECT_EQ(read_pixel(2, 1), 0);
+    write_pixel(screen, 2, 319, 199);
+    EXPECT_EQ(read_pixel(screen, 319, 199), 2);  // a second write replaces
+    write_pixel(screen, 0x1FF, 1, 1);            // only the low 8 bits are stored
+    EXPECT_EQ(read_pixel(screen, 1, 1), 0xFF);   // and read back zero-extended
+    EXPECT_EQ(read_pixel(screen, 2, 1), 0);
 }
 
 TEST_F(ScreenModelTest, FarReadsAndZeroWritesCostNoStorage) {
     for (uint32_t row = 0; row < 65536; row += 97) {
-        EXPECT_EQ(read_pixel(static_cast<uint16_t>(row), static_cast<uint16_t>(row)), 0);
-        write_pixel(0, static_cast<uint16_t>(row), static_cast<uint16_t>(row));
+        EXPECT_EQ(read_pixel(screen, static_cast<uint16_t>(row), static_cast<uint16_t>(row)), 0);
+        write_pixel(screen, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(row));
     }
     EXPECT_EQ(screen.sparse_bytes(), 0u);
-    write_pixel(1, 40000, 40000);
+    write_pixel(screen, 1, 40000, 40000);
     EXPECT_EQ(screen.sparse_bytes(), ScreenModel::kPageBytes);
 }
 
 TEST_F(ScreenModelTest, WideningTheAreaKeepsEveryPixel) {
-    write_pixel(3, 10, 10);
-    write_pixel(4, 500, 300);    // outside the screen: a page
-    write_pixel(5, 5000, 5000);  // outside the new area too
+    write_pixel(screen, 3, 10, 10);
+    write_pixel(screen, 4, 500, 300);    // outside the screen: a page
+    write_pixel(screen, 5, 5000, 5000);  // outside the new area too
     screen.reserve_area(1024, 512);
     EXPECT_EQ(screen.area_width(), 1024u);
-    EXPECT_EQ(read_pixel(10, 10), 3);
-    EXPECT_EQ(read_pixel(500, 300), 4);
-    EXPECT_EQ(read_pixel(5000, 5000), 5);
+    EXPECT_EQ(read_pixel(screen, 10, 10), 3);
+    EXPECT_EQ(read_pixel(screen, 500, 300), 4);
+    EXPECT_EQ(read_pixel(screen, 5000, 5000), 5);
 }
 
 TEST_F(ScreenModelTest, ColourTable) {
-    set_dac_colour(1, 63, 0, 0);
+    set_dac_colour(screen, 1, 63, 0, 0);
     Rgb8 red = colour_to_rgb8(screen.colour(1));
     EXPECT_EQ(red.red, 255);
     EXPECT_EQ(red.green, 0);
     EXPECT_EQ(red.blue, 0);
-    set_dac_colour(2, 32, 1, 0x140);  // 6 bits are kept
+    set_dac_colour(screen, 2, 32, 1, 0x140);  // 6 bits are kept
     Rgb6 c = screen.colour(2);
     EXPECT_EQ(c.red, 32);
     EXPECT_EQ(c.blue, 0);
     EXPECT_EQ(component_to_8bit(32), 130);
     EXPECT_EQ(component_to_8bit(1), 4);
-    set_video_mode(kGraphicsMode);  // a mode switch resets the table
+    set_video_mode(screen, kGraphicsMode);  // a mode switch resets the table
     EXPECT_EQ(screen.colour(1).red, 0);
 }
 
@@ -97,16 +100,16 @@ TEST_F(ScreenModelTest, GenerationMovesWithEveryVisibleChange) {
         bool moves;
     };
     const Case cases[] = {
-        {"write_pixel on the screen", [] { write_pixel(1, 3, 3); }, true},
-        {"write_pixel far out", [] { write_pixel(1, 40000, 50000); }, true},
+        {"write_pixel on the screen", [] { write_pixel(screen, 1, 3, 3); }, true},
+        {"write_pixel far out", [] { write_pixel(screen, 1, 40000, 50000); }, true},
         {"nibble row inside the area", [] { screen.put_nibble_row(5, kShortRow, 2); }, true},
         {"nibble row past the area", [] { screen.put_nibble_row(6, kLongRow, 200); }, true},
         {"nibble row below the area", [] { screen.put_nibble_row(900, kShortRow, 2); }, true},
-        {"set_dac_colour", [] { set_dac_colour(4, 10, 20, 30); }, true},
-        {"set_video_mode to text", [] { set_video_mode(kTextMode); }, true},
-        {"set_video_mode to graphics", [] { set_video_mode(kGraphicsMode); }, true},
-        {"read_pixel", [] { (void)read_pixel(3, 3); }, false},
-        {"read_pixel far out", [] { (void)read_pixel(40000, 50000); }, false},
+        {"set_dac_colour", [] { set_dac_colour(screen, 4, 10, 20, 30); }, true},
+        {"set_video_mode to text", [] { set_video_mode(screen, kTextMode); }, true},
+        {"set_video_mode to graphics", [] { set_video_mode(screen, kGraphicsMode); }, true},
+        {"read_pixel", [] { (void)read_pixel(screen, 3, 3); }, false},
+        {"read_pixel far out", [] { (void)read_pixel(screen, 40000, 50000); }, false},
         {"colour and mode", [] { (void)screen.colour(4); (void)screen.mode(); }, false},
     };
     for (const Case& c : cases) {
@@ -129,7 +132,7 @@ TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
     } pictures[] = {{333, 207}, {321, 64}, {65, 300}, {65535, 3}};
     for (const auto& picture : pictures) {
         SCOPED_TRACE(testing::Message() << picture.width << "x" << picture.height);
-        set_video_mode(kGraphicsMode);
+        set_video_mode(screen, kGraphicsMode);
         std::mt19937 random(picture.width * 31 + picture.height);
         std::map<uint32_t, uint8_t> plain;
         auto key = [](uint32_t column, uint32_t row) { return row << 16 | column; };
@@ -158,7 +161,7 @@ TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
             return at % limit;
         };
         auto write = [&](uint32_t column, uint32_t row, uint8_t colour) {
-            write_pixel(colour, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
+            write_pixel(screen, colour, static_cast<uint16_t>(column), static_cast<uint16_t>(row));
             plain[key(column, row)] = colour;
         };
         for (int step = 0; step < 4000; ++step) {
@@ -166,10 +169,10 @@ TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
             const uint32_t choice = random() % 16;
             if (choice < 10) {
                 // The frame over the picture: save, paint, check, put back.
-                const auto saved = static_cast<uint8_t>(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)));
+                const auto saved = static_cast<uint8_t>(read_pixel(screen, static_cast<uint16_t>(column), static_cast<uint16_t>(row)));
                 ASSERT_EQ(saved, expect(column, row)) << column << "," << row;
                 write(column, row, static_cast<uint8_t>(random() % 16));
-                ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
+                ASSERT_EQ(read_pixel(screen, static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
                 if (random() % 2) write(column, row, saved);
             } else if (choice < 14) {
                 write(column, row, 0);
@@ -180,7 +183,7 @@ TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
 
         for (const auto& [at, colour] : plain) {
             const uint32_t column = at & 0xFFFF, row = at >> 16;
-            ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), colour) << column << "," << row;
+            ASSERT_EQ(read_pixel(screen, static_cast<uint16_t>(column), static_cast<uint16_t>(row)), colour) << column << "," << row;
             if (column < screen.area_width() && row < screen.area_height()) {
                 const uint8_t pair = screen.area_row(row)[column / 2];
                 ASSERT_EQ(column % 2 == 0 ? pair >> 4 : pair & 15, colour & 15) << column << "," << row;
@@ -188,7 +191,7 @@ TEST_F(ScreenModelTest, PackedStoreAgreesWithAPlainOne) {
         }
         for (int i = 0; i < 2000; ++i) {
             const uint32_t column = near(65536), row = near(65536);
-            ASSERT_EQ(read_pixel(static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
+            ASSERT_EQ(read_pixel(screen, static_cast<uint16_t>(column), static_cast<uint16_t>(row)), expect(column, row));
         }
 
         // Clearing everything off the area gives every page back.
