@@ -126,8 +126,9 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
     int cut = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        fs::remove(dir + "/P.s");
-        fs::remove(dir + "/P.s~");
+        // Each round starts without an output or kept copies (an earlier
+        // round's P.h~ would otherwise outlive its P.s~).
+        for (const char* name : {"P.s", "P.s~", "P.h~", "P.inc~"}) fs::remove(dir + "/" + name);
         Child child({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         // The exports have begun; then somewhere in a block.
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << child.describe();
