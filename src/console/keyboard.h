@@ -80,6 +80,14 @@ KeySource& console_key_source();
 // Whether standard input has a byte (or its end) to read without waiting.
 bool standard_input_ready();
 
+// The system's side of the console's source (keyboard_posix.cpp,
+// keyboard_windows.cpp): whether standard input is a terminal (a console on
+// Windows), whose bytes or events are decoded into key codes, and a read of
+// what it has, which waits for something and gives 0 at its end or on an
+// error (which can give no more keys either).
+bool standard_input_is_terminal();
+std::size_t read_standard_input(uint8_t* buffer, std::size_t size);
+
 class EscapeDecoder;
 
 // One wait on the terminal on standard input, shared by the keyboard and the

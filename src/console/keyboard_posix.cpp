@@ -1,4 +1,4 @@
-// Key sources for standard input and the one wait on a terminal (POSIX).
+// Standard input's reads and the one wait on a terminal (POSIX).
 #include "console/keyboard.h"
 
 #include <cerrno>
@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "console/escape_decoder.h"
-#include "console/terminal_signals.h"
 
 namespace veltrin {
 
@@ -34,46 +33,15 @@ ssize_t read_some(uint8_t* buffer, std::size_t size) {
     }
 }
 
-// Not a terminal: every byte is one key code, unchanged.
-class PipeKeys final : public KeySource {
-public:
-    bool next_codes(std::vector<uint8_t>& codes) override {
-        uint8_t buffer[4096];
-        ssize_t n = read_some(buffer, sizeof buffer);
-        if (n <= 0) return false;
-        codes.insert(codes.end(), buffer, buffer + n);
-        return true;
-    }
-    bool ready() override { return wait_readable(0); }
-};
-
-// A terminal: raw bytes decoded.
-class TerminalKeys final : public KeySource {
-public:
-    bool next_codes(std::vector<uint8_t>& codes) override {
-        RawTerminal raw;
-        const std::size_t before = codes.size();
-        while (codes.size() == before) {
-            if (wait_for_terminal(decoder_, codes, -1) == TerminalWait::kEnd) break;
-            decoder_.mouse_reports().clear();  // no mouse outside a display
-        }
-        return codes.size() != before;
-    }
-    bool ready() override { return decoder_.pending() || wait_readable(0); }
-
-private:
-    EscapeDecoder decoder_;
-};
-
 }  // namespace
 
 bool standard_input_ready() { return wait_readable(0); }
 
-KeySource& console_key_source() {
-    static PipeKeys pipe_keys;
-    static TerminalKeys terminal_keys;
-    static KeySource& chosen = isatty(STDIN_FILENO) ? static_cast<KeySource&>(terminal_keys) : pipe_keys;
-    return chosen;
+bool standard_input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {
+    const ssize_t n = read_some(buffer, size);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd) {

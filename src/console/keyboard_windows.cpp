@@ -1,6 +1,6 @@
-// Key sources for standard input and the one wait on the console (Windows):
-// a pipe or a file gives its bytes as key codes, as on POSIX; the console
-// gives key and mouse events, turned into the same PC codes and reports.
+// Standard input's reads and the one wait on the console (Windows): a pipe
+// or a file gives its bytes, as on POSIX; the console gives key and mouse
+// events, turned into the same PC codes and reports.
 #include "console/keyboard.h"
 
 #include <io.h>
@@ -9,7 +9,6 @@
 #include "console/console_events.h"
 #include "console/escape_decoder.h"
 #include "console/key_codes.h"
-#include "console/terminal_signals.h"
 
 namespace veltrin {
 
@@ -29,35 +28,6 @@ long read_some(uint8_t* buffer, std::size_t size) {
     if (!ReadFile(input_handle(), buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
     return static_cast<long>(got);
 }
-
-class PipeKeys final : public KeySource {
-public:
-    bool next_codes(std::vector<uint8_t>& codes) override {
-        uint8_t buffer[4096];
-        const long n = read_some(buffer, sizeof buffer);
-        if (n <= 0) return false;
-        codes.insert(codes.end(), buffer, buffer + n);
-        return true;
-    }
-    bool ready() override { return standard_input_ready(); }
-};
-
-class ConsoleKeys final : public KeySource {
-public:
-    bool next_codes(std::vector<uint8_t>& codes) override {
-        RawTerminal raw;
-        const std::size_t before = codes.size();
-        while (codes.size() == before) {
-            if (wait_for_terminal(decoder_, codes, -1) == TerminalWait::kEnd) break;
-            decoder_.mouse_reports().clear();  // no mouse outside a display
-        }
-        return codes.size() != before;
-    }
-    bool ready() override { return standard_input_ready(); }
-
-private:
-    EscapeDecoder decoder_;
-};
 
 // The extended key's scan code for a virtual key, as the PC's BIOS gives it; 0 for none.
 uint8_t scan_code_of(WORD virtual_key, bool ctrl, bool shift, bool shift_steps) {
@@ -175,11 +145,11 @@ bool standard_input_ready() {
     return true;  // a file or the null device never waits
 }
 
-KeySource& console_key_source() {
-    static PipeKeys pipe_keys;
-    static ConsoleKeys console_keys;
-    static KeySource& chosen = input_is_console() ? static_cast<KeySource&>(console_keys) : pipe_keys;
-    return chosen;
+bool standard_input_is_terminal() { return input_is_console(); }
+
+std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {
+    const long n = read_some(buffer, size);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int) {

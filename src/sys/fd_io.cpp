@@ -72,20 +72,7 @@ Outcome read_whole_file(const std::string& path, std::string& bytes) {
     // else, or a file that grows meanwhile, in doubling steps.
     struct stat status {};
     const std::size_t size = fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) ? std::size_t(status.st_size) : 0;
-    bytes.resize(std::max<std::size_t>(size + 1, std::size_t{1} << 14));
-    std::size_t held = 0;
-    for (;;) {
-        const ReadCount got = read_fully(fd.get(), bytes.data() + held, bytes.size() - held);
-        held += got.bytes;
-        if (got.outcome.failed()) {
-            bytes.resize(held);
-            return got.outcome;
-        }
-        if (held < bytes.size()) break;
-        bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(held);
-    return {};
+    return read_to_end(fd.get(), size, bytes);
 }
 
 Outcome read_whole_descriptor(int fd, std::string& bytes) {

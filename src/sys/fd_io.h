@@ -33,6 +33,10 @@ struct ReadCount {
 // The whole file at `path`, as it is when read to its end. It is opened
 // without waiting, so a FIFO that has no writer fails or reads empty instead
 // of hanging; the reason alone on failure.
+// Reads `fd` from where it stands to its end into `bytes`: in one read when
+// it holds `expected` bytes (one more finds the end), else in doubling
+// steps. A failed read keeps what came before it.
+[[nodiscard]] Outcome read_to_end(int fd, std::size_t expected, std::string& bytes);
 [[nodiscard]] Outcome read_whole_file(const std::string& path, std::string& bytes);
 
 // The whole file open as `fd`, read by offset from its start (its position stays).

@@ -127,20 +127,7 @@ Outcome read_whole_file(const std::string& path, std::string& bytes) {
     if (fd.failed()) return fd.outcome();
     Expected<FileFacts> facts = facts_of(fd->get());
     const std::size_t size = facts.ok() && facts->regular ? static_cast<std::size_t>(facts->size) : 0;
-    bytes.resize(std::max<std::size_t>(size + 1, std::size_t{1} << 14));
-    std::size_t held = 0;
-    for (;;) {
-        const ReadCount got = read_fully(fd->get(), bytes.data() + held, bytes.size() - held);
-        held += got.bytes;
-        if (got.outcome.failed()) {
-            bytes.resize(held);
-            return got.outcome;
-        }
-        if (held < bytes.size()) break;
-        bytes.resize(bytes.size() * 2);
-    }
-    bytes.resize(held);
-    return {};
+    return read_to_end(fd->get(), size, bytes);
 }
 
 Outcome read_whole_descriptor(int fd, std::string& bytes) {

@@ -17,16 +17,6 @@ namespace veltrin {
 
 namespace {
 
-// "veltrin-" and 16 hexadecimal digits of the name's FNV-1a hash: short
-// enough for any path.
-std::string abstract_name(const std::string& name) {
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3u;
-    char text[32];
-    std::snprintf(text, sizeof text, "veltrin-%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 // The inode of the socket bound to the abstract `key`, from /proc/net/unix; 0 when none.
 unsigned long socket_inode(const std::string& key) {
     std::string table;
@@ -46,7 +36,7 @@ unsigned long socket_inode(const std::string& key) {
 Expected<UniqueFd> hold_name(const std::string& name) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return Outcome::from_errno();
-    const std::string key = abstract_name(name);
+    const std::string key = hashed_name(name);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, key.data(), key.size());  // sun_path[0] == 0: the abstract namespace
@@ -56,7 +46,7 @@ Expected<UniqueFd> hold_name(const std::string& name) {
 }
 
 int name_holder(const std::string& name) {
-    const unsigned long inode = socket_inode(abstract_name(name));
+    const unsigned long inode = socket_inode(hashed_name(name));
     if (inode == 0) return 0;
     const std::string wanted = "socket:[" + std::to_string(inode) + "]";
     DIR* processes = ::opendir("/proc");

@@ -2,12 +2,24 @@
 // with it however it ends, and leaving nothing on disk.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "sys/expected.h"
 #include "sys/unique_fd.h"
 
 namespace veltrin {
+
+// What the system knows a held name by: "veltrin-" and 16 hexadecimal
+// digits of its FNV-1a hash, short enough for any path or object name.
+inline std::string hashed_name(const std::string& name) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3u;
+    char text[32];
+    std::snprintf(text, sizeof text, "veltrin-%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 // Holds `name` (any text; it is hashed) for as long as the descriptor lives.
 // Fails with the errno EADDRINUSE while another process holds it.

@@ -10,21 +10,8 @@
 
 namespace veltrin {
 
-namespace {
-
-// "veltrin-" and 16 hexadecimal digits of the name's FNV-1a hash.
-std::string hashed(const std::string& name) {
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3u;
-    char text[32];
-    std::snprintf(text, sizeof text, "veltrin-%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-}  // namespace
-
 Expected<UniqueFd> hold_name(const std::string& name) {
-    const std::string key = hashed(name);
+    const std::string key = hashed_name(name);
     HANDLE pipe = CreateNamedPipeW(windows::wide("\\\\.\\pipe\\" + key).c_str(),
                                    PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                    PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 0, nullptr);
@@ -41,6 +28,6 @@ Expected<UniqueFd> hold_name(const std::string& name) {
     return fd;
 }
 
-int name_holder(const std::string& name) { return windows::published_pid("name-" + hashed(name)); }
+int name_holder(const std::string& name) { return windows::published_pid("name-" + hashed_name(name)); }
 
 }  // namespace veltrin
