@@ -140,16 +140,10 @@ TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode
 
 }  // namespace
 
-std::string companion_name(const std::string& output, std::string_view extension) {
-    std::string dotted(1, '.');  // built in steps: gcc 12 warns falsely about "." + string here
-    dotted.append(extension);
-    return companion_path(output, dotted);
-}
-
 Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,
                                        std::vector<std::string>& notes) {
     const std::string& path = names.output;
-    const std::string header = companion_name(path, "h"), include = companion_name(path, "inc");
+    const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
     std::vector<Role> roles = {{names.picture, "the picture"},
                                {path, "the output"},
                                {previous_output_name(path), "where the previous output is kept"},
@@ -212,14 +206,12 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
         // The journal's and the scratch copy's names are known only now; a
         // recording under one of them would be overwritten by the other.
         if (!names.recording.empty()) {
-            const std::vector<Role> own = {{names.recording, "the key recording (VELTRIN_RECORD)"},
-                                           {journal, "the journal of the output's next block"},
-                                           {scratch_name(path, file.identity_), "where the previous output is copied"}};
-            for (std::size_t other = 1; other < own.size(); ++other) {
-                if (Outcome same = refuse_same_files({own[0], own[other]}); same.failed()) {
-                    file.withdraw();
-                    return same;
-                }
+            if (Outcome same = refuse_same_files({{names.recording, "the key recording (VELTRIN_RECORD)"},
+                                                  {journal, "the journal of the output's next block"},
+                                                  {scratch_name(path, file.identity_), "where the previous output is copied"}});
+                same.failed()) {
+                file.withdraw();
+                return same;
             }
         }
         Expected<JournalMend> mend = mend_from_journal(journal, file.fd_.get(), facts.value());
@@ -277,7 +269,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
                                             flavour_name(settings_.syntax) + "; nothing was changed"));
         }
-        const std::optional<CompanionRecord> record = recorded(companion_name(path_, "h"), label);
+        const std::optional<CompanionRecord> record = recorded(companion_path(path_, kHeaderExtension), label);
         if (record) recall_companion(model, *record);
         if (!model.blocks.empty()) {
             OutputSwitches made = model.switches;
@@ -353,8 +345,13 @@ void OutputFile::note_companions(Outcome written) {
 }
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
-    const std::string header = companion_name(path_, "h"), include = companion_name(path_, "inc");
+    const std::string header = companion_path(path_, kHeaderExtension), include = companion_path(path_, kIncludeExtension);
     const std::string kept_header = previous_output_name(header), kept_include = previous_output_name(include);
+    // The companions as they stand go with the copy.
+    const auto move_beside_copy = [&] {
+        note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
+        note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+    };
     const std::optional<CompanionRecord> record = recorded(header, label);
     std::string text;
     OutputModel model;
@@ -364,8 +361,7 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         if (record) recall_companion(model, *record);
         model.output_name = path_;
         if (record && describes(*record, model) && facts_at(include).ok()) {
-            note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
-            note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+            move_beside_copy();
             return;
         }
         // Companions that were never written, or describe another length:
@@ -379,8 +375,7 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     // Another picture's output (or no output at all): the companions that
     // stood beside it go with it; without them, none are left beside the copy.
     if (facts_at(header).ok() && facts_at(include).ok()) {
-        note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
-        note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+        move_beside_copy();
         return;
     }
     (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
@@ -411,7 +406,6 @@ Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std:
         if (journaled) (void)journal_.clear();
         return written.in_context("cannot write '" + path_ + "': ");
     }
-    blocks_.push_back(facts);
     if (facts.with_empty_tile) holds_empty_tile_ = true;
     add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
               PixelRect{facts.x, facts.y, facts.width, facts.height});
@@ -433,7 +427,6 @@ Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
     Outcome cut = truncate_file(fd_.get(), mark.start);
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
-    if (!blocks_.empty()) blocks_.pop_back();
     remove_last_block(model_);
     if (mark.with_empty_tile) holds_empty_tile_ = false;
     return changed();
@@ -467,9 +460,9 @@ Outcome OutputFile::write_companions() {
             model_ = std::move(model);
         }
     }
-    for (const auto& [extension, text] : {std::pair{"h", companion_header_text(model_)},
-                                          std::pair{"inc", companion_include_text(model_)}}) {
-        const std::string name = companion_name(path_, extension);
+    for (const auto& [extension, text] : {std::pair{kHeaderExtension, companion_header_text(model_)},
+                                          std::pair{kIncludeExtension, companion_include_text(model_)}}) {
+        const std::string name = companion_path(path_, extension);
         if (Outcome written = write_file_whole(name, text, settings_.durable_writes); written.failed()) {
             return written.in_context("cannot write '" + name + "': ");
         }

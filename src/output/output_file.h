@@ -35,9 +35,6 @@ struct OutputSettings {
     OutputSwitches switches;                  // the run's -s and -f
 };
 
-// The companions' names beside an output, as companion_path gives them ("h" or "inc").
-std::string companion_name(const std::string& output, std::string_view extension);
-
 // One block of this run in the file: its rectangle and number, and the bytes
 // it takes (the empty tile included when it came with it).
 struct ExportMark {
@@ -134,7 +131,6 @@ private:
     bool companions_stale_ = false;
     uint16_t first_block_ = 0;
     bool holds_empty_tile_ = false;
-    std::vector<ExportMark> blocks_;  // this run's, for the companions
     OutputModel model_;               // what the file holds, for the companions
     std::string picture_;
     std::string palette_;  // the palette's text: the file read again when the model is out of step

@@ -9,6 +9,7 @@
 
 #include "console/key_table.h"
 #include "console/keyboard.h"
+#include "output/companions.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_frame.h"
@@ -220,7 +221,8 @@ TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
 // after an undo they are those of the same keys without the undone Enter,
 // and the scripted run's, written once at its end, are the same again.
 TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
-    const std::string header = companion_name(base.output_file(), "h"), include = companion_name(base.output_file(), "inc");
+    const std::string header = companion_path(base.output_file(), kHeaderExtension),
+                      include = companion_path(base.output_file(), kIncludeExtension);
     auto companions = [&](std::string_view codes, bool durable) {
         ::unlink(header.c_str());
         ::unlink(include.c_str());
