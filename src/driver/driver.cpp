@@ -182,6 +182,7 @@ CommandLine read_command_line(int argc, char** argv) {
 // at once, before anything is shown or changed, when any of it cannot be had.
 struct Claimed {
     Settings settings;
+    BaseName base_name;  // the picture's, with the output this run writes
     std::unique_ptr<Display> display;
     std::optional<OutputFile> output;
     std::optional<KeyRecording> recording;
@@ -193,10 +194,10 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
     run.settings = std::move(settings.value());
-    const BaseName base_name = run_base_name(picture, run.settings.output);
+    run.base_name = run_base_name(picture, run.settings.output);
     // One run per output, and never one file in two roles: refused before
     // anything is shown or changed.
-    const OutputNames names{picture, base_name.output_file(), run.settings.record};
+    const OutputNames names{picture, run.base_name.output_file(), run.settings.record};
     const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
                                          {options.sprite_mode, options.empty_first_tile}};
     Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
@@ -260,7 +261,7 @@ int run(int argc, char** argv, RunParts& parts) {
     const RunOptions options = command.options;
     console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
     console_write("\n\tPress any Key...\n");
-    const BaseName base_name = run_base_name(name, claimed.settings.output);
+    const BaseName& base_name = claimed.base_name;
     // What the console will make of the picture, for whoever picks blocks by
     // eye; a scripted run stays as quiet as it was.
     const bool seen = parts.display->shows_selection();
