@@ -397,7 +397,8 @@ Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std:
     // undone, so a kill of the run alone leaves none; a run with a display
     // keeps it until the companions are written too.
     const char* helper_removes = journaled && !settings_.durable_writes ? journal_.path().c_str() : nullptr;
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), helper_removes, name_lock_.get());
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), size, helper_removes,
+                                  name_lock_.get());
     if (helper_removes != nullptr) journal_.forget();
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {

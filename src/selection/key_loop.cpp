@@ -51,12 +51,14 @@ TileMatch closer(TileMatch a, TileMatch b) {
 
 // How the block's tiles repeat the run's earlier ones and each other, for
 // the first of them up to the repeat figures' bound; with `keep` they join
-// the run's tiles.
+// the run's tiles. A run without a display shows no repeat figures, so its
+// exports count none (their undo then takes none back).
 RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep, uint32_t& counted) {
     ExportLog& log = s.exports;
     RepeatCount count;
-    TileCatalog frame;
     counted = 0;
+    if (!s.display.shows_selection()) return count;
+    TileCatalog frame;
     const auto look = [&](const TileRows& rows) {
         if (log.counted_tiles + counted >= kRepeatTiles) return false;
         ++counted;

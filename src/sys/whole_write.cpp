@@ -5,19 +5,86 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace veltrin {
 
 namespace {
 
+// Hands a large block's written pieces to the disk from a thread of its
+// own while the helper goes on making and writing the next ones: starting
+// writeback costs as much CPU as the write itself, and the run's closing sync
+// then finds little left to wait for. Only ever a head start: a flusher that
+// is late, missing or killed with its run changes nothing the sync promises.
+struct Flusher {
+    int fd = -1;
+    uint64_t from = 0;                 // the first byte not yet handed over
+    std::atomic<uint64_t> written{0};  // whole pieces written up to here
+    std::atomic<uint32_t> calls{0};    // the futex word: bumped on each change
+    std::atomic<bool> done{false};
+    pthread_t thread{};
+    bool running = false;
+};
+
+void wake(Flusher& flusher) {
+    flusher.calls.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&flusher.calls), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void* flush_pieces(void* argument) {
+    auto& flusher = *static_cast<Flusher*>(argument);
+    for (;;) {
+        const uint32_t seen = flusher.calls.load(std::memory_order_acquire);
+        const uint64_t upto = flusher.written.load(std::memory_order_acquire);
+        if (upto > flusher.from) {
+            syscall(SYS_sync_file_range, flusher.fd, static_cast<off_t>(flusher.from),
+                    static_cast<off_t>(upto - flusher.from), SYNC_FILE_RANGE_WRITE);
+            flusher.from = upto;
+            continue;
+        }
+        if (flusher.done.load(std::memory_order_acquire)) return nullptr;
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&flusher.calls), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    }
+}
+
+// Starts the thread, deaf to every signal (they stay the main thread's);
+// without it the pieces simply wait for the closing sync.
+void start(Flusher& flusher, int fd, uint64_t from) {
+    flusher.fd = fd;
+    flusher.from = from;
+    flusher.written.store(from);
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, std::size_t{64} << 10);  // it only makes system calls
+    flusher.running = pthread_create(&flusher.thread, &small, flush_pieces, &flusher) == 0;
+    pthread_attr_destroy(&small);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void stop(Flusher& flusher) {
+    if (!flusher.running) return;
+    flusher.done.store(true, std::memory_order_release);
+    wake(flusher);
+    pthread_join(flusher.thread, nullptr);
+}
+
 struct WriteJob {
     int fd;
     BlockSource* source;  // the block
     off_t undo_to;
+    uint64_t size;        // the block's length when known, else 0
+    Flusher* flusher;     // hands whole pieces to the disk; may be null
     const char* journal;  // removed once the block is whole or undone; may be null
     pid_t run;            // the process the helper writes for; 0 when there is no helper
     int let_go;           // closed by the helper first, or -1
@@ -60,11 +127,12 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
         const std::size_t out = held < piece ? held : piece;
         if (out == 0) return true;
         if (!write_all(job, piece_buffer, out)) return false;
-        // A whole piece of a large block starts on its way to the disk now,
-        // so the one sync at the run's end waits for less; a small block's
-        // page is left alone, as the next block writes into it again.
-        if ((at + out) % kPieceBytes == 0) {
-            syscall(SYS_sync_file_range, job->fd, static_cast<off_t>(at), static_cast<off_t>(out), SYNC_FILE_RANGE_WRITE);
+        // A whole piece of a large block starts on its way to the disk; a
+        // small block's page is left alone, as the next block writes into it
+        // again.
+        if (job->flusher != nullptr && (at + out) % kPieceBytes == 0) {
+            job->flusher->written.store(at + out, std::memory_order_release);
+            wake(*job->flusher);
         }
         // A helper whose run has died (it then has another parent) stops
         // here: nobody would see the block, and a new run may want the file.
@@ -79,6 +147,13 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
 // parent's memory, stack aside, while the parent waits.
 __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     auto* job = static_cast<WriteJob*>(argument);
+    // A large block's room is taken at once: the file system then maps each
+    // page as it is written instead of reserving and booking it one by one.
+    // Past the file's end only, so a kill leaves the size as it was; a
+    // refusal (no room, no support) is left to the writes to report.
+    if (job->size >= kPieceBytes) {
+        syscall(SYS_fallocate, job->fd, FALLOC_FL_KEEP_SIZE, job->undo_to, static_cast<off_t>(job->size));
+    }
     if (write_pieces(job)) {
         job->complete = true;
     } else {
@@ -133,9 +208,14 @@ Outcome run(WriteJob& job) {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal, int let_go) {
-    WriteJob job{fd, &source, undo_to, journal, 0, let_go, 0, false};
-    return run(job);
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, const char* journal, int let_go) {
+    Flusher flusher;
+    const bool large = size >= 2 * kPieceBytes;
+    if (large) start(flusher, fd, static_cast<uint64_t>(undo_to));
+    WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, journal, 0, let_go, 0, false};
+    Outcome written = run(job);
+    stop(flusher);
+    return written;
 }
 
 }  // namespace veltrin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 
 #include "sys/outcome.h"
@@ -46,9 +47,12 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 // writing for a run that is gone. When the helper is killed or cannot be
 // waited for, the undo is done here. Without the helper (clone refused) the
 // same is done here. Not reentrant: one block at a time.
+// `size`, when not 0, is the block's length: a large block's room is then
+// taken before its first write, and its pieces start for the disk as they
+// are written.
 // `let_go`, when not -1, is a descriptor the helper closes at once: a name
 // lock it must not keep once its run is gone.
-[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal = nullptr,
-                                  int let_go = -1);
+[[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size = 0,
+                                  const char* journal = nullptr, int let_go = -1);
 
 }  // namespace veltrin

@@ -17,7 +17,7 @@ alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, const char* journal, int) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const char* journal, int) {
     // Ctrl+C, Ctrl+Break and the console's close wait until the block is
     // whole (on POSIX the helper finishes it after the run has gone).
     const SignalHold hold;

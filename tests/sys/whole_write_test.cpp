@@ -1,6 +1,7 @@
 // The piecewise write: every byte the source makes lands once and in order,
-// whatever the file's length before, the block's length and the source's
-// grain; a write that fails leaves the file as it was.
+// whatever the file's length before, the block's length, the source's grain
+// and whether the length was told; a write that fails leaves the file as it
+// was, the room taken for it given back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +44,12 @@ private:
     std::size_t size_, grain_, made_ = 0;
 };
 
+// The blocks the file holds on the disk, its room taken beyond its end included.
+long long disk_blocks(const std::string& path) {
+    struct stat facts {};
+    return stat(path.c_str(), &facts) == 0 ? static_cast<long long>(facts.st_blocks) : -1;
+}
+
 std::string expected_block(std::size_t size) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i) text[i] = block_byte(i);
@@ -67,26 +75,29 @@ TEST(WholeWrite, EveryByteOnceInOrder) {
     };
     const std::string dir = make_temp_dir();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "before " << c.before << ", size " << c.size << ", grain " << c.grain);
-        const std::string path = dir + "/out.s";
-        const std::string head(c.before, 'p');
-        write_file(path, std::vector<uint8_t>(head.begin(), head.end()));
-        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        CountingSource source(c.size, c.grain);
-        EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before)).message(), "");
-        close(fd);
-        EXPECT_GE(source.smallest_room, kMinPieceRoom);
-        const std::string text = read_file(path);
-        ASSERT_EQ(text.size(), c.before + c.size);
-        EXPECT_EQ(text.substr(0, c.before), head);
-        EXPECT_TRUE(text.substr(c.before) == expected_block(c.size)) << "the block's bytes differ";
+        for (bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "before " << c.before << ", size " << c.size << ", grain " << c.grain
+                                            << (told ? ", size told" : ""));
+            const std::string path = dir + "/out.s";
+            const std::string head(c.before, 'p');
+            write_file(path, std::vector<uint8_t>(head.begin(), head.end()));
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            CountingSource source(c.size, c.grain);
+            EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before), told ? c.size : 0).message(), "");
+            close(fd);
+            EXPECT_GE(source.smallest_room, kMinPieceRoom);
+            const std::string text = read_file(path);
+            ASSERT_EQ(text.size(), c.before + c.size);
+            EXPECT_EQ(text.substr(0, c.before), head);
+            EXPECT_TRUE(text.substr(c.before) == expected_block(c.size)) << "the block's bytes differ";
+        }
     }
 }
 
 // Under a file size limit that the block passes halfway (in a child, as the
 // limit is the process's): the write fails with EFBIG and the file is cut
-// back to its length before the block.
+// back to its length before the block, with no room kept past its end.
 TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/out.s";
@@ -94,6 +105,7 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
     for (std::size_t limit : {before + 100, before + kPieceBytes + 1000, before + 4 * kPieceBytes}) {
         SCOPED_TRACE(testing::Message() << "limit " << limit);
         write_file(path, std::vector<uint8_t>(before, 'p'));
+        const long long blocks_before = disk_blocks(path);
         const pid_t child = fork();
         if (child == 0) {
             const rlimit cap{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
@@ -101,7 +113,7 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
             CountingSource source(6 * kPieceBytes, 158);
             if (fd < 0) _exit(2);
-            const Outcome written = write_whole(fd, source, static_cast<off_t>(before));
+            const Outcome written = write_whole(fd, source, static_cast<off_t>(before), 6 * kPieceBytes);
             _exit(written.error_number() == EFBIG && written.message() == std::strerror(EFBIG) ? 0 : 1);
         }
         ASSERT_GT(child, 0);
@@ -109,6 +121,7 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
         ASSERT_NE(status, -1) << "the write did not end within 30 s";
         EXPECT_EQ(status, 0) << "the write did not fail with \"File too large\"";
         EXPECT_EQ(read_file(path), std::string(before, 'p'));
+        EXPECT_EQ(disk_blocks(path), blocks_before) << "the room taken for the block was kept";
     }
 }
 
@@ -143,6 +156,7 @@ TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
                                             << (killed ? ", helper killed" : ", block whole"));
             write_file(path, std::vector<uint8_t>(before, 'p'));
             write_file(journal, {'j'});
+            const long long blocks_before = disk_blocks(path);
             const pid_t child = fork();
             if (child == 0) {
                 if (ignore_children) std::signal(SIGCHLD, SIG_IGN);
@@ -151,7 +165,8 @@ TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
                 DyingSource dying(2 * kPieceBytes);
                 CountingSource whole(3 * kPieceBytes, 158);
                 BlockSource& source = killed ? static_cast<BlockSource&>(dying) : whole;
-                const Outcome written = write_whole(fd, source, static_cast<off_t>(before), journal.c_str());
+                const Outcome written =
+                    write_whole(fd, source, static_cast<off_t>(before), 3 * kPieceBytes, journal.c_str());
                 const std::string expected = killed ? "the writing process was killed" : "";
                 _exit(written.message() == expected ? 0 : 1);
             }
@@ -160,6 +175,7 @@ TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
             const std::string text = read_file(path);
             if (killed) {
                 EXPECT_EQ(text, std::string(before, 'p'));
+                EXPECT_EQ(disk_blocks(path), blocks_before) << "the room taken for the block was kept";
             } else {
                 EXPECT_EQ(text.size(), before + 3 * kPieceBytes);
             }
