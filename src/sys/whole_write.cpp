@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace veltrin {
@@ -26,8 +27,9 @@ namespace {
 // is late, missing or killed with its run changes nothing the sync promises.
 struct Flusher {
     int fd = -1;
+    uint64_t every = kPieceBytes;      // the bytes handed over at a time
     uint64_t from = 0;                 // the first byte not yet handed over
-    std::atomic<uint64_t> written{0};  // whole pieces written up to here
+    std::atomic<uint64_t> written{0};  // written up to here, in hand-overs
     std::atomic<uint32_t> calls{0};    // the futex word: bumped on each change
     std::atomic<bool> done{false};
     pthread_t thread{};
@@ -57,8 +59,12 @@ void* flush_pieces(void* argument) {
 
 // Starts the thread, deaf to every signal (they stay the main thread's);
 // without it the pieces simply wait for the closing sync.
-void start(Flusher& flusher, int fd, uint64_t from) {
+// A sixteenth of the block at a time, in whole pieces, at most 2 MiB:
+// fewer, larger hand-overs cost the thread a quarter less system time on a
+// block of 41 MB or more, and one a piece serves a block of a few MB best.
+void start(Flusher& flusher, int fd, uint64_t from, uint64_t size) {
     flusher.fd = fd;
+    flusher.every = kPieceBytes * std::clamp<uint64_t>(size / 16 / kPieceBytes, 1, 8);
     flusher.from = from;
     flusher.written.store(from);
     sigset_t all, before;
@@ -127,10 +133,9 @@ __attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
         const std::size_t out = held < piece ? held : piece;
         if (out == 0) return true;
         if (!write_all(job, piece_buffer, out)) return false;
-        // A whole piece of a large block starts on its way to the disk; a
-        // small block's page is left alone, as the next block writes into it
-        // again.
-        if (job->flusher != nullptr && (at + out) % kPieceBytes == 0) {
+        // A large block's pieces start on their way to the disk; a small
+        // block's page is left alone, as the next block writes into it again.
+        if (job->flusher != nullptr && (at + out) % job->flusher->every == 0) {
             job->flusher->written.store(at + out, std::memory_order_release);
             wake(*job->flusher);
         }
@@ -210,8 +215,7 @@ Outcome run(WriteJob& job) {
 
 Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, const char* journal, int let_go) {
     Flusher flusher;
-    const bool large = size >= 2 * kPieceBytes;
-    if (large) start(flusher, fd, static_cast<uint64_t>(undo_to));
+    if (size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
     WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, journal, 0, let_go, 0, false};
     Outcome written = run(job);
     stop(flusher);
