@@ -58,10 +58,10 @@ void* flush_pieces(void* argument) {
 }
 
 // Starts the thread, deaf to every signal (they stay the main thread's);
-// without it the pieces simply wait for the closing sync.
-// A sixteenth of the block at a time, in whole pieces, at most 2 MiB:
-// fewer, larger hand-overs cost the thread a quarter less system time on a
-// block of 41 MB or more, and one a piece serves a block of a few MB best.
+// without it the pieces simply wait for the closing sync. It takes a
+// sixteenth of the block at a time, in whole pieces, at most 2 MiB: fewer,
+// larger hand-overs cost it a quarter less system time on a block of 41 MB
+// or more, and one a piece serves a block of a few MB best.
 void start(Flusher& flusher, int fd, uint64_t from, uint64_t size) {
     flusher.fd = fd;
     flusher.every = kPieceBytes * std::clamp<uint64_t>(size / 16 / kPieceBytes, 1, 8);
