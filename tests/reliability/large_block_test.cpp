@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "reliability/child_process.h"
 #include "reliability/output_parse.h"
@@ -39,6 +40,32 @@ bool wait_mid_block(const std::string& path, long past, std::size_t tiles) {
     return size >= 0 && size < whole;
 }
 
+// Holds the run's write helper still (SIGSTOP) and says whether the block
+// is then still under way: the rest of a block of some MB can be written
+// in less time than passes between a look at the file and a kill, so only
+// a helper held still makes "the kill came mid-block" certain. `writer`
+// is the helper held, or 0.
+bool hold_writer_mid_block(pid_t run, const std::string& path, std::size_t tiles, pid_t& writer) {
+    writer = writer_of(run, 0.05);
+    if (writer <= 0 || kill(writer, SIGSTOP) != 0) return false;
+    const std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string stat = read_file(stat_path);
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos || end + 2 >= stat.size()) return false;  // gone
+        const char state = stat[end + 2];
+        if (state == 'Z' || state == 'X') return false;
+        if (state == 'T' || state == 't') {
+            const long whole = static_cast<long>(kPaletteBytesOfP + tiles * 158);
+            const long size = file_size(path);
+            return size > static_cast<long>(kPaletteBytesOfP) && size < whole;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 struct LargeBlock {
     const char* name;
     int side;
@@ -53,6 +80,7 @@ const LargeBlock kBlocks[] = {
 };
 
 TEST(LargeBlocks, SigkillOfTheRunUndoesTheBlockAtOnce) {
+    if (const std::string why = children_unlisted(); !why.empty()) GTEST_SKIP() << why;
     adopt_orphans();  // the helper undoes the block after the kill; wait for it
     for (const LargeBlock& b : kBlocks) {
         const std::size_t tiles = std::size_t(b.side / 8) * (b.side / 8);
@@ -66,9 +94,12 @@ TEST(LargeBlocks, SigkillOfTheRunUndoesTheBlockAtOnce) {
             ASSERT_TRUE(child.send(" tg\r"));
             // From the first piece to near the end of the block.
             const long past = static_cast<long>(tiles * 158 * round / b.rounds);
-            const bool mid_block = wait_mid_block(dir + "/P.s", past, tiles);
+            pid_t writer = 0;
+            const bool mid_block = wait_mid_block(dir + "/P.s", past, tiles) &&
+                                   hold_writer_mid_block(child.pid(), dir + "/P.s", tiles, writer);
             child.signal(SIGKILL);
             EXPECT_EQ(child.wait(), 128 + SIGKILL);
+            if (writer > 0) kill(writer, SIGCONT);
             // The helper sees the run gone after the piece it is writing.
             ASSERT_TRUE(wait_for_descendants(2)) << "the write helper went on for over 2 s after its run was killed";
             caught += mid_block;
