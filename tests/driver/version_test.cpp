@@ -2,8 +2,8 @@
 // standard error; the release notes start with that version.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "support/run_binary.h"
@@ -14,8 +14,26 @@ namespace {
 
 const std::string kVersion = VELTRIN_VERSION;
 
+// MAJOR.MINOR.PATCH, each a run of digits (without <regex>, whose GCC 12
+// headers warn under the sanitizers).
+bool three_numbers(const std::string& text) {
+    int parts = 1;
+    bool digit_seen = false;
+    for (const char c : text) {
+        if (c == '.' && digit_seen && parts < 3) {
+            ++parts;
+            digit_seen = false;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            digit_seen = true;
+        } else {
+            return false;
+        }
+    }
+    return parts == 3 && digit_seen;
+}
+
 TEST(Version, TheVersionSwitchIsUnknownAndNamesTheProjectVersionOnStandardError) {
-    ASSERT_TRUE(std::regex_match(kVersion, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << kVersion;
+    ASSERT_TRUE(three_numbers(kVersion)) << kVersion;
     const std::string dir = make_temp_dir();
     struct Case {
         std::vector<std::string> args;
