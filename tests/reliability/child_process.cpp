@@ -58,16 +58,11 @@ void Child::close_input() {
     input_ = -1;
 }
 
-namespace {
-
-// The process state letter from /proc/PID/stat: 'S' while it sleeps.
 char process_state(pid_t pid) {
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t end = stat.rfind(')');
     return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
 }
-
-}  // namespace
 
 bool Child::wait_idle(double seconds) {
     if (pid_ <= 0) return false;

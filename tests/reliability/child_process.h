@@ -50,6 +50,10 @@ private:
 // first export.
 inline constexpr std::size_t kPaletteBytesOfP = 199 + 2;
 
+// The process state letter from /proc/PID/stat: 'S' while it sleeps, 'T'
+// once stopped, '?' when there is no such process.
+char process_state(pid_t pid);
+
 // The size of the file at `path`, -1 when there is none.
 long file_size(const std::string& path);
 // Waits until the file at `path` holds more than `bytes` bytes, at most

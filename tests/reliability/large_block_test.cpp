@@ -48,14 +48,10 @@ bool wait_mid_block(const std::string& path, long past, std::size_t tiles) {
 bool hold_writer_mid_block(pid_t run, const std::string& path, std::size_t tiles, pid_t& writer) {
     writer = writer_of(run, 0.05);
     if (writer <= 0 || kill(writer, SIGSTOP) != 0) return false;
-    const std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string stat = read_file(stat_path);
-        const std::size_t end = stat.rfind(')');
-        if (end == std::string::npos || end + 2 >= stat.size()) return false;  // gone
-        const char state = stat[end + 2];
-        if (state == 'Z' || state == 'X') return false;
+        const char state = process_state(writer);
+        if (state == '?' || state == 'Z' || state == 'X') return false;  // gone
         if (state == 'T' || state == 't') {
             const long whole = static_cast<long>(kPaletteBytesOfP + tiles * 158);
             const long size = file_size(path);
