@@ -33,6 +33,7 @@ prefix=$(dirname "$exe")/wine
 # A folder whose path has a space, as a user's often has on Windows.
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin wine.XXXXXX")
 cleanup() {
+  exec 2>/dev/null  # no notices of the jobs ended here
   [ -n "${tmux_socket:-}" ] && tmux -S "$tmux_socket" kill-server 2>/dev/null
   stop_jobs KILL  # held runs and the X server, those still running only
   WINEPREFIX=$prefix timeout "$(scaled 20)" wineserver -k 2>/dev/null
