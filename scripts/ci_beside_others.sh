@@ -6,7 +6,7 @@
 # display there is, wine prefixes made, used and removed, tmux servers,
 # CPU load). Every round must pass in both clones.
 #
-#   scripts/ci_beside_others.sh [--rounds N] [--dir DIR] [--no-sdl-cache] [--neighbour-cpu N]
+#   scripts/ci_beside_others.sh [--rounds N] [--dir DIR] [--no-sdl-cache] [--neighbour-cpu N] [--commit REV]
 #   scripts/ci_beside_others.sh --neighbour SECONDS DIR CPU [ROOT_PID...]   (the third job alone)
 #
 # --rounds: how many times in a row (default 3). --dir: where the clones
@@ -14,7 +14,8 @@
 # every round passed). The clones get this checkout's cross-built SDL
 # (build-windows/sdl/prefix) when it is there, so that no round downloads
 # and builds it again; --no-sdl-cache leaves them to build their own.
-# --neighbour-cpu: busy loops beside the runs (default 2). Each .ci/run
+# --commit: the commit the clones run (default HEAD). --neighbour-cpu: busy
+# loops beside the runs (default 2). Each .ci/run
 # uses 4 jobs for its build and tests: with both, plan on about 12 cores.
 # Status 0 when every run of every round passed.
 set -uo pipefail
@@ -115,20 +116,21 @@ if [ "${1:-}" = --neighbour ]; then
   exit 0
 fi
 
-rounds=3 dir="" sdl_cache=1 cpu=2
+rounds=3 dir="" sdl_cache=1 cpu=2 commit=HEAD
 while (($#)); do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --no-sdl-cache) sdl_cache=0; shift ;;
     --neighbour-cpu) cpu=$2; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--dir DIR] [--no-sdl-cache] [--neighbour-cpu N]" >&2; exit 2 ;;
+    --commit) commit=$2; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--dir DIR] [--no-sdl-cache] [--neighbour-cpu N] [--commit REV]" >&2; exit 2 ;;
   esac
 done
 [ -n "$dir" ] || dir=$(mktemp -d "${TMPDIR:-/tmp}/veltrin-beside.XXXXXX")
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-commit=$(git -C "$repo" rev-parse HEAD)
+commit=$(git -C "$repo" rev-parse --verify "$commit^{commit}") || exit 2
 [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] ||
   echo "note: the checkout has changes not committed; the clones run commit ${commit:0:12} without them"
 echo "commit ${commit:0:12}, $rounds rounds, in $dir"
