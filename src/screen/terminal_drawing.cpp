@@ -51,8 +51,8 @@ void TerminalDisplay::present() {
     if (now.key_table) out += key_table_text();
     if (lines_ > 0) {
         out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
-        // A failed export in red; an export that would pass the VRAM budget in yellow.
-        out += !told.failure.empty() ? "\033[1;31m" : vram_after_export(told) > 0 ? "\033[30;43m" : "\033[7m";
+        // A failed export in red; VRAM past the budget, written or with the frame, in yellow.
+        out += !told.failure.empty() ? "\033[1;31m" : vram_over(told) != VramOver::kNone ? "\033[30;43m" : "\033[7m";
         out += fit_text(status, status_width_) + "\033[0m\033[K";
     }
     shown_ = std::move(now);
