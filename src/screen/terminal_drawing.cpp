@@ -85,12 +85,17 @@ std::string TerminalDisplay::key_table_text() const {
 
 bool TerminalDisplay::map_colours() {
     if (depth_ != ColourDepth::k256) return false;
-    const Palette8 shown = shown_palette(model_, pump_.keys().genesis_colours);
+    const bool genesis = pump_.keys().genesis_colours;
+    const Palette8 shown = shown_palette(model_, genesis);
     std::array<Rgb8, kPictureColours> palette;
     std::copy_n(shown.begin(), kPictureColours, palette.begin());
-    if (mapped_palette_ && std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) return false;
+    if (mapped_palette_ && mapped_genesis_ == genesis &&
+        std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) {
+        return false;
+    }
     mapped_palette_ = palette;
-    colours256_ = Colour256Map(palette);
+    mapped_genesis_ = genesis;
+    colours256_ = genesis ? Colour256Map::for_genesis(picture_palette(model_)) : Colour256Map(palette);
     return true;
 }
 
