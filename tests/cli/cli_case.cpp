@@ -165,12 +165,14 @@ std::function<uint8_t(int, int)> pattern(const std::string& name) {
         return [](int x, int y) {
             return static_cast<uint8_t>(x % 8 == 0 ? (x / 8) % 16 : y % 8 == 0 && x % 8 == 1 ? (y / 8) % 16 : 0);
         };
+    // Each tile in one colour: its column and row added, mod 16.
+    if (name == "tiles") return [](int x, int y) { return static_cast<uint8_t>((x / 8 + y / 8) % 16); };
     if (name == "xor") return [](int x, int y) { return static_cast<uint8_t>(x ^ y); };
     if (name.size() == 1 && std::isxdigit(static_cast<unsigned char>(name[0]))) {
         const uint8_t colour = static_cast<uint8_t>(number(name, 16));
         return [colour](int, int) { return colour; };
     }
-    throw CaseError{"no pixel pattern '" + name + "' (diagonal, tile-marks, xor or one hex digit)"};
+    throw CaseError{"no pixel pattern '" + name + "' (diagonal, tile-marks, tiles, xor or one hex digit)"};
 }
 
 class Case {
@@ -221,6 +223,9 @@ private:
     // expected file (a name with a slash, under tests/cli), or of a file
     // saved earlier in the case (@LABEL).
     std::string expected(const std::string& word) const {
+        // The project's version, which the program names.
+        if (const std::size_t at = word.find("${version}"); at != std::string::npos)
+            return expected(word.substr(0, at) + VELTRIN_VERSION + word.substr(at + 10));
         if (word.starts_with("@")) {
             const auto saved = saved_.find(word.substr(1));
             if (saved == saved_.end()) throw CaseError{"nothing saved as " + word};
@@ -334,17 +339,26 @@ private:
             need(w, 2, 2, "remove NAME");
             fs::remove_all(path(w[1]));
         } else if (name == "save") {
-            need(w, 3, 3, "save NAME LABEL (its bytes, for a later @LABEL)");
-            saved_[w[2]] = folder_file(w[1]);
+            need(w, 3, 3, "save NAME|@stdout|@stderr LABEL (the bytes now, for a later @LABEL)");
+            if (w[1] == "@stdout" || w[1] == "@stderr") {
+                need_run(name);
+                saved_[w[2]] = w[1] == "@stdout" ? last_.out : last_.err;
+            } else saved_[w[2]] = folder_file(w[1]);
         } else if (name == "skip-if") {
-            need(w, 3, 3, "skip-if sanitized \"REASON\"");
-            if (w[1] != "sanitized") throw CaseError{"skip-if knows only 'sanitized'"};
-            if (kSanitized) throw Skipped{w[2]};
+            need(w, 3, 4, "skip-if sanitized \"REASON\", or skip-if missing PATH \"REASON\"");
+            if (w[1] == "sanitized" && w.size() == 3) {
+                if (kSanitized) throw Skipped{w[2]};
+            } else if (w[1] == "missing" && w.size() == 4) {
+                if (!fs::exists(w[2])) throw Skipped{w[3]};
+            } else throw CaseError{"skip-if knows 'sanitized' and 'missing PATH'"};
         }
         // The next run.
         else if (name == "keys") {
-            need(w, 2, 2, "keys \"BYTES\" (standard input of the next run)");
-            next_.input = w[1];
+            need(w, 2, 2, "keys \"BYTES\"|@LABEL (standard input of the next run)");
+            next_.input = expected(w[1]);
+        } else if (name == "keys-from") {
+            need(w, 2, 2, "keys-from NAME (a file of the folder as the next run's standard input)");
+            next_.input = folder_file(w[1]);
         } else if (name == "env") {
             need(w, 2, 2, "env NAME=VALUE (for the next run)");
             if (w[1].find('=') == std::string::npos) throw CaseError{"'" + w[1] + "' is not NAME=VALUE"};
