@@ -95,7 +95,7 @@ block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}
 
 start fix.bmp
 start_zoom=$zoom
-[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/1424 tiles  |  ? keys  zoom x$zoom" ] ||
+[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/1424 tiles written; frame +1  |  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
