@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     decode_picture_header(bytes, file, s.info_header);
     s.base_name = {scratch_directory(), "K"};
     const std::string path = s.base_name.output_file();
-    run.open_output(path, "", s.base_name.name);
+    run.open_output(path, {}, s.base_name.name);
 
     set_video_mode(run.screen, kGraphicsMode);
     s.size_limits = compute_size_limits(s.info_header, s.run_options.sprite_mode);
