@@ -90,7 +90,7 @@ TEST_F(Recording, TheFileIsTouchedOnlyOnceTheKeyLoopBegins) {
     EXPECT_EQ(read_file(path), replay) << "a kill now keeps the whole replay";
     keys(recording, "M\rP");  // the replay's last keys, then a new one: its Esc goes
     EXPECT_EQ(read_file(path), " rr\rM\rP");
-    recording.finish();
+    EXPECT_TRUE(recording.finish().ok());
     EXPECT_EQ(read_file(path), " rr\rM\rP");
 }
 
