@@ -153,20 +153,19 @@ void BM_ExportWholePicture(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(names.output);
-        std::vector<std::string> notes, warnings;
         OutputSettings settings;
         settings.companions = false;
-        Expected<OutputFile> output = OutputFile::claim(names, settings, notes);
-        if (output.failed() || output->begin("", block.label, warnings).failed()) {
+        Expected<Report<OutputFile>> claimed = OutputFile::claim(names, settings);
+        if (claimed.failed() || claimed->value.begin({}, block.label).failed()) {
             state.SkipWithError("cannot claim the output");
             return;
         }
-        TileBlockSource source(screen, block);
+        OutputFile& output = claimed->value;
         state.ResumeTiming();
-        const Expected<ExportMark> exported = output->append(source, source.size(), source.head(), {});
-        if (exported.failed()) state.SkipWithError(exported.outcome().message().c_str());
+        const Outcome exported = output.export_frame(screen, {block.x, block.y, block.width, block.height});
+        if (exported.failed()) state.SkipWithError(exported.message().c_str());
         state.PauseTiming();
-        (void)output->finish();  // the sync at the end is not the export's
+        (void)output.finish();  // the sync at the end is not the export's
         state.ResumeTiming();
     }
     std::filesystem::remove(names.output);
