@@ -158,6 +158,18 @@ if wants scripted; then
   echo "scripted: $cases cases on both builds in $((SECONDS - started)) s ($retried run again after wine's own error), and a picture named with a backslash"
 fi
 
+# A Windows run that changes nothing (a refusal), run once more when wine
+# itself broke it.
+run_windows_refused() {
+  local dir=$1 keys=$2 result=$3 broken
+  shift 3
+  run windows "$dir" "$keys" "$result" "$@"
+  broken=$(wine_broke "$result.err")
+  [ -z "$broken" ] && return
+  echo "RETRY: the refused run $* in $dir: wine's own error ('$broken'), not the program's; running it once more"
+  run windows "$dir" "$keys" "$result" "$@"
+}
+
 # Runs the Windows build in the background with standard input held open
 # (until the returned fd's writer closes), output in RESULT.*; sets `held_pid`.
 start_held() {
@@ -179,7 +191,7 @@ if wants lock; then
   if ! wait_for test -s "$l/first.out"; then
     fail "lock: the first run showed nothing: $(cat "$l/first.err")"
   else
-    run windows "$l" '\033' "$l/second" logo.bmp
+    run_windows_refused "$l" '\033' "$l/second" logo.bmp
     grep -q "'logo.s' is in use by another veltrin run (process [0-9][0-9]*); nothing was changed" "$l/second.err" ||
       fail "lock: a second run was not refused for the first one's lock: status $(cat "$l/second.status"), '$(cat "$l/second.err")'"
     [ "$(cat "$l/second.status")" != 0 ] || fail "lock: the refused run ended with status 0"
@@ -187,7 +199,7 @@ if wants lock; then
     # file's own lock (LockFileEx) refuses it.
     cp "$repo/examples/logo.bmp" "$l/other.bmp"
     if wait_for test -e "$l/logo.s" && ln "$l/logo.s" "$l/other.s" 2>/dev/null; then
-      run windows "$l" '\033' "$l/third" other.bmp
+      run_windows_refused "$l" '\033' "$l/third" other.bmp
       grep -q "'other.s' is in use by another veltrin run (process [0-9][0-9]*); nothing was changed" "$l/third.err" ||
         fail "lock: a run on another name of the locked file was not refused: status $(cat "$l/third.status"), '$(cat "$l/third.err")'"
     fi
