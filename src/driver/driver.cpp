@@ -19,6 +19,7 @@
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
+#include "picture/png_picture.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -250,8 +251,13 @@ int run(int argc, char** argv, RunParts& parts) {
         set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
     }
     clear_text_screen();
-    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
-    console_write(verdict_text(picture.status));
+    if (picture.png) {
+        console_write(png_information_screen(name, *picture.png, console_is_utf8()));
+        console_write(png_verdict_text(picture.status, *picture.png));
+    } else {
+        console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+        console_write(verdict_text(picture.status));
+    }
     if (picture.status != HeaderStatus::kConvertible) {
         print_lines(notes, true);
         console_flush();
