@@ -44,7 +44,8 @@ constexpr const char* kHelp =
     "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
     "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
-    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
+    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel or\n"
+    "an indexed PNG whose pixels use entries 0 to 15 (1, 2, 4 or 8 bits, not interlaced);\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
     "\n"
     "Keys on the picture:\n";

@@ -101,21 +101,26 @@ std::string reduce_command(const std::string& name) {
 
 namespace {
 
-// The command for a refused BMP of `bit_count` bits a pixel, or for the
-// foreign `kind` of file: an indexed one keeps its palette, one of colours
-// its colours' first use; a photo or an unknown file is reduced.
-std::string remedy(const std::string& name, const std::string& kind, const BITMAPINFOHEADER& info) {
-    if (kind.starts_with("a GIF")) return keep_palette_command(name);
-    if (kind.starts_with("a PNG")) return first_use_command(name);
-    if (kind.starts_with("an OS/2 BMP (12")) {
-        // Its 16-bit width and height fill biWidth; its bit count is biHeight's high half.
-        return (info.biHeight >> 16) <= 8 ? keep_palette_command(name) : first_use_command(name);
-    }
+// What a refused BMP of `info`, or the foreign `kind` of file, should become,
+// and the command that makes it: an indexed picture keeps its palette, one
+// of colours its colours' first use; a photo or an unknown file is reduced.
+struct Remedy {
+    std::string words;
+    std::string command;
+};
+
+Remedy remedy(const std::string& name, const std::string& kind, const BITMAPINFOHEADER& info) {
+    const Remedy keep{kKeepPaletteWords, keep_palette_command(name)};
+    const Remedy first_use{kFirstUseWords, first_use_command(name)};
+    if (kind.starts_with("a GIF")) return keep;
+    if (kind.starts_with("a PNG")) return first_use;
+    // Its 16-bit width and height fill biWidth; its bit count is biHeight's high half.
+    if (kind.starts_with("an OS/2 BMP (12")) return (info.biHeight >> 16) <= 8 ? keep : first_use;
     if (!kind.empty() || info.biCompression == 4 || info.biCompression == 5 ||
         (info.biSize == 64 && (info.biCompression == 3 || info.biCompression == 4))) {
-        return reduce_command(name);
+        return {"a 4-bit BMP, its colours reduced to 16", reduce_command(name)};
     }
-    return info.biBitCount <= 8 ? keep_palette_command(name) : first_use_command(name);
+    return info.biBitCount <= 8 ? keep : first_use;
 }
 
 // What the file is, as far as its first bytes tell; empty for a Windows BMP.
@@ -141,11 +146,11 @@ std::string explain_picture(const std::string& name, std::span<const uint8_t> fi
                             const BITMAPINFOHEADER& info, HeaderStatus status) {
     const std::string lead = "'" + name + "' is ";
     const std::string kind = foreign_kind(first_bytes, info);
-    const std::string fix = remedy(name, kind, info);
+    const Remedy fix = remedy(name, kind, info);
     if (status == HeaderStatus::kConvertible) {
         if (kind.empty()) return "";
         // Bytes 28 to 33 happened to read 4 and 0: converted as asked, but the user is told.
-        return lead + kind + "; converting it as a 16-colour BMP all the same (to make one: " + fix + ")";
+        return lead + kind + "; converting it as a 16-colour BMP all the same (to make one: " + fix.command + ")";
     }
     if (status == HeaderStatus::kCannotOpen) return "";
     std::string what = kind;
@@ -174,7 +179,8 @@ std::string explain_picture(const std::string& name, std::span<const uint8_t> fi
             what = depth;
         }
     }
-    return lead + what + "; veltrin needs an uncompressed BMP of 4 bits per pixel (16 colours): " + fix;
+    return lead + what + "; veltrin needs an uncompressed BMP of 4 bits per pixel or an indexed PNG (16 colours). " +
+           "To make " + fix.words + ": " + fix.command;
 }
 
 }  // namespace veltrin

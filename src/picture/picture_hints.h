@@ -16,6 +16,14 @@ std::string shell_word(const std::string& text);
 // original is never overwritten).
 std::string indexed_name(const std::string& name, const std::string& extension);
 
+// What the two commands below make, for the line that gives them.
+inline constexpr const char* kKeepPaletteWords =
+    "an indexed PNG of the entries its pixels use, its see-through entry (or else entry 0) first and the "
+    "palette's order kept";
+inline constexpr const char* kFirstUseWords =
+    "an indexed PNG with the see-through pixels (or else the top-left pixel's colour) at entry 0 and the other "
+    "colours in the order they first appear";
+
 // An indexed picture (8-bit BMP, GIF, indexed PNG) to an indexed PNG of the
 // entries its pixels use, entry 0 always among them, in the palette's order.
 std::string keep_palette_command(const std::string& name);

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "picture/picture_hints.h"
+#include "picture/picture_loader.h"
 
 namespace veltrin {
 
@@ -144,14 +145,14 @@ std::vector<std::string> read_png_picture(const std::string& name, PictureRead& 
     if (spng_get_plte(ctx, &plte) == 0) facts.palette_entries = plte.n_entries;
     spng_trns trns{};
     const bool has_trns = spng_get_trns(ctx, &trns) == 0 && ihdr.color_type == kIndexed;
-    std::vector<unsigned> see_through;  // entries other than 0 of an alpha below 255
+    std::vector<unsigned> see_through;  // entries 1 to 15 of an alpha below 255
     bool entry_0_opaque = true;
     if (has_trns) {
         for (uint32_t i = 0; i < trns.n_type3_entries && i < facts.palette_entries; ++i) {
             if (trns.type3_alpha[i] == 255) continue;
             ++facts.see_through_entries;
             if (i == 0) entry_0_opaque = false;
-            else see_through.push_back(i);
+            else if (i < 16) see_through.push_back(i);
         }
     }
 
@@ -164,10 +165,8 @@ std::vector<std::string> read_png_picture(const std::string& name, PictureRead& 
         return refuse(HeaderStatus::kNot16Colours,
                       lead + (kind == "RGB" || kind == "RGBA" ? "an " : "a ") + kind + " PNG of " +
                           std::to_string(ihdr.bit_depth) +
-                          " bits a channel; veltrin needs an indexed PNG of at most 16 colours (or a 4-bit BMP). "
-                          "To make one, see-through pixels at entry 0, the other colours in the order they first "
-                          "appear: " +
-                          first_use_command(name));
+                          " bits a channel; veltrin needs an indexed PNG (or a 4-bit BMP) of 16 colours. To make " +
+                          kFirstUseWords + ": " + first_use_command(name));
     }
     if (ihdr.interlace_method != 0) {
         return refuse(HeaderStatus::kCompressed,
@@ -230,9 +229,8 @@ std::vector<std::string> read_png_picture(const std::string& name, PictureRead& 
                           std::to_string(first_over_15[1]) + " (from the top left) is palette entry " +
                           std::to_string(first_over_15[2]) +
                           "; veltrin takes entries 0 to 15, the console's 16 colours. " +
-                          (count <= 16 ? "To renumber its " + std::to_string(count) +
-                                             " entries 0 up, entry 0 and the palette's order kept: " +
-                                             keep_palette_command(name)
+                          (count <= 16 ? "To make " + std::string(kKeepPaletteWords) + " (" + std::to_string(count) +
+                                             " here): " + keep_palette_command(name)
                                        : "To keep entries 0 to 15 in their order, each other pixel taking the "
                                          "nearest of them: " +
                                              first_16_command(name)));
@@ -251,6 +249,11 @@ std::vector<std::string> read_png_picture(const std::string& name, PictureRead& 
     read.status = HeaderStatus::kConvertible;
     read.bytes = {FileBytes(std::move(bmp)), static_cast<std::size_t>(kPixelsAt + pixel_bytes), {}};
 
+    // An entry no pixel uses is see-through harmlessly.
+    if (!see_through.empty()) {
+        const uint16_t in_use = used_colours(read.bytes.bytes(), read.file, read.info);
+        std::erase_if(see_through, [&](unsigned entry) { return (in_use >> entry & 1u) == 0; });
+    }
     std::vector<std::string> notes;
     if (!see_through.empty()) {
         const bool one = see_through.size() == 1;

@@ -37,7 +37,32 @@ std::vector<uint8_t> picture_with(uint16_t bit_count, uint32_t compression) {
     return build_bmp(spec);
 }
 
-const std::string kNeeds = "; veltrin needs an uncompressed BMP of 4 bits per pixel (16 colours): ";
+const std::string kNeeds = "; veltrin needs an uncompressed BMP of 4 bits per pixel or an indexed PNG (16 colours). ";
+
+// How the lines end: the command that makes a picture veltrin takes (the
+// picture tests run them), with the words that say what it makes.
+std::string keeps_palette(const std::string& from, const std::string& to) {
+    return "To make an indexed PNG of the entries its pixels use, its see-through entry (or else entry 0) first and "
+           "the palette's order kept: python3 -c '\x01' " + from + " " + to + "\n";
+}
+std::string first_use(const std::string& from, const std::string& to) {
+    return "To make an indexed PNG with the see-through pixels (or else the top-left pixel's colour) at entry 0 and "
+           "the other colours in the order they first appear: python3 -c '\x01' " + from + " " + to + "\n";
+}
+std::string reduced(const std::string& from, const std::string& to) {
+    return "To make a 4-bit BMP, its colours reduced to 16: convert " + from + " -colors 16 -type Palette BMP3:" + to +
+           "\n";
+}
+
+// Whether `line` is `pattern`, where '\x01' in the pattern stands for a
+// Python program (no single quote in it).
+bool matches(const std::string& line, const std::string& pattern) {
+    const std::size_t hole = pattern.find('\x01');
+    if (hole == std::string::npos) return line == pattern;
+    const std::string before = pattern.substr(0, hole), after = pattern.substr(hole + 1);
+    if (!line.starts_with(before) || !line.ends_with(after) || line.size() < before.size() + after.size()) return false;
+    return line.substr(before.size(), line.size() - before.size() - after.size()).find('\'') == std::string::npos;
+}
 
 TEST_F(Notices, EveryRefusalSaysWhatTheFileIsAndHowToMakeOneThatWorks) {
     struct Case {
@@ -45,54 +70,46 @@ TEST_F(Notices, EveryRefusalSaysWhatTheFileIsAndHowToMakeOneThatWorks) {
         const char* fixture;  // a file a real tool wrote, or nullptr for `bytes`
         std::vector<uint8_t> bytes;
         const char* verdict;
-        std::string err;
+        std::string err;      // '\x01' for the Python program of a command
     };
     std::vector<uint8_t> huge = picture_with(4, 0);
     poke32(huge, 18, 100000);
     const std::string text = "This is a text file that happens to be named like a picture.\n";
     const Case cases[] = {
-        {"art.bmp", "refused-png.bmp", {}, "BMP Compressed.",
-         "veltrin: 'art.bmp' is a PNG picture, not a BMP" + kNeeds +
-             "convert art.bmp -colors 16 -type Palette BMP3:art-16.bmp\n"},
         {"art.gif", "refused.gif", {}, "BMP must be in 16 colors.",
-         "veltrin: 'art.gif' is a GIF picture, not a BMP" + kNeeds +
-             "convert art.gif -colors 16 -type Palette BMP3:art.bmp\n"},
+         "veltrin: 'art.gif' is a GIF picture, not a BMP" + kNeeds + keeps_palette("art.gif", "art_indexed.png")},
         {"photo.jpg", "refused.jpg", {}, "BMP Compressed.",
-         "veltrin: 'photo.jpg' is a JPEG picture, not a BMP" + kNeeds +
-             "convert photo.jpg -colors 16 -type Palette BMP3:photo.bmp\n"},
+         "veltrin: 'photo.jpg' is a JPEG picture, not a BMP" + kNeeds + reduced("photo.jpg", "photo_indexed.bmp")},
         {"os2.bmp", "refused-os2.bmp", {}, "BMP Compressed.",
          "veltrin: 'os2.bmp' is an OS/2 BMP (12-byte header), whose fields lie elsewhere" + kNeeds +
-             "convert os2.bmp -colors 16 -type Palette BMP3:os2-16.bmp\n"},
+             keeps_palette("os2.bmp", "os2_indexed.png")},
         {"pillow.bmp", "refused-pillow-8bit.bmp", {}, "BMP must be in 16 colors.",
-         "veltrin: 'pillow.bmp' is a BMP of 8 bits per pixel" + kNeeds +
-             "convert pillow.bmp -colors 16 -type Palette BMP3:pillow-16.bmp\n"},
+         "veltrin: 'pillow.bmp' is a BMP of 8 bits per pixel" + kNeeds + keeps_palette("pillow.bmp", "pillow_indexed.png")},
         {"rle8.bmp", "refused-rle8.bmp", {}, "BMP Compressed.",
-         "veltrin: 'rle8.bmp' is RLE-compressed" + kNeeds + "convert rle8.bmp -colors 16 -type Palette BMP3:rle8-16.bmp\n"},
+         "veltrin: 'rle8.bmp' is RLE-compressed" + kNeeds + keeps_palette("rle8.bmp", "rle8_indexed.png")},
         {"true.bmp", "refused-24bit.bmp", {}, "BMP must be in 16 colors.",
-         "veltrin: 'true.bmp' is a BMP of 24 bits per pixel" + kNeeds +
-             "convert true.bmp -colors 16 -type Palette BMP3:true-16.bmp\n"},
-        // ImageMagick writes two colours at 1 bit again, so the way out is netpbm's.
+         "veltrin: 'true.bmp' is a BMP of 24 bits per pixel" + kNeeds + first_use("true.bmp", "true_indexed.png")},
         {"mono.bmp", nullptr, picture_with(1, 0), "BMP must be in 16 colors.",
-         "veltrin: 'mono.bmp' is a BMP of 1 bit per pixel" + kNeeds + "convert mono.bmp ppm:- | ppmtobmp -bpp 4 > mono-16.bmp\n"},
+         "veltrin: 'mono.bmp' is a BMP of 1 bit per pixel" + kNeeds + keeps_palette("mono.bmp", "mono_indexed.png")},
         {"deep.bmp", nullptr, picture_with(32, 0), "BMP must be in 16 colors.",
-         "veltrin: 'deep.bmp' is a BMP of 32 bits per pixel" + kNeeds +
-             "convert deep.bmp -colors 16 -type Palette BMP3:deep-16.bmp\n"},
+         "veltrin: 'deep.bmp' is a BMP of 32 bits per pixel" + kNeeds + first_use("deep.bmp", "deep_indexed.png")},
         {"masks.bmp", nullptr, picture_with(16, 3), "BMP Compressed.",
          "veltrin: 'masks.bmp' is a BMP of 16 bits per pixel with colour masks" + kNeeds +
-             "convert masks.bmp -colors 16 -type Palette BMP3:masks-16.bmp\n"},
+             first_use("masks.bmp", "masks_indexed.png")},
         {"rle4.bmp", nullptr, picture_with(4, 2), "BMP Compressed.",
-         "veltrin: 'rle4.bmp' is RLE-compressed" + kNeeds + "convert rle4.bmp -colors 16 -type Palette BMP3:rle4-16.bmp\n"},
+         "veltrin: 'rle4.bmp' is RLE-compressed" + kNeeds + keeps_palette("rle4.bmp", "rle4_indexed.png")},
         {"notes.bmp", nullptr, {text.begin(), text.end()}, "BMP Compressed.",
          "veltrin: 'notes.bmp' is not a BMP picture (it does not begin with 'BM')" + kNeeds +
-             "convert notes.bmp -colors 16 -type Palette BMP3:notes-16.bmp\n"},
+             reduced("notes.bmp", "notes_indexed.bmp")},
         {"empty.bmp", nullptr, {}, "BMP must be in 16 colors.",
-         "veltrin: 'empty.bmp' is an empty file" + kNeeds + "convert empty.bmp -colors 16 -type Palette BMP3:empty-16.bmp\n"},
+         "veltrin: 'empty.bmp' is an empty file" + kNeeds + reduced("empty.bmp", "empty_indexed.bmp")},
         {"wide.bmp", nullptr, huge, "BMP too big...",
          "veltrin: 'wide.bmp' is 100000 x 8 pixels; veltrin takes at most 65528 a side: cut it into smaller pictures\n"},
-        // A name the shell would split is quoted in the command.
+        // A name the shell would split is quoted in the command; the name
+        // written is the labels' own ("my__pic_"), so it draws no label note.
         {"my 'pic'.bmp", nullptr, picture_with(8, 0), "BMP must be in 16 colors.",
          "veltrin: 'my 'pic'.bmp' is a BMP of 8 bits per pixel" + kNeeds +
-             "convert 'my '\\''pic'\\''.bmp' -colors 16 -type Palette BMP3:'my '\\''pic'\\''-16.bmp'\n"},
+             keeps_palette("'my '\\''pic'\\''.bmp'", "my__pic__indexed.png")},
     };
     for (const Case& c : cases) {
         if (c.fixture != nullptr) put_fixture(c.fixture, c.name);
@@ -101,7 +118,7 @@ TEST_F(Notices, EveryRefusalSaysWhatTheFileIsAndHowToMakeOneThatWorks) {
         EXPECT_EQ(r.status, 1) << c.name;
         const std::string verdict = "\n\t"s + c.verdict;
         EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), verdict.size())), verdict) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_TRUE(matches(r.err, c.err)) << c.name << ":\n" << r.err << c.err;
         const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
         EXPECT_FALSE(std::filesystem::exists(dir + "/" + stem + ".s")) << c.name;
     }
@@ -117,7 +134,7 @@ TEST_F(Notices, AFileThatOnlyLooksConvertibleIsConvertedWithAWarning) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "veltrin: 'fake.bmp' is not a BMP picture (it does not begin with 'BM'); converting it as a "
                      "16-colour BMP all the same (to make one: convert fake.bmp -colors 16 -type Palette "
-                     "BMP3:fake-16.bmp)\n");
+                     "BMP3:fake_indexed.bmp)\n");
 
     // A BMP cut inside its header: bytes 28 and 29 still say 4 bits.
     std::vector<uint8_t> cut = build_bmp(BmpSpec{});
@@ -126,7 +143,7 @@ TEST_F(Notices, AFileThatOnlyLooksConvertibleIsConvertedWithAWarning) {
     const RunResult c = run({"cut.bmp"});
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.err, "veltrin: 'cut.bmp' is a BMP file cut short inside its header; converting it as a 16-colour BMP "
-                     "all the same (to make one: convert cut.bmp -colors 16 -type Palette BMP3:cut-16.bmp)\n"
+                     "all the same (to make one: convert cut.bmp -colors 16 -type Palette BMP3:cut_indexed.bmp)\n"
                      "veltrin: 'cut.bmp' ends after 0 of its 8 rows; the missing rows show colour 0\n");
 }
 
