@@ -58,14 +58,16 @@ std::string keep_palette_command(const std::string& name) {
 }
 
 std::string first_use_command(const std::string& name) {
-    // k: each pixel's colour, None when see-through; u: the colours, None
-    // first, the rest in the order they first appear.
+    // k: each pixel's colour, None when see-through; z: the first
+    // see-through pixel's colour, entry 0's; u: the colours, None first, the
+    // rest in the order they first appear.
     return pillow("import sys;from PIL import Image;i=Image.open(sys.argv[1]).convert(\"RGBA\");"
                   "k=[p[:3] if p[3]>127 else None for p in i.getdata()];"
+                  "z=next((p[:3] for p in i.getdata() if p[3]<128),(0,0,0));"
                   "u=sorted(dict.fromkeys(k),key=lambda x:x is not None);" +
                       std::string(kAtMost16) +
                       "m={x:n for n,x in enumerate(u)};o=Image.new(\"P\",i.size);"
-                      "o.putpalette([v for x in u for v in x or(0,0,0)]);o.putdata([m[x] for x in k]);o.save(sys.argv[2])",
+                      "o.putpalette([v for x in u for v in x or z]);o.putdata([m[x] for x in k]);o.save(sys.argv[2])",
                   name);
 }
 

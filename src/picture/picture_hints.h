@@ -28,9 +28,10 @@ inline constexpr const char* kFirstUseWords =
 // entries its pixels use, entry 0 always among them, in the palette's order.
 std::string keep_palette_command(const std::string& name);
 // A picture of colours (RGB, greyscale, with or without alpha) to an indexed
-// PNG: the see-through pixels at entry 0, the other colours in the order
-// they first appear (from the top left, row by row), so without
-// transparency the top-left pixel's colour is entry 0.
+// PNG: the see-through pixels at entry 0 (in the colour the first of them
+// has under its alpha), the other colours in the order they first appear
+// (from the top left, row by row), so without transparency the top-left
+// pixel's colour is entry 0.
 std::string first_use_command(const std::string& name);
 // An indexed PNG to one of its first 16 entries in their order, each other
 // pixel taking the nearest of them.

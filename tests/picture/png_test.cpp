@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,16 +197,20 @@ const char* pillow_path() {
 }
 bool have_pillow() { return pillow_path() != nullptr; }
 
-// The command at the end of the run's line, run in its folder (with a
-// deadline); the name it wrote, its last word.
+// Runs a shell command line in `dir`, with Pillow's python3 and a deadline.
+bool run_in(const std::string& dir, const std::string& command) {
+    const std::string path = *pillow_path() == 0 ? "" : "PATH=" + std::string(pillow_path()) + ":\"$PATH\" ";
+    const std::string wrapped = "cd '" + dir + "' && " + path + "timeout 60 " + command + " 2>&1";
+    return std::system(wrapped.c_str()) == 0;
+}
+
+// The command at the end of the run's line, run in its folder; the name it
+// wrote (its last word), or "" when it failed.
 std::string run_suggested(const Converted& refused) {
     const std::size_t at = refused.run.err.find("python3 -c '");
     if (at == std::string::npos) return "";
     const std::string command = refused.run.err.substr(at, refused.run.err.find('\n', at) - at);
-    const std::string path = *pillow_path() == 0 ? "" : "PATH=" + std::string(pillow_path()) + ":\"$PATH\" ";
-    const std::string wrapped = "cd '" + refused.dir + "' && " + path + "timeout 60 " + command + " 2>&1";
-    if (std::system(wrapped.c_str()) != 0) return "";
-    return command.substr(command.rfind(' ') + 1);
+    return run_in(refused.dir, command) ? command.substr(command.rfind(' ') + 1) : "";
 }
 
 struct Hint {
@@ -274,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hint{"eight-bit-5-colours.bmp", "art.bmp", {w(0), w(1), w(2), w(3), w(4)}, by_colour({0, 1, 2, 3, 4})},
         // ImageMagick's 24-bit BMP: the top-left colour at entry 0.
         Hint{"refused-24bit.bmp", "art.bmp", {w(0), w(1), w(2), w(3), w(4)}, by_colour({0, 1, 2, 3, 4})},
-        // ImageMagick's RGBA PNG whose red is see-through: entry 0 (black) holds it.
-        Hint{"png/refused-rgba.png", "art.png", {"000", w(1), w(2), w(3), w(4)}, by_colour({0, 1, 2, 3, 4})},
+        // ImageMagick's RGBA PNG whose red is see-through: entry 0 holds it, in the colour under the alpha.
+        Hint{"png/refused-rgba.png", "art.png", {w(0), w(1), w(2), w(3), w(4)}, by_colour({0, 1, 2, 3, 4})},
         Hint{"png/refused-over15-few.png", "art.png", {w(0), w(1), w(2), w(3), w(4)}, by_colour({0, 1, 2, 3, 4})},
         // Its pixels use entries 0 to 3 and 16 to 31, greys 16 to 31 whose nearest of the first 16 is grey 15.
         Hint{"png/refused-over15-many.png", "art.png", {w(0), w(1), w(2), w(3), w(4), "000", "000"},
@@ -291,5 +296,65 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& c : name) if (c == '-') c = '_';
         return name;
     });
+
+// The guide's recipe for colour 0 (docs/genesis.md, "Colour 0 of your
+// choice"), its lines as they stand there.
+std::vector<std::string> colour_0_recipe() {
+    const std::string guide = read_file(VELTRIN_SOURCE_DIR "/docs/genesis.md");
+    const std::size_t heading = guide.find("### Colour 0 of your choice");
+    const std::size_t start = guide.find("```sh\n", heading);
+    if (heading == std::string::npos || start == std::string::npos) return {};
+    std::vector<std::string> lines;
+    std::istringstream block(guide.substr(start + 6, guide.find("```", start + 6) - start - 6));
+    for (std::string line; std::getline(block, line);) lines.push_back(line);
+    return lines;
+}
+
+// A 24 x 16 picture: the background, a black square at 2..9 and a green one at 12..19 x 4..11.
+int recipe_entry_at(int x, int y) {
+    if (x >= 2 && x <= 9 && y >= 2 && y <= 9) return 1;
+    if (x >= 12 && x <= 19 && y >= 4 && y <= 11) return 2;
+    return 0;
+}
+
+TEST(Colour0Recipe, AColourWithinAToleranceOrAnAlphaChannelBecomesEntry0) {
+    if (!have_pillow()) GTEST_SKIP() << "python3 with Pillow is not installed (Debian: python3-pil)";
+    if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::vector<std::string> recipe = colour_0_recipe();
+    ASSERT_EQ(recipe.size(), 2u) << "the guide's recipe: a convert line and a python3 line";
+    const std::string squares = "+antialias -fill black -draw 'rectangle 2,2 9,9' -fill '#00ff00' -draw 'rectangle 12,4 19,11'";
+    struct Case {
+        const char* what;
+        std::string make;  // the picture art.png, or art-keyed.png for the second line alone
+        std::vector<std::string> lines;
+        std::string entry_0;
+    };
+    const Case cases[] = {
+        // A background near magenta, and one pixel of magenta itself: both within 10 %.
+        {"near magenta", "convert -size 24x16 xc:'rgb(250,8,245)' " + squares +
+                             " -fill '#ff00ff' -draw 'point 23,15' PNG24:art.png", recipe, "f0f"},
+        // Pillow's RGBA of see-through white: entry 0 is white.
+        {"alpha",
+         "python3 -c 'from PIL import Image,ImageDraw;i=Image.new(\"RGBA\",(24,16),(255,255,255,0));"
+         "d=ImageDraw.Draw(i);d.rectangle((2,2,9,9),fill=(0,0,0,255));d.rectangle((12,4,19,11),fill=(0,255,0,255));"
+         "i.save(\"art-keyed.png\")'",
+         {recipe[1]}, "fff"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(run_in(dir, c.make)) << c.what;
+        for (const std::string& line : c.lines) ASSERT_TRUE(run_in(dir, line)) << c.what << ": " << line;
+        const Converted made = convert(bytes_of(dir + "/art_indexed.png"), "art.png");
+        ASSERT_EQ(made.run.status, 0) << c.what << ": " << made.run.err;
+        const Exported out = parse_output(made.output);
+        ASSERT_EQ(out.words.size(), 16u) << c.what;
+        EXPECT_EQ(out.words[0], c.entry_0) << c.what;
+        EXPECT_EQ(out.words[1], "000") << c.what << ": the black ink stays an entry of its own";
+        EXPECT_EQ(out.words[2], "0f0") << c.what;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) ASSERT_EQ(out.index_at(x, y), recipe_entry_at(x, y)) << c.what << " " << x << "," << y;
+        }
+    }
+}
 
 }  // namespace
