@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "output/asm_source.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
 #include "output/key_recording.h"
@@ -136,12 +137,18 @@ std::string switch_difference(const OutputSwitches& file, const OutputSwitches& 
     return {};
 }
 
+// Room for one block more: 65536 blocks use up the 16-bit numbers, and a
+// next one would repeat block 0's labels.
+Outcome room_for_block(uint64_t blocks) {
+    if (blocks > 0xFFFF) return Outcome::failure("it holds 65536 blocks, the most whose labels differ");
+    return {};
+}
+
 TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
 
 }  // namespace
 
-Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,
-                                       std::vector<std::string>& notes) {
+Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const OutputSettings& settings) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
     std::vector<Role> roles = {{names.picture, "the picture"},
@@ -157,7 +164,8 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
     }
     if (Outcome same = refuse_same_files(roles); same.failed()) return same;
 
-    OutputFile file;
+    Report<OutputFile> claimed{OutputFile(), {}};
+    OutputFile& file = claimed.value;
     file.path_ = path;
     file.settings_ = settings;
     file.picture_ = names.picture;
@@ -219,7 +227,7 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
             return mend.outcome().in_context("cannot cut back the torn last block of '" + path + "': ");
         }
         if (mend->cut) {
-            notes.push_back("'" + path + "' ended inside a block whose writing was killed; cut back to its " +
+            claimed.warnings.push_back("'" + path + "' ended inside a block whose writing was killed; cut back to its " +
                             std::to_string(mend->cut_to) + " bytes of whole blocks");
         }
         file.companions_stale_ = mend->found;
@@ -227,7 +235,7 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
         (void)remove_name(scratch_name(path, file.identity_));  // a name that cannot go stays a hidden file, nothing more
         file.journal_ = BlockJournal(journal, settings.durable_writes);
     }
-    return file;
+    return claimed;
 }
 
 OutputFile::~OutputFile() = default;
@@ -244,7 +252,11 @@ Outcome OutputFile::still_named(std::string_view what) const {
                             now.ok() ? 0 : now.outcome().error_number());
 }
 
-Outcome OutputFile::begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings) {
+Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEntry, 16>& colours, std::string_view label) {
+    std::string palette;
+    append_palette_block(palette, label, colours);
+    record_ = {};
+    record_.empty_tile_due = settings_.switches.empty_first_tile;
     if (!unnamed_) {
         if (Outcome named = still_named("nothing was written"); named.failed()) return named;
     }
@@ -261,10 +273,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
             parsed.failed()) {
             return refusal(parsed);
         }
-        // A block more would wrap the 16-bit counter and repeat block 0's labels.
-        if (model.blocks.size() > 0xFFFF) {
-            return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
-        }
+        if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
                                             flavour_name(settings_.syntax) + "; nothing was changed"));
@@ -284,13 +293,13 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         model.output_name = path_;
         model_ = std::move(model);
         palette_ = palette;
-        first_block_ = static_cast<uint16_t>(model_.blocks.size());
-        holds_empty_tile_ = model_.empty_tile.has_value();
+        record_.blocks = static_cast<uint32_t>(model_.blocks.size());
+        if (model_.empty_tile) record_.empty_tile_due = false;
         // Companions of another length of the file (a run killed before it
         // wrote them, or with them off) are made again now.
         if (!record || !describes(*record, model_)) companions_stale_ = true;
         if (companions_stale_) note_companions(write_companions());
-        return {};
+        return std::vector<std::string>{};
     }
 
     const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
@@ -327,6 +336,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
     }
     if (written.ok() && settings_.durable_writes) written = sync_folder_of(path_);
     if (written.failed()) return written.in_context("cannot create '" + path_ + "': ");
+    std::vector<std::string> warnings;
     if (kept.made) {
         const std::string copy = previous_output_name(path_);
         const uint64_t count = count_block_headers(copy);
@@ -337,11 +347,11 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
     palette_ = palette;
     companions_stale_ = true;
     if (settings_.durable_writes) note_companions(write_companions());
-    return {};
+    return warnings;
 }
 
-void OutputFile::note_companions(Outcome written) {
-    if (written.failed() && companion_failures_.empty()) companion_failures_.push_back(written.message());
+void OutputFile::note_companions(const Outcome& written) {
+    if (written.failed() && companions_failed_.ok()) companions_failed_ = written;
 }
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
@@ -382,54 +392,87 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     (void)remove_name(kept_include);
 }
 
-Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts) {
-    if (Outcome named = still_named("block " + std::to_string(facts.number) + " was not written"); named.failed()) {
+TileBlock OutputFile::block_for(PixelRect frame) const {
+    return {frame.x, frame.y, frame.width, frame.height, record_.next_block(), settings_.switches.sprite_mode,
+            record_.empty_tile_due, model_.label, settings_.syntax};
+}
+
+TileBlock OutputFile::block_of(const RunBlock& block) const {
+    const PixelRect& f = block.frame;
+    return {f.x, f.y, f.width, f.height, block.number, settings_.switches.sprite_mode, block.with_empty_tile,
+            model_.label, settings_.syntax};
+}
+
+Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
+    if (Outcome room = room_for_block(record_.blocks); room.failed()) {
+        return room.in_context("cannot write '" + path_ + "': ");
+    }
+    const TileBlock tiles = block_for(frame);
+    RunBlock block{tiles.number, frame, tiles.empty_tile_first, 0, 0};
+    TileBlockSource source(screen, tiles);
+    if (Outcome written = append(source, source.size(), source.head(), block); written.failed()) return written;
+    ++record_.blocks;
+    record_.empty_tile_due = false;
+    record_.tiles_written += static_cast<uint32_t>(block_tiles(tiles));
+    record_.run_blocks.push_back(block);
+    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
+    return {};
+}
+
+Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block) {
+    if (Outcome named = still_named("block " + std::to_string(block.number) + " was not written"); named.failed()) {
         return named;
     }
     Expected<FileFacts> now = facts_of(fd_.get());
     if (now.failed()) return now.outcome();
-    facts.start = now->size;
-    facts.end = now->size + size;
+    block.start = now->size;
+    block.end = now->size + size;
     // The journal before the block's first byte; without one (a folder that
     // is not writable) the block goes on unguarded against a kill of both.
-    const bool journaled = journal_.note({identity_, facts.start, facts.end, head}).ok();
+    const bool journaled = journal_.note({identity_, block.start, block.end, head}).ok();
     // A scripted run's helper removes the journal once the block is whole or
     // undone, so a kill of the run alone leaves none; a run with a display
     // keeps it until the companions are written too.
     const char* helper_removes = journaled && !settings_.durable_writes ? journal_.path().c_str() : nullptr;
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), size, helper_removes,
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, helper_removes,
                                   name_lock_.get());
     if (helper_removes != nullptr) journal_.forget();
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.
-        (void)truncate_file(fd_.get(), facts.start);  // the failure already reported stands
+        (void)truncate_file(fd_.get(), block.start);  // the failure already reported stands
         if (journaled) (void)journal_.clear();
         return written.in_context("cannot write '" + path_ + "': ");
     }
-    if (facts.with_empty_tile) holds_empty_tile_ = true;
-    add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
-              PixelRect{facts.x, facts.y, facts.width, facts.height});
-    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
-    return facts;
+    const PixelRect& f = block.frame;
+    add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f);
+    return {};
 }
 
-Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
+Outcome OutputFile::undo_last(const ScreenModel& screen) {
+    if (record_.run_blocks.empty()) return Outcome::failure("no block of this run is left");
+    const RunBlock& block = record_.run_blocks.back();
     if (still_named("").failed()) {
         const bool gone = facts_at(path_).failed();
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
+    const TileBlock tiles = block_of(block);
+    const std::string text = tile_block_text(screen, tiles);
     Expected<FileFacts> now = facts_of(fd_.get());
-    const bool same = now.ok() && now->size == mark.end && mark.end - mark.start == text.size() &&
-                      holds_at(fd_.get(), static_cast<off_t>(mark.start), text);
+    const bool same = now.ok() && now->size == block.end && block.end - block.start == text.size() &&
+                      holds_at(fd_.get(), static_cast<off_t>(block.start), text);
     if (!same) return Outcome::failure("'" + path_ + "' was changed since it was written");
     const SignalHold hold;
-    (void)journal_.note({identity_, mark.start, mark.end, text.substr(0, kProofBytes)});  // unguarded without one
-    Outcome cut = truncate_file(fd_.get(), mark.start);
+    (void)journal_.note({identity_, block.start, block.end, std::string_view(text).substr(0, kProofBytes)});  // unguarded without one
+    Outcome cut = truncate_file(fd_.get(), block.start);
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
     remove_last_block(model_);
-    if (mark.with_empty_tile) holds_empty_tile_ = false;
+    --record_.blocks;
+    // The empty tile went with it, so the next export writes it again.
+    if (block.with_empty_tile) record_.empty_tile_due = true;
+    record_.tiles_written -= static_cast<uint32_t>(block_tiles(tiles));
+    record_.run_blocks.pop_back();
     return changed();
 }
 
@@ -480,8 +523,7 @@ Outcome OutputFile::finish() {
     if (done.ok() && companions_stale_) note_companions(write_companions());
     if (done.ok()) done = journal_.clear();
     if (done.failed()) return done.in_context("cannot write '" + path_ + "': ");
-    if (!companion_failures_.empty()) return Outcome::failure(companion_failures_.front());
-    return {};
+    return companions_failed_;
 }
 
 void OutputFile::withdraw() {

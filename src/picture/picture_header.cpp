@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "picture/picture_loader.h"
 #include "picture/png_picture.h"
 #include "sys/fd_io.h"
 #include "sys/files.h"
@@ -83,6 +84,7 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     if (is_png(first)) {
         if (!mapped) bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
         report.warnings = read_png_picture(name, read);
+        if (read.status == HeaderStatus::kConvertible) read.palette = read_palette(bytes.bytes(), read.info);
         return report;
     }
     decode_picture_header(first, read.file, read.info);
@@ -94,6 +96,7 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     } else if (read.status != HeaderStatus::kConvertible) {
         bytes = {};
     }
+    if (read.status == HeaderStatus::kConvertible) read.palette = read_palette(bytes.bytes(), read.info);
     return report;
 }
 

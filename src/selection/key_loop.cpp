@@ -35,12 +35,22 @@ uint16_t shrink(uint16_t side, uint16_t limit) {
     return side <= 8 ? reachable_limit(limit) : static_cast<uint16_t>(side - 8);
 }
 
-// The export of the frame as it stands, or of an earlier block.
-TileBlock block_of(const Session& s, const SelectionFrame& f, uint16_t number, bool empty_tile) {
-    return {f.x, f.y, f.width, f.height, number, s.run_options.sprite_mode, empty_tile, s.base_name.name, s.syntax};
+std::string output_name(const Session& s) { return s.output != nullptr ? s.output->path() : s.base_name.output_file(); }
+
+// What the output holds; a session without one holds nothing.
+const OutputRecord& record(const Session& s) {
+    static const OutputRecord none;
+    return s.output != nullptr ? s.output->record() : none;
 }
 
-std::string output_name(const Session& s) { return s.output != nullptr ? s.output->path() : s.base_name.output_file(); }
+PixelRect frame_rect(const SelectionFrame& f) { return {f.x, f.y, f.width, f.height}; }
+
+// The block an export of the frame would write now.
+TileBlock frame_block(const Session& s) {
+    if (s.output != nullptr) return s.output->block_for(frame_rect(s.selection_frame));
+    const SelectionFrame& f = s.selection_frame;
+    return {f.x, f.y, f.width, f.height, 0, s.run_options.sprite_mode, false, s.base_name.name, s.syntax};
+}
 
 // The closer of two matches: as it is before any flip, then h, v, hv.
 TileMatch closer(TileMatch a, TileMatch b) {
@@ -81,37 +91,23 @@ RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep, uint32_
 void export_block(Session& s) {
     erase_frame(s);
     ExportLog& log = s.exports;
-    const uint16_t number = s.block_number;
     const SelectionFrame& f = s.selection_frame;
-    const TileBlock block = block_of(s, f, number, s.run_options.empty_first_tile);
-    Expected<ExportMark> mark = Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
-    if (log.numbers_used_up) {
-        mark = Outcome::failure("cannot write '" + output_name(s) + "': it holds 65536 blocks, the most whose labels differ");
-    } else if (s.output != nullptr) {
-        TileBlockSource source(s.screen, block);
-        ExportMark facts;
-        facts.number = number;
-        facts.x = f.x;
-        facts.y = f.y;
-        facts.width = f.width;
-        facts.height = f.height;
-        facts.sprite_order = block.sprite_order;
-        facts.with_empty_tile = block.empty_tile_first;
-        mark = s.output->append(source, source.size(), source.head(), facts);
+    const std::size_t standing = record(s).run_blocks.size();
+    const Outcome exported = s.output != nullptr ? s.output->export_frame(s.screen, frame_rect(f))
+                                                 : Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
+    // A block in the file counts its tiles, even when what followed its write failed.
+    if (record(s).run_blocks.size() > standing) {
+        BlockRepeats repeats;
+        repeats.repeats = count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true, repeats.counted);
+        log.blocks.push_back(repeats);
     }
-    if (mark.ok()) {
-        if (number == 0xFFFF) log.numbers_used_up = true;
+    if (exported.ok()) {
+        const uint16_t number = record(s).run_blocks.back().number;
         log.last = {true, false, number, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), {}};
-        ExportedBlock exported{mark.value(), {}, 0};
-        exported.repeats = count_repeats(s, block, true, exported.counted);
-        log.blocks.push_back(exported);
-        log.tiles_written += static_cast<uint32_t>(block_tiles(block));
         if (s.recording != nullptr) s.recording->enter_exported();
-        s.run_options.empty_first_tile = false;
-        ++s.block_number;
     } else {
-        log.last = {true, true, 0, 0, 0, mark.outcome().message()};
-        log.failures.push_back(mark.outcome().message());
+        log.last = {true, true, 0, 0, 0, exported.message()};
+        log.failures.push_back(exported.message());
         if (s.recording != nullptr) s.recording->enter_failed();
     }
     draw_frame(s);
@@ -120,28 +116,26 @@ void export_block(Session& s) {
 // The last block of this run leaves the file; the frame stays where it is.
 void undo_block(Session& s) {
     ExportLog& log = s.exports;
-    if (log.blocks.empty()) {
+    const std::vector<RunBlock>& standing = record(s).run_blocks;
+    if (standing.empty()) {
         log.notice = "nothing to undo: no block of this run is left";
         return;
     }
-    const ExportedBlock standing = log.blocks.back();
-    const ExportMark& mark = standing.mark;
-    const std::string number = std::to_string(mark.number);
-    // The export's text made again from the screen: the frame is off it meanwhile.
+    const std::string number = std::to_string(standing.back().number);
+    const TileBlock block = s.output->block_of(standing.back());
+    // The export's text is made again from the screen: the frame is off it meanwhile.
     erase_frame(s);
-    const SelectionFrame at{mark.x, mark.y, mark.width, mark.height, 0};
-    const TileBlock block = block_of(s, at, mark.number, mark.with_empty_tile);
-    const std::string text = tile_block_text(s.screen, block);
+    const Outcome undone = s.output->undo_last(s.screen);
     draw_frame(s);
-    const Outcome undone = s.output != nullptr ? s.output->undo(mark, text) : Outcome::failure("no output is open");
     if (undone.failed()) {
         log.notice = "cannot undo block " + number + ": " + undone.message();
         log.undo_failures.push_back(log.notice);
         return;
     }
+    const BlockRepeats taken = log.blocks.back();
     log.blocks.pop_back();
     // Its tiles leave the run's, as far as they were counted.
-    uint32_t left = standing.counted;
+    uint32_t left = taken.counted;
     if (block.empty_tile_first && left > 0) {
         log.tiles.remove(TileRows{});
         --left;
@@ -152,13 +146,8 @@ void undo_block(Session& s) {
         log.tiles.remove(rows);
         return true;
     });
-    log.counted_tiles -= standing.counted;
-    log.run_repeats -= standing.repeats;
-    s.block_number = mark.number;
-    log.numbers_used_up = false;
-    // The empty tile went with it, so the next export writes it again.
-    if (mark.with_empty_tile) s.run_options.empty_first_tile = true;
-    log.tiles_written -= static_cast<uint32_t>(block_tiles(block));
+    log.counted_tiles -= taken.counted;
+    log.run_repeats -= taken.repeats;
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
     if (s.recording != nullptr) s.recording->block_undone();
@@ -217,7 +206,8 @@ SelectionView selection_view(Session& s) {
     view.height_limit = reachable_limit(s.size_limits.height_limit);
     view.picture_width = s.info_header.biWidth;
     view.picture_height = picture_height_magnitude(s.info_header);
-    view.next_block = s.block_number;
+    const OutputRecord& held = record(s);
+    view.next_block = held.next_block();
     view.sprite_mode = s.run_options.sprite_mode;
     view.output_file = output_name(s);
     view.exported = log.last.done && !log.last.failed;
@@ -225,13 +215,13 @@ SelectionView selection_view(Session& s) {
     view.last_width_tiles = log.last.width_tiles;
     view.last_height_tiles = log.last.height_tiles;
     if (log.last.failed) view.failure = log.last.failure;
-    for (const ExportedBlock& block : log.blocks) {
-        const ExportMark& m = block.mark;
-        view.blocks.push_back({m.x, m.y, m.width, m.height, m.number});
+    for (const RunBlock& block : held.run_blocks) {
+        const PixelRect& r = block.frame;
+        view.blocks.push_back({r.x, r.y, r.width, r.height, block.number});
     }
-    view.tiles_written = log.tiles_written;
+    view.tiles_written = held.tiles_written;
     view.notice = log.notice;
-    view.empty_tile_pending = s.run_options.empty_first_tile;
+    view.empty_tile_pending = held.empty_tile_due;
     view.vram_budget = s.vram_budget;
     view.used_colours = s.used_colours;
     auto& cached = log.frame_repeats;
@@ -241,7 +231,7 @@ SelectionView selection_view(Session& s) {
         uint32_t counted = 0;
         // The frame's own pixels, without its outline.
         erase_frame(s);
-        cached.repeats = count_repeats(s, block_of(s, f, s.block_number, s.run_options.empty_first_tile), false, counted);
+        cached.repeats = count_repeats(s, frame_block(s), false, counted);
         draw_frame(s);
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
@@ -259,7 +249,7 @@ bool handle_key(Session& s, int code) {
     return carry_out(s, loop_command(code));
 }
 
-void run_key_loop(Session& s) {
+KeyLoopEnd run_key_loop(Session& s) {
     s.display.begin_selection();
     if (KeySource* own = s.display.key_source()) s.keyboard.use_source(own);
     reset_frame(s);
@@ -270,6 +260,7 @@ void run_key_loop(Session& s) {
     } while (handle_key(s, s.keyboard.read_key()));
     s.display.end_selection();
     s.keyboard.use_source(nullptr);
+    return {s.exports.failures, s.exports.undo_failures, s.exports.run_repeats};
 }
 
 }  // namespace veltrin

@@ -157,9 +157,8 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         }
         t.session.run_options.empty_first_tile = true;
         const std::string path = t.session.base_name.output_file();
-        const std::string palette(201, 'p');
-        t.open_output(path, palette);
-        const std::string expected = palette + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
+        t.open_output(path);
+        const std::string expected = t.palette_text() + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
         t.session.selection_frame = {0, 0, 512, 512, 0};
         draw_frame(t.session);
         ASSERT_GT(expected.size(), 2 * kPieceBytes);
@@ -169,8 +168,8 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "the file differs from the text made in one piece";
-        EXPECT_EQ(t.session.block_number, 1);
-        EXPECT_FALSE(t.session.run_options.empty_first_tile);
+        EXPECT_EQ(t.output->record().next_block(), 1);
+        EXPECT_FALSE(t.output->record().empty_tile_due);
         t.output.reset();
         std::remove(path.c_str());
     }

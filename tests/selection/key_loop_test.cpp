@@ -166,7 +166,7 @@ protected:
         reset_frame(s);
         s.run_options.empty_first_tile = empty_tile;
         ::unlink(base.output_file().c_str());
-        t.open_output(base.output_file(), "PAL\n");
+        t.open_output(base.output_file());
         t.keys(codes, true);
         return read_file(base.output_file());
     }
@@ -194,7 +194,7 @@ TEST_F(UndoTest, LeavesTheFileOfTheSameKeysWithoutTheUndoneEnter) {
         const std::string expected = session(c.without, c.empty_tile);
         const SelectionFrame frame = selection_frame;
         EXPECT_EQ(session(c.with_undo, c.empty_tile), expected);
-        EXPECT_EQ(s.block_number, c.next_block);
+        EXPECT_EQ(t.output->record().next_block(), c.next_block);
         EXPECT_EQ(selection_frame.x, frame.x);
         EXPECT_EQ(selection_frame.y, frame.y);
         EXPECT_EQ(selection_frame.width, frame.width);
@@ -245,12 +245,12 @@ TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
 TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
     const std::string before = session("\r\r\r", false);
     // The same file appended to by a run of its own.
-    t.open_output(base.output_file(), "PAL\n", true);
-    EXPECT_EQ(s.block_number, 3);
+    t.open_output(base.output_file(), true);
+    EXPECT_EQ(t.output->record().next_block(), 3);
     s.exports = {};
     t.keys("M\rUU", true);
     EXPECT_EQ(read_file(base.output_file()), before);
-    EXPECT_EQ(s.block_number, 3);
+    EXPECT_EQ(t.output->record().next_block(), 3);
     EXPECT_EQ(selection_view(s).notice, "nothing to undo: no block of this run is left");
 }
 
@@ -287,7 +287,7 @@ TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
         handle_key(s, kUndoRequest);
         const SelectionView view = selection_view(s);
         EXPECT_EQ(view.notice, "cannot undo block 1: '" + path + (gone ? "' is gone" : "' was changed since it was written"));
-        EXPECT_EQ(s.block_number, 2);
+        EXPECT_EQ(t.output->record().next_block(), 2);
         EXPECT_EQ(view.blocks.size(), 2u);
         if (!gone) {
             EXPECT_EQ(read_file(path), changed);
