@@ -48,33 +48,6 @@ RepeatCount& RepeatCount::operator-=(const RepeatCount& other) {
     return *this;
 }
 
-std::size_t TileCatalog::Hash::operator()(const TileRows& tile) const {
-    uint64_t h = 0xcbf29ce484222325u;
-    for (uint32_t row : tile) h = (h ^ row) * 0x100000001b3u;
-    return static_cast<std::size_t>(h ^ h >> 29);
-}
-
-TileMatch TileCatalog::match(const TileRows& tile) const {
-    if (seen_.contains(tile)) return TileMatch::kSame;
-    const TileRows h = flip_horizontally(tile);
-    if (seen_.contains(h)) return TileMatch::kFlipH;
-    const TileRows v = flip_vertically(tile);
-    if (seen_.contains(v)) return TileMatch::kFlipV;
-    if (seen_.contains(flip_vertically(h))) return TileMatch::kFlipHV;
-    return TileMatch::kNew;
-}
-
-TileMatch TileCatalog::add(const TileRows& tile) {
-    const TileMatch how = match(tile);
-    ++seen_[tile];
-    return how;
-}
-
-void TileCatalog::remove(const TileRows& tile) {
-    const auto at = seen_.find(tile);
-    if (at != seen_.end() && --at->second == 0) seen_.erase(at);
-}
-
 namespace {
 
 // Murmur3's finaliser: every bit of the word moves about half the others.

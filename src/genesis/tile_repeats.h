@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace veltrin {
@@ -27,25 +26,6 @@ struct RepeatCount {
     RepeatCount& operator+=(const RepeatCount& other);
     RepeatCount& operator-=(const RepeatCount& other);
     bool operator==(const RepeatCount&) const = default;
-};
-
-// The tiles seen so far, for asking how a new one repeats them. A tile that
-// repeats one as it is counts as that, before any flip.
-class TileCatalog {
-public:
-    TileMatch match(const TileRows& tile) const;
-    // Adds the tile; says how it repeated the earlier ones.
-    TileMatch add(const TileRows& tile);
-    // Takes one of the added copies back out (an export undone).
-    void remove(const TileRows& tile);
-    std::size_t distinct() const { return seen_.size(); }
-    void clear() { seen_.clear(); }
-
-private:
-    struct Hash {
-        std::size_t operator()(const TileRows& tile) const;
-    };
-    std::unordered_map<TileRows, uint32_t, Hash> seen_;  // how many times each was added
 };
 
 // The tiles of a run, as many as it writes, by a hash of each tile's set of

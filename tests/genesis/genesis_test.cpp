@@ -70,28 +70,23 @@ TEST(TileRepeats, FlipsAreCountedApart) {
     EXPECT_EQ(flip_vertically(tile)[0], 0xF0000000u);
     EXPECT_EQ(flip_horizontally(mirrored), tile);
 
-    TileCatalog catalog;
+    TileSet tiles;
     RepeatCount count;
-    count.add(catalog.add(tile));
-    count.add(catalog.add(tile));
-    count.add(catalog.add(mirrored));
-    count.add(catalog.add(flip_vertically(mirrored)));  // the mirror image upside down
-    count.add(catalog.add(flip_vertically(tile)));      // now the mirror image of the one before: h first
+    count.add(tiles.add(tile));
+    count.add(tiles.add(tile));
+    count.add(tiles.add(mirrored));
+    count.add(tiles.add(flip_vertically(mirrored)));  // the mirror image upside down
+    count.add(tiles.add(flip_vertically(tile)));      // now the mirror image of the one before: h first
     EXPECT_EQ(count, (RepeatCount{1, 2, 1, 0}));
     EXPECT_EQ(count.total(), 4u);
-    TileCatalog fresh;
+    TileSet fresh;
     fresh.add(tile);
     EXPECT_EQ(fresh.match(flip_vertically(tile)), TileMatch::kFlipV);
     EXPECT_EQ(fresh.match(flip_vertically(mirrored)), TileMatch::kFlipHV);
     // A symmetric tile is the same as its flips: it counts as the same, once.
     const TileRows blank{};
-    EXPECT_EQ(catalog.add(blank), TileMatch::kNew);
-    EXPECT_EQ(catalog.match(blank), TileMatch::kSame);
-    // Taking a copy back leaves the other.
-    catalog.remove(tile);
-    EXPECT_EQ(catalog.match(tile), TileMatch::kSame);
-    catalog.remove(tile);
-    EXPECT_EQ(catalog.match(tile), TileMatch::kFlipH);  // its mirror image is still there
+    EXPECT_EQ(tiles.add(blank), TileMatch::kNew);
+    EXPECT_EQ(tiles.match(blank), TileMatch::kSame);
 }
 
 // The set of a run's tiles against a plain set of every tile seen: tiles
