@@ -52,31 +52,22 @@ TileBlock frame_block(const Session& s) {
     return {f.x, f.y, f.width, f.height, 0, s.run_options.sprite_mode, false, s.base_name.name, s.syntax};
 }
 
-// The closer of two matches: as it is before any flip, then h, v, hv.
-TileMatch closer(TileMatch a, TileMatch b) {
-    if (a == TileMatch::kNew) return b;
-    if (b == TileMatch::kNew) return a;
-    return std::min(a, b);
-}
-
 // How the block's tiles repeat the run's earlier ones and each other; with
 // `keep` they join the run's tiles. A run without a display shows no repeat
 // figures, so its exports count none.
 RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep) {
     ExportLog& log = s.exports;
-    RepeatCount count;
-    if (!s.display.shows_selection()) return count;
-    const std::size_t tiles = std::size_t(block_tiles(block));
+    if (!s.display.shows_selection()) return {};
     TileSet frame;
-    if (keep) log.tiles.reserve(tiles);
-    else frame.reserve(tiles);
-    const auto look = [&](const TileRows& rows) {
-        // With `keep` the block's earlier tiles are the run's by now.
-        count.add(keep ? log.tiles.add(rows) : closer(log.tiles.match(rows), frame.add(rows)));
+    // With `keep` the block's earlier tiles are the run's by now.
+    const auto tiles = std::size_t(block_tiles(block));
+    TileFeed feed = keep ? TileFeed(log.tiles, tiles) : TileFeed(frame, tiles, &log.tiles);
+    if (block.empty_tile_first) feed.add(TileRows{});
+    for_each_tile(s.screen, block, [&](const TileRows& rows) {
+        feed.add(rows);
         return true;
-    };
-    if (block.empty_tile_first) look(TileRows{});
-    for_each_tile(s.screen, block, look);
+    });
+    const RepeatCount count = feed.finish();
     if (keep) log.run_repeats += count;
     return count;
 }
@@ -123,14 +114,16 @@ void undo_block(Session& s) {
         // made again from the blocks that stay.
         log.tiles.clear();
         if (s.display.shows_selection()) {
+            TileFeed feed(log.tiles, record(s).tiles_written);
             for (const RunBlock& kept : record(s).run_blocks) {
                 const TileBlock block = s.output->block_of(kept);
-                if (block.empty_tile_first) log.tiles.add(TileRows{});
+                if (block.empty_tile_first) feed.add(TileRows{});
                 for_each_tile(s.screen, block, [&](const TileRows& rows) {
-                    log.tiles.add(rows);
+                    feed.add(rows);
                     return true;
                 });
             }
+            feed.finish();
         }
     }
     draw_frame(s);

@@ -100,6 +100,7 @@ TEST(TileRepeats, TheSetOfTilesAgreesWithEveryTileSeenAtAnySize) {
     std::set<TileRows> seen;
     TileSet tiles;
     RepeatCount expected, counted;
+    std::vector<TileRows> all;
     for (int i = 0; i < 20000; ++i) {
         TileRows tile;
         for (uint32_t& row : tile) row = rows[(next() >> 16) % 3];
@@ -112,8 +113,18 @@ TEST(TileRepeats, TheSetOfTilesAgreesWithEveryTileSeenAtAnySize) {
         expected.add(want);
         counted.add(tiles.add(tile));
         seen.insert(tile);
+        all.push_back(tile);
     }
     EXPECT_EQ(counted, expected);
+    // Fed a few hundred at a time, the first half as a set seen before the
+    // second: the same count.
+    TileSet first, second;
+    const std::span<const TileRows> whole(all);
+    TileFeed feed(first);
+    for (const TileRows& tile : whole.first(10000)) feed.add(tile);
+    RepeatCount fed = feed.finish();
+    fed += second.add_all(whole.subspan(10000), &first);
+    EXPECT_EQ(fed, expected);
     EXPECT_GT(expected.same, 10000u);
     EXPECT_GT(expected.flip_h, 100u);
     EXPECT_GT(expected.flip_v, 100u);
