@@ -17,7 +17,7 @@
 #include "picture/base_name.h"
 #include "screen/display.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
+#include "screen/view.h"
 #include "selection/session.h"
 
 using namespace veltrin;
@@ -225,19 +225,23 @@ void BM_RepeatsFloorTilesRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatsFloorTilesRead)->Unit(benchmark::kMillisecond);
 
-void BM_DrawEraseFrame(benchmark::State& state) {
+// One Genesis screen of the view as a display draws it: the picture, the
+// frame's dots over it and its outline.
+void BM_DrawViewWithFrame(benchmark::State& state) {
     load_random_picture();
-    HeadlessDisplay display;
-    Keyboard keyboard;
-    Session session(screen, display, keyboard);
-    session.selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 5};
+    SelectionView view;
+    view.x = view.y = 8;
+    view.width = view.height = 256;
+    view.dots = {8, 8, 256, 256, 5};
+    view.picture_width = view.picture_height = kSide;
+    std::vector<Rgb8> image;
     for (auto _ : state) {
-        draw_frame(session);
-        erase_frame(session);
+        draw_view(screen, {0, 0}, 320, 224, view, ViewMarks{}, image);
+        benchmark::DoNotOptimize(image.data());
     }
-    state.SetItemsProcessed(state.iterations() * 4 * (kSide / 2));  // outline pixels saved, painted, restored
+    state.SetItemsProcessed(state.iterations() * 320 * 224);
 }
-BENCHMARK(BM_DrawEraseFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawViewWithFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,24 +7,11 @@
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "output/tile_export.h"
-#include "selection/selection_frame.h"
 #include "sys/signal_hold.h"
 
 namespace veltrin {
 
 namespace {
-
-void move_to(Session& s, uint16_t x, uint16_t y) {
-    erase_frame(s);
-    s.selection_frame.x = x;
-    s.selection_frame.y = y;
-    draw_frame(s);
-}
-
-void repaint(Session& s) {
-    const SelectionFrame& f = s.selection_frame;
-    set_frame_geometry(s, f.width, f.height, f.x, f.y);
-}
 
 // "r" and "f": one tile more, and back to one tile after the limit.
 uint16_t grow(uint16_t side, uint16_t limit) {
@@ -73,7 +60,6 @@ RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep) {
 }
 
 void export_block(Session& s) {
-    erase_frame(s);
     ExportLog& log = s.exports;
     const SelectionFrame& f = s.selection_frame;
     const std::size_t standing = record(s).run_blocks.size();
@@ -92,7 +78,6 @@ void export_block(Session& s) {
         log.failures.push_back(exported.message());
         if (s.recording != nullptr) s.recording->enter_failed();
     }
-    draw_frame(s);
 }
 
 // The last block of this run leaves the file; the frame stays where it is.
@@ -104,33 +89,28 @@ void undo_block(Session& s) {
         return;
     }
     const std::string number = std::to_string(standing.back().number);
-    // The export's text is made again from the screen: the frame is off it meanwhile.
-    erase_frame(s);
     const Outcome undone = s.output->undo_last(s.screen);
-    if (undone.ok()) {
-        log.run_repeats -= log.blocks.back();
-        log.blocks.pop_back();
-        // The run's tiles are a set of hashes, which takes none back: it is
-        // made again from the blocks that stay.
-        log.tiles.clear();
-        if (s.display.shows_selection()) {
-            TileFeed feed(log.tiles, record(s).tiles_written);
-            for (const RunBlock& kept : record(s).run_blocks) {
-                const TileBlock block = s.output->block_of(kept);
-                if (block.empty_tile_first) feed.add(TileRows{});
-                for_each_tile(s.screen, block, [&](const TileRows& rows) {
-                    feed.add(rows);
-                    return true;
-                });
-            }
-            feed.finish();
-        }
-    }
-    draw_frame(s);
     if (undone.failed()) {
         log.notice = "cannot undo block " + number + ": " + undone.message();
         log.undo_failures.push_back(log.notice);
         return;
+    }
+    log.run_repeats -= log.blocks.back();
+    log.blocks.pop_back();
+    // The run's tiles are a set of hashes, which takes none back: it is made
+    // again from the blocks that stay.
+    log.tiles.clear();
+    if (s.display.shows_selection()) {
+        TileFeed feed(log.tiles, record(s).tiles_written);
+        for (const RunBlock& kept : record(s).run_blocks) {
+            const TileBlock block = s.output->block_of(kept);
+            if (block.empty_tile_first) feed.add(TileRows{});
+            for_each_tile(s.screen, block, [&](const TileRows& rows) {
+                feed.add(rows);
+                return true;
+            });
+        }
+        feed.finish();
     }
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
@@ -143,29 +123,27 @@ bool carry_out(Session& s, Command command) {
     const SizeLimits& limits = s.size_limits;
     switch (command) {
         case Command::kExport: export_block(s); return true;
-        case Command::kLeave: erase_frame(s); return false;
-        case Command::kNextColour: f.colour = (f.colour + 1) % 16; repaint(s); return true;
-        case Command::kPreviousColour: f.colour = (f.colour + 15) % 16; repaint(s); return true;
+        case Command::kLeave: return false;
+        case Command::kNextColour: f.colour = (f.colour + 1) % 16; return true;
+        case Command::kPreviousColour: f.colour = (f.colour + 15) % 16; return true;
         case Command::kUp:
-            if (f.y > 7) move_to(s, f.x, static_cast<uint16_t>(f.y - 8));
+            if (f.y > 7) f.y = static_cast<uint16_t>(f.y - 8);
             return true;
         case Command::kLeft:
-            if (f.x > 7) move_to(s, static_cast<uint16_t>(f.x - 8), f.y);
+            if (f.x > 7) f.x = static_cast<uint16_t>(f.x - 8);
             return true;
         // The right and down moves stop before the picture's last tile; for
         // pictures of 8 pixels or more this is x < biWidth - 8 in 32 bits.
         case Command::kRight:
-            if (uint32_t{f.x} + 8 < s.info_header.biWidth) move_to(s, static_cast<uint16_t>(f.x + 8), f.y);
+            if (uint32_t{f.x} + 8 < s.info_header.biWidth) f.x = static_cast<uint16_t>(f.x + 8);
             return true;
         case Command::kDown:
-            if (uint32_t{f.y} + 8 < picture_height_magnitude(s.info_header)) {
-                move_to(s, f.x, static_cast<uint16_t>(f.y + 8));
-            }
+            if (uint32_t{f.y} + 8 < picture_height_magnitude(s.info_header)) f.y = static_cast<uint16_t>(f.y + 8);
             return true;
-        case Command::kHigher: set_frame_geometry(s, f.width, grow(f.height, limits.height_limit), f.x, f.y); return true;
-        case Command::kLower: set_frame_geometry(s, f.width, shrink(f.height, limits.height_limit), f.x, f.y); return true;
-        case Command::kWider: set_frame_geometry(s, grow(f.width, limits.width_limit), f.height, f.x, f.y); return true;
-        case Command::kNarrower: set_frame_geometry(s, shrink(f.width, limits.width_limit), f.height, f.x, f.y); return true;
+        case Command::kHigher: f.height = grow(f.height, limits.height_limit); return true;
+        case Command::kLower: f.height = shrink(f.height, limits.height_limit); return true;
+        case Command::kWider: f.width = grow(f.width, limits.width_limit); return true;
+        case Command::kNarrower: f.width = shrink(f.width, limits.width_limit); return true;
         default: return true;  // the displays' own keys and what is no key do nothing here
     }
 }
@@ -186,6 +164,7 @@ SelectionView selection_view(Session& s) {
     view.width = f.width;
     view.height = f.height;
     view.colour = f.colour;
+    view.dots = {f.x, f.y, f.width, f.height, f.colour};
     view.width_limit = reachable_limit(s.size_limits.width_limit);
     view.height_limit = reachable_limit(s.size_limits.height_limit);
     view.picture_width = s.info_header.biWidth;
@@ -212,10 +191,7 @@ SelectionView selection_view(Session& s) {
     const bool same_frame = cached.frame.x == f.x && cached.frame.y == f.y && cached.frame.width == f.width &&
                             cached.frame.height == f.height;
     if (!cached.valid || !same_frame || cached.blocks != log.blocks.size()) {
-        // The frame's own pixels, without its outline.
-        erase_frame(s);
         cached.repeats = count_repeats(s, frame_block(s), false);
-        draw_frame(s);
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
     view.frame_repeats = cached.repeats;
@@ -235,7 +211,7 @@ bool handle_key(Session& s, int code) {
 KeyLoopEnd run_key_loop(Session& s) {
     s.display.begin_selection();
     if (KeySource* own = s.display.key_source()) s.keyboard.use_source(own);
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     // read_key blocks until a key comes: the loop never spins.
     const bool shown = s.display.shows_selection();
     do {

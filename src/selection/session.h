@@ -67,8 +67,7 @@ struct Session {
     KeyRecording* recording = nullptr;   // VELTRIN_RECORD's, when set
 
     SizeLimits size_limits{};
-    SelectionFrame selection_frame{};
-    FrameSaveArea frame_save_area;
+    SelectionFrame selection_frame = kStartFrame;  // drawn by the displays over the picture, never into it
 
     uint16_t used_colours = 0xFFFF;      // the palette entries the picture's pixels use
     uint32_t vram_budget = kSgdkUserTiles;
