@@ -13,7 +13,6 @@
 #include "plane_copy.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
 #include "support/bmp_builder.h"
 
 using namespace veltrin;
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     plot_picture(run.screen, bytes, file, s.info_header);
     const PlaneCopy loaded = PlaneCopy::take(run.screen);
 
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     std::size_t written = 0;
     for (std::size_t i = 1; i < size; ++i) {
         const uint16_t block_before = run.output->record().next_block();
@@ -81,13 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             FUZZ_CHECK(b.width_tiles == s.selection_frame.width / 8u && b.height_tiles == s.selection_frame.height / 8u);
             written = text.size();
         }
-        if (!more) {
-            FUZZ_CHECK(loaded.matches(run.screen));  // Esc has taken the frame away
-            break;
-        }
-        erase_frame(s);
-        FUZZ_CHECK(loaded.matches(run.screen));
-        draw_frame(s);
+        FUZZ_CHECK(loaded.matches(run.screen));  // the frame is drawn over the picture, never into it
+        if (!more) break;
     }
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "picture/picture_loader.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
 
 using namespace veltrin;
 
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     set_video_mode(run.screen, kGraphicsMode);
     s.size_limits = compute_size_limits(s.info_header, s.run_options.sprite_mode);
     plot_picture(run.screen, bytes, file, s.info_header);
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     for (char key : s.run_options.sprite_mode ? kSpriteKeys : kMapKeys) {
         if (!handle_key(s, static_cast<uint8_t>(key))) break;
         check_frame(s);

@@ -7,24 +7,11 @@
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "output/tile_export.h"
-#include "selection/selection_frame.h"
 #include "sys/signal_hold.h"
 
 namespace veltrin {
 
 namespace {
-
-void move_to(Session& s, uint16_t x, uint16_t y) {
-    erase_frame(s);
-    s.selection_frame.x = x;
-    s.selection_frame.y = y;
-    draw_frame(s);
-}
-
-void repaint(Session& s) {
-    const SelectionFrame& f = s.selection_frame;
-    set_frame_geometry(s, f.width, f.height, f.x, f.y);
-}
 
 // "r" and "f": one tile more, and back to one tile after the limit.
 uint16_t grow(uint16_t side, uint16_t limit) {
@@ -52,44 +39,27 @@ TileBlock frame_block(const Session& s) {
     return {f.x, f.y, f.width, f.height, 0, s.run_options.sprite_mode, false, s.base_name.name, s.syntax};
 }
 
-// The closer of two matches: as it is before any flip, then h, v, hv.
-TileMatch closer(TileMatch a, TileMatch b) {
-    if (a == TileMatch::kNew) return b;
-    if (b == TileMatch::kNew) return a;
-    return std::min(a, b);
-}
-
-// How the block's tiles repeat the run's earlier ones and each other, for
-// the first of them up to the repeat figures' bound; with `keep` they join
-// the run's tiles. A run without a display shows no repeat figures, so its
-// exports count none (their undo then takes none back).
-RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep, uint32_t& counted) {
+// How the block's tiles repeat the run's earlier ones and each other; with
+// `keep` they join the run's tiles. A run without a display shows no repeat
+// figures, so its exports count none.
+RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep) {
     ExportLog& log = s.exports;
-    RepeatCount count;
-    counted = 0;
-    if (!s.display.shows_selection()) return count;
-    TileCatalog frame;
-    const auto look = [&](const TileRows& rows) {
-        if (log.counted_tiles + counted >= kRepeatTiles) return false;
-        ++counted;
-        if (keep) {
-            count.add(log.tiles.add(rows));  // the block's earlier tiles are the run's by now
-        } else {
-            count.add(closer(log.tiles.match(rows), frame.add(rows)));
-        }
+    if (!s.display.shows_selection()) return {};
+    TileSet frame;
+    // With `keep` the block's earlier tiles are the run's by now.
+    const auto tiles = std::size_t(block_tiles(block));
+    TileFeed feed = keep ? TileFeed(log.tiles, tiles) : TileFeed(frame, tiles, &log.tiles);
+    if (block.empty_tile_first) feed.add(TileRows{});
+    for_each_tile(s.screen, block, [&](const TileRows& rows) {
+        feed.add(rows);
         return true;
-    };
-    if (block.empty_tile_first) look(TileRows{});
-    for_each_tile(s.screen, block, look);
-    if (keep) {
-        log.counted_tiles += counted;
-        log.run_repeats += count;
-    }
+    });
+    const RepeatCount count = feed.finish();
+    if (keep) log.run_repeats += count;
     return count;
 }
 
 void export_block(Session& s) {
-    erase_frame(s);
     ExportLog& log = s.exports;
     const SelectionFrame& f = s.selection_frame;
     const std::size_t standing = record(s).run_blocks.size();
@@ -97,9 +67,7 @@ void export_block(Session& s) {
                                                  : Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
     // A block in the file counts its tiles, even when what followed its write failed.
     if (record(s).run_blocks.size() > standing) {
-        BlockRepeats repeats;
-        repeats.repeats = count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true, repeats.counted);
-        log.blocks.push_back(repeats);
+        log.blocks.push_back(count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true));
     }
     if (exported.ok()) {
         const uint16_t number = record(s).run_blocks.back().number;
@@ -110,7 +78,6 @@ void export_block(Session& s) {
         log.failures.push_back(exported.message());
         if (s.recording != nullptr) s.recording->enter_failed();
     }
-    draw_frame(s);
 }
 
 // The last block of this run leaves the file; the frame stays where it is.
@@ -122,32 +89,29 @@ void undo_block(Session& s) {
         return;
     }
     const std::string number = std::to_string(standing.back().number);
-    const TileBlock block = s.output->block_of(standing.back());
-    // The export's text is made again from the screen: the frame is off it meanwhile.
-    erase_frame(s);
     const Outcome undone = s.output->undo_last(s.screen);
-    draw_frame(s);
     if (undone.failed()) {
         log.notice = "cannot undo block " + number + ": " + undone.message();
         log.undo_failures.push_back(log.notice);
         return;
     }
-    const BlockRepeats taken = log.blocks.back();
+    log.run_repeats -= log.blocks.back();
     log.blocks.pop_back();
-    // Its tiles leave the run's, as far as they were counted.
-    uint32_t left = taken.counted;
-    if (block.empty_tile_first && left > 0) {
-        log.tiles.remove(TileRows{});
-        --left;
+    // The run's tiles are a set of hashes, which takes none back: it is made
+    // again from the blocks that stay.
+    log.tiles.clear();
+    if (s.display.shows_selection()) {
+        TileFeed feed(log.tiles, record(s).tiles_written);
+        for (const RunBlock& kept : record(s).run_blocks) {
+            const TileBlock block = s.output->block_of(kept);
+            if (block.empty_tile_first) feed.add(TileRows{});
+            for_each_tile(s.screen, block, [&](const TileRows& rows) {
+                feed.add(rows);
+                return true;
+            });
+        }
+        feed.finish();
     }
-    for_each_tile(s.screen, block, [&](const TileRows& rows) {
-        if (left == 0) return false;
-        --left;
-        log.tiles.remove(rows);
-        return true;
-    });
-    log.counted_tiles -= taken.counted;
-    log.run_repeats -= taken.repeats;
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
     if (s.recording != nullptr) s.recording->block_undone();
@@ -159,29 +123,27 @@ bool carry_out(Session& s, Command command) {
     const SizeLimits& limits = s.size_limits;
     switch (command) {
         case Command::kExport: export_block(s); return true;
-        case Command::kLeave: erase_frame(s); return false;
-        case Command::kNextColour: f.colour = (f.colour + 1) % 16; repaint(s); return true;
-        case Command::kPreviousColour: f.colour = (f.colour + 15) % 16; repaint(s); return true;
+        case Command::kLeave: return false;
+        case Command::kNextColour: f.colour = (f.colour + 1) % 16; return true;
+        case Command::kPreviousColour: f.colour = (f.colour + 15) % 16; return true;
         case Command::kUp:
-            if (f.y > 7) move_to(s, f.x, static_cast<uint16_t>(f.y - 8));
+            if (f.y > 7) f.y = static_cast<uint16_t>(f.y - 8);
             return true;
         case Command::kLeft:
-            if (f.x > 7) move_to(s, static_cast<uint16_t>(f.x - 8), f.y);
+            if (f.x > 7) f.x = static_cast<uint16_t>(f.x - 8);
             return true;
         // The right and down moves stop before the picture's last tile; for
         // pictures of 8 pixels or more this is x < biWidth - 8 in 32 bits.
         case Command::kRight:
-            if (uint32_t{f.x} + 8 < s.info_header.biWidth) move_to(s, static_cast<uint16_t>(f.x + 8), f.y);
+            if (uint32_t{f.x} + 8 < s.info_header.biWidth) f.x = static_cast<uint16_t>(f.x + 8);
             return true;
         case Command::kDown:
-            if (uint32_t{f.y} + 8 < picture_height_magnitude(s.info_header)) {
-                move_to(s, f.x, static_cast<uint16_t>(f.y + 8));
-            }
+            if (uint32_t{f.y} + 8 < picture_height_magnitude(s.info_header)) f.y = static_cast<uint16_t>(f.y + 8);
             return true;
-        case Command::kHigher: set_frame_geometry(s, f.width, grow(f.height, limits.height_limit), f.x, f.y); return true;
-        case Command::kLower: set_frame_geometry(s, f.width, shrink(f.height, limits.height_limit), f.x, f.y); return true;
-        case Command::kWider: set_frame_geometry(s, grow(f.width, limits.width_limit), f.height, f.x, f.y); return true;
-        case Command::kNarrower: set_frame_geometry(s, shrink(f.width, limits.width_limit), f.height, f.x, f.y); return true;
+        case Command::kHigher: f.height = grow(f.height, limits.height_limit); return true;
+        case Command::kLower: f.height = shrink(f.height, limits.height_limit); return true;
+        case Command::kWider: f.width = grow(f.width, limits.width_limit); return true;
+        case Command::kNarrower: f.width = shrink(f.width, limits.width_limit); return true;
         default: return true;  // the displays' own keys and what is no key do nothing here
     }
 }
@@ -202,6 +164,7 @@ SelectionView selection_view(Session& s) {
     view.width = f.width;
     view.height = f.height;
     view.colour = f.colour;
+    view.dots = {f.x, f.y, f.width, f.height, f.colour};
     view.width_limit = reachable_limit(s.size_limits.width_limit);
     view.height_limit = reachable_limit(s.size_limits.height_limit);
     view.picture_width = s.info_header.biWidth;
@@ -228,11 +191,7 @@ SelectionView selection_view(Session& s) {
     const bool same_frame = cached.frame.x == f.x && cached.frame.y == f.y && cached.frame.width == f.width &&
                             cached.frame.height == f.height;
     if (!cached.valid || !same_frame || cached.blocks != log.blocks.size()) {
-        uint32_t counted = 0;
-        // The frame's own pixels, without its outline.
-        erase_frame(s);
-        cached.repeats = count_repeats(s, frame_block(s), false, counted);
-        draw_frame(s);
+        cached.repeats = count_repeats(s, frame_block(s), false);
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
     view.frame_repeats = cached.repeats;
@@ -252,7 +211,7 @@ bool handle_key(Session& s, int code) {
 KeyLoopEnd run_key_loop(Session& s) {
     s.display.begin_selection();
     if (KeySource* own = s.display.key_source()) s.keyboard.use_source(own);
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     // read_key blocks until a key comes: the loop never spins.
     const bool shown = s.display.shows_selection();
     do {

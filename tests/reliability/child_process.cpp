@@ -17,7 +17,11 @@
 
 #include "support/bmp_builder.h"
 
-Child::Child(const RunRequest& request) : deadline_(request.deadline_seconds) {
+Child::Child(const RunRequest& asked) : deadline_(asked.deadline_seconds) {
+    // The notes on the picture are the driver's tests' to look at; these
+    // runs are held to the lines their endings give.
+    RunRequest request = asked;
+    request.env.insert(request.env.begin(), "VELTRIN_NOTES=0");
     static int counter = 0;
     const std::string capture = make_temp_dir() + "/";
     out_path_ = capture + "stdout" + std::to_string(counter);

@@ -161,7 +161,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         ASSERT_TRUE(wait_for_descendants(10));
         const ParsedOutput left = parse_output(read_output(dir + "/P.s"), "P");
 
-        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(parse_output(read_output(dir + "/P.s"), "P").ok);
         // P.s~ is absent only when no whole block was left: P.s held the new palette alone.
@@ -211,7 +211,7 @@ TEST(SharedOutput, AKilledRunsHelperStopsAndTheNextRunGoesOn) {
     ASSERT_GE(wait_file_past(dir + "/P.s", 1 << 20, 30), 0) << child.describe();
     child.signal(SIGKILL);
     EXPECT_EQ(child.wait(30), 128 + SIGKILL);
-    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_TRUE(wait_for_descendants(2)) << "the helper went on writing after its run was killed";
     const ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");

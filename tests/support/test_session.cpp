@@ -6,7 +6,6 @@
 #include "output/asm_source.h"
 #include "picture/picture_loader.h"
 #include "selection/key_loop.h"
-#include "selection/selection_frame.h"
 
 using namespace veltrin;
 
@@ -19,7 +18,7 @@ void TestSession::start(uint32_t width, uint32_t height, bool sprite) {
     session.exports = {};
     set_video_mode(screen, kGraphicsMode);
     session.size_limits = compute_size_limits(session.info_header, sprite);
-    reset_frame(session);
+    session.selection_frame = kStartFrame;
 }
 
 void TestSession::open_output(const std::string& path, bool append) {

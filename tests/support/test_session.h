@@ -20,7 +20,7 @@ struct TestSession {
     std::optional<veltrin::OutputFile> output;
 
     // A picture of width x height (the height's 32 bits as biHeight holds
-    // them) in graphics mode, with the limits of the mode; the frame drawn.
+    // them) in graphics mode, with the limits of the mode; the frame at the start.
     void start(uint32_t width, uint32_t height, bool sprite = false);
     // Claims `path` as the output and begins it with a black palette
     // (appending with `append`); fails the test when that is refused.
