@@ -56,6 +56,14 @@ extern SdlApi sdl;
 // Opens SDL2 once and fills `sdl`; a failure says why.
 [[nodiscard]] Outcome load_sdl();
 
+// Before SDL starts its video: under X11, an X error that is SDL's own
+// wake-up message reaching a window already destroyed (BadWindow on
+// SendEvent) is let pass, every other goes on to Xlib's handler. SDL sends
+// that message on a second connection to the server, so a busy server may
+// take it after the window's destruction, and Xlib's handler would end the
+// run with status 1 as SDL closes. Nothing on Windows.
+void pass_late_wakeups();
+
 // A monospaced font of Debian's fonts-dejavu-core, or the font file named by
 // VELTRIN_FONT; nullptr when there is none or SDL2_ttf is missing (in the
 // build or on the machine): the text is then in the title alone.

@@ -167,6 +167,7 @@ Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model) {
     const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
     sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
 #endif
+    pass_late_wakeups();
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());
     }
