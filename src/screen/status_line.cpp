@@ -281,30 +281,4 @@ std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_
     return lines;
 }
 
-bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from) {
-    const ScreenKeys before = keys;
-    std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
-    for (std::size_t i = from; i < codes.size(); ++i) {
-        const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
-        const std::size_t length = extended ? 2 : 1;
-        // These keys work alike in both displays.
-        const Command command = display_command(codes[i + length - 1], extended, KeysFor::kTerminal);
-        if (keys.key_table) {
-            keys.key_table = false;  // the closing key does nothing else
-        } else if (command == Command::kKeyTable) {
-            keys.key_table = true;
-            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        } else if (command == Command::kGenesisColours) {
-            keys.genesis_colours = !keys.genesis_colours;
-        } else if (command == Command::kTransparency) {
-            keys.checkerboard = !keys.checkerboard;
-        } else {
-            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        }
-        i += length - 1;
-    }
-    codes = std::move(kept);
-    return !(keys == before);
-}
-
 }  // namespace veltrin
