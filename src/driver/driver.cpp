@@ -19,6 +19,7 @@
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
+#include "picture/png_picture.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -43,7 +44,8 @@ constexpr const char* kHelp =
     "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
     "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
-    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
+    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel or\n"
+    "an indexed PNG whose pixels use entries 0 to 15 (1, 2, 4 or 8 bits, not interlaced);\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
     "\n"
     "Keys on the picture:\n";
@@ -259,8 +261,13 @@ std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed&
 // The information screen and the verdict, on a screen of their own.
 void show_picture(const std::string& name, const PictureRead& picture) {
     clear_text_screen();
-    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
-    console_write(verdict_text(picture.status));
+    if (picture.png) {
+        console_write(png_information_screen(name, *picture.png, console_is_utf8()));
+        console_write(png_verdict_text(picture.status, *picture.png));
+    } else {
+        console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+        console_write(verdict_text(picture.status));
+    }
 }
 
 // The prompt, its notes, and the key that answers it: an extended key leaves

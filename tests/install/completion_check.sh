@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion, called as bash calls it: the switches after "-", and
-# for the picture only folders and .bmp / .BMP files, both on its own and
+# for the picture only folders and .bmp / .png files (either case), both on its own and
 # with bash-completion's helpers loaded.
 #   completion_check.sh COMPLETION_FILE
 set -uo pipefail
@@ -42,15 +42,16 @@ fi
 
 # The words of a line | what it must offer, ';' between the entries.
 cases=(
-  "veltrin ''|TITLE.BMP;art;logo.bmp;old.bmp;sprites.bmp.d;two words.bmp"
-  "veltrin -s ''|TITLE.BMP;art;logo.bmp;old.bmp;sprites.bmp.d;two words.bmp"
+  "veltrin ''|TITLE.BMP;art;logo.bmp;old.bmp;photo.png;sprites.bmp.d;two words.bmp"
+  "veltrin -s ''|TITLE.BMP;art;logo.bmp;old.bmp;photo.png;sprites.bmp.d;two words.bmp"
   "veltrin l|logo.bmp"
   "veltrin o|old.bmp"
-  "veltrin art/|art/inner.bmp"
+  "veltrin art/|art/inner.bmp;art/inner.png"
   "veltrin -|-f;-s"
   "veltrin -f -|-f;-s"
   "veltrin -s|-s"
-  "veltrin p|"
+  "veltrin p|photo.png"
+  "veltrin n|"
   "veltrin logo.bmp ''|"
 )
 for i in "${!preludes[@]}"; do

@@ -120,7 +120,10 @@ compare_case() {
 if wants scripted; then
   started=$SECONDS
   convertible=("$repo/examples/logo.bmp" "$repo"/tests/picture/fixtures/{gimp-5-colours,imagemagick-bmp3,imagemagick-v5,netpbm,top-down-v4}.bmp)
-  refused=("$repo"/tests/picture/fixtures/refused* "$repo/tests/picture/fixtures/source.ppm")
+  # PNGs of 1, 2, 4 and 8 bits (libspng, linked in), one with a noted tRNS.
+  convertible+=("$repo"/tests/picture/fixtures/png/{pillow-1bit,netpbm-4c,imagemagick-16c,pillow-8bit-trns}.png)
+  refused=("$repo"/tests/picture/fixtures/refused* "$repo"/tests/picture/fixtures/png/refused-*.png
+    "$repo/tests/picture/fixtures/source.ppm")
   # Every switch set; keys with line ends, Ctrl+Z and NUL (the bytes a text
   # mode would change), extended keys, more than one export, and input that
   # ends without Esc.
