@@ -19,6 +19,10 @@ void console_flush();
 // the driver must name the reason at the end of the run.
 [[nodiscard]] Outcome console_outcome();
 
+// What every line the program says on standard error starts with: the
+// driver's printer puts it there, and the status line's widest form too.
+inline constexpr const char* kLinePrefix = "veltrin: ";
+
 // True when the character locale uses UTF-8. Reads the locale the program
 // set at its start (main takes LC_CTYPE from the environment); sets none.
 bool console_is_utf8();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console.h"
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "genesis/sprites.h"
@@ -97,7 +98,7 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     if (!v.failure.empty()) {
         // The widest form is the line standard error gives at the end.
         const std::string& reason = v.failure;
-        items.notes.push_back({{"veltrin: " + reason, reason, reason, reason}, true});
+        items.notes.push_back({{kLinePrefix + reason, reason, reason, reason}, true});
     } else if (v.exported) {
         const std::string block = n(v.last_block), size = n(v.last_width_tiles) + x + n(v.last_height_tiles);
         items.notes.push_back({"wrote block " + block + ": " + size + " tiles", "wrote block " + block + ": " + size,

@@ -1,5 +1,4 @@
-// The selection frame: where its dots lie, drawn by the displays over the
-// picture, and that the keys never write into the picture.
+// The selection frame's dots, which the displays draw over the picture.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,10 +6,7 @@
 
 #include "screen/display.h"
 #include "screen/video.h"
-#include "selection/key_loop.h"
 #include "selection/selection_state.h"
-#include "support/run_binary.h"
-#include "support/test_session.h"
 
 using namespace veltrin;
 
@@ -66,22 +62,6 @@ TEST(FrameDots, NearTheEndOfThePlaneTheSixteenBitEndsWrap) {
     EXPECT_FALSE(frame_dot(65522, 0, wide));
     EXPECT_TRUE(frame_dot(65520, 2, wide));
     EXPECT_TRUE(frame_dot(15, 2, wide));
-}
-
-// Every key leaves the picture on the screen model as it was: the frame is
-// drawn over it by the displays, never into it.
-TEST(FrameDots, TheKeysNeverWriteIntoThePicture) {
-    TestSession t;
-    t.session.base_name = {make_temp_dir() + "/", "PIC"};
-    t.start(64, 48);
-    for (uint16_t y = 0; y < 48; ++y)
-        for (uint16_t x = 0; x < 64; ++x) write_pixel(t.screen, static_cast<uint16_t>((x * 7 + y * 3) % 15 + 1), x, y);
-    const uint64_t generation = t.screen.generation();
-    t.open_output(t.session.base_name.output_file());
-    t.keys("MrPf+\r-M\rtgKH\x1b");
-    EXPECT_EQ(t.screen.generation(), generation);
-    for (uint16_t y = 0; y < 48; ++y)
-        for (uint16_t x = 0; x < 64; ++x) ASSERT_EQ(read_pixel(t.screen, x, y), (x * 7 + y * 3) % 15 + 1) << x << "," << y;
 }
 
 }  // namespace

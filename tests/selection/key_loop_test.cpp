@@ -289,4 +289,20 @@ TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
     }
 }
 
+// Every key leaves the picture on the screen model as it was: the frame is
+// drawn over it by the displays, never into it.
+TEST(KeyLoop, TheKeysNeverWriteIntoThePicture) {
+    TestSession t;
+    t.session.base_name = {make_temp_dir() + "/", "PIC"};
+    t.start(64, 48);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) write_pixel(t.screen, static_cast<uint16_t>((x * 7 + y * 3) % 15 + 1), x, y);
+    const uint64_t generation = t.screen.generation();
+    t.open_output(t.session.base_name.output_file());
+    t.keys("MrPf+\r-M\rtgKH\x1b");
+    EXPECT_EQ(t.screen.generation(), generation);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) ASSERT_EQ(read_pixel(t.screen, x, y), (x * 7 + y * 3) % 15 + 1) << x << "," << y;
+}
+
 }  // namespace
