@@ -386,8 +386,8 @@ bool read_block_comment(LineReader& line, const std::string& name, CompanionReco
 
 }  // namespace
 
-Outcome read_companion_header(std::string_view text, std::string_view label, CompanionRecord& record) {
-    record = {};
+Expected<CompanionRecord> read_companion_header(std::string_view text, std::string_view label) {
+    CompanionRecord record;
     const std::string name = c_name(label);
     bool have_picture = false, have_switches = false, have_syntax = false, have_size = false;
     std::vector<CompanionRecord::Block> blocks;
@@ -451,7 +451,7 @@ Outcome read_companion_header(std::string_view text, std::string_view label, Com
         block.height_tiles = static_cast<uint16_t>(height->second);
         record.blocks.push_back(block);
     }
-    return {};
+    return record;
 }
 
 void recall_companion(OutputModel& model, const CompanionRecord& record) {

@@ -98,11 +98,11 @@ Outcome cannot_create(const std::string& path, const Outcome& reason) {
 
 // What the NAME.h at `header` records, when it is there and reads as one for `label`.
 std::optional<CompanionRecord> recorded(const std::string& header, std::string_view label) {
-    std::string text;
-    if (read_whole_file(header, text).failed()) return std::nullopt;
-    CompanionRecord record;
-    if (read_companion_header(text, label, record).failed()) return std::nullopt;
-    return record;
+    const Expected<std::string> text = read_whole_file(header);
+    if (text.failed()) return std::nullopt;
+    Expected<CompanionRecord> record = read_companion_header(text.value(), label);
+    if (record.failed()) return std::nullopt;
+    return std::move(record.value());
 }
 
 // Whether a record describes the file as `model` read it from its bytes.
@@ -266,13 +266,11 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         auto refusal = [&](const Outcome& reason) {
             return reason.in_context("cannot append to '" + path_ + "': ", " (VELTRIN_APPEND)");
         };
-        std::string text;
-        if (Outcome read = read_whole_descriptor(fd_.get(), text); read.failed()) return refusal(read);
-        OutputModel model;
-        if (Outcome parsed = parse_output_blocks(text, palette, label, order_of(settings_.switches), model);
-            parsed.failed()) {
-            return refusal(parsed);
-        }
+        const Expected<std::string> text = read_whole_descriptor(fd_.get());
+        if (text.failed()) return refusal(text.outcome());
+        Expected<OutputModel> parsed = parse_output_blocks(text.value(), palette, label, order_of(settings_.switches));
+        if (parsed.failed()) return refusal(parsed.outcome());
+        OutputModel& model = parsed.value();
         if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
@@ -363,11 +361,11 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
     };
     const std::optional<CompanionRecord> record = recorded(header, label);
-    std::string text;
-    OutputModel model;
-    const bool ours = read_whole_descriptor(fd_.get(), text).ok() &&
-                      parse_output_blocks(text, palette, label, TileOrder::kMap, model).ok();
-    if (ours) {
+    const Expected<std::string> text = read_whole_descriptor(fd_.get());
+    Expected<OutputModel> parsed = text.ok() ? parse_output_blocks(text.value(), palette, label, TileOrder::kMap)
+                                             : Expected<OutputModel>(text.outcome());
+    if (parsed.ok()) {
+        OutputModel& model = parsed.value();
         if (record) recall_companion(model, *record);
         model.output_name = path_;
         if (record && describes(*record, model) && facts_at(include).ok()) {
@@ -494,10 +492,12 @@ Outcome OutputFile::write_companions() {
     Expected<FileFacts> now = facts_of(fd_.get());
     if (now.ok() && now->size != model_.bytes()) {
         // Out of step with the file, which should not be: the file is read again.
-        std::string text;
-        OutputModel model;
-        if (read_whole_descriptor(fd_.get(), text).ok() &&
-            parse_output_blocks(text, palette_, model_.label, order_of(settings_.switches), model).ok()) {
+        const Expected<std::string> text = read_whole_descriptor(fd_.get());
+        Expected<OutputModel> parsed =
+            text.ok() ? parse_output_blocks(text.value(), palette_, model_.label, order_of(settings_.switches))
+                      : Expected<OutputModel>(text.outcome());
+        if (parsed.ok()) {
+            OutputModel& model = parsed.value();
             model.picture = model_.picture;
             model.output_name = model_.output_name;
             model.switches = model_.switches;

@@ -222,9 +222,9 @@ Outcome write_file_whole(const std::string& path, std::string_view text, bool du
 }
 
 Outcome copy_contents(int from, int to) {
-    std::string bytes;
-    if (Outcome read = read_whole_descriptor(from, bytes); read.failed()) return read;
-    return write_fully(to, bytes.data(), bytes.size());
+    const Expected<std::string> bytes = read_whole_descriptor(from);
+    if (bytes.failed()) return bytes.outcome();
+    return write_fully(to, bytes->data(), bytes->size());
 }
 
 // Windows has no permission bits or owners to copy; a new file is the user's.
