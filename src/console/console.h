@@ -1,6 +1,7 @@
 // The text console: standard output, the separator line and the screen clear.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,12 @@ std::string separator_line(bool utf8);
 // Clears the terminal and homes the cursor; writes nothing when standard
 // output is not a terminal.
 void clear_text_screen();
+
+// The system's side (console_posix.cpp, console_windows.cpp): whether a
+// console that takes its text otherwise than stdio (Windows') held `text`;
+// and the held text sent: whether that worked, nothing when there is no
+// such console.
+bool console_holds(std::string_view text);
+std::optional<bool> console_send_held();
 
 }  // namespace veltrin

@@ -8,6 +8,7 @@
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "genesis/sprites.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -29,11 +30,6 @@ std::string n(uint32_t value) { return std::to_string(value); }
 Forms same_forms(const std::string& text, bool prose = false) { return {{text, text, text, text}, prose}; }
 
 std::string plural(uint32_t count, const char* one, const char* many) { return n(count) + " " + (count == 1 ? one : many); }
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // How many tile columns (rows) of the frame reach past the picture's width
 // (height): the tiles that hold colour 0 the picture does not have.
@@ -87,7 +83,7 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     items.figures.push_back(same_forms(v.sprite_mode ? "sprite" : "map"));
     const std::string next = n(v.next_block);
     items.figures.push_back({"next block " + next + arrow + v.output_file, "next block " + next + arrow + v.output_file,
-                             "next " + next + arrow + v.output_file, "next " + next + arrow + base_name(v.output_file)});
+                             "next " + next + arrow + v.output_file, "next " + next + arrow + file_name_of(v.output_file)});
 
     const VramOver over = vram_over(v);
     const Forms vram = vram_forms(v, over, utf8);

@@ -36,8 +36,11 @@ struct FileFacts {
 
 // The path with every symbolic link resolved, or the path itself when it cannot be.
 std::string resolved_path(const std::string& path);
-// Everything up to and including the last '/', or empty.
+// Everything up to and including the last '/' (on Windows also '\\', or a
+// drive's "C:"), or empty.
 std::string folder_of(const std::string& path);
+// What follows the folder: the file's own name, by the system's separators.
+inline std::string file_name_of(const std::string& path) { return path.substr(folder_of(path).size()); }
 
 enum class OpenFor {
     kRead,

@@ -1,5 +1,6 @@
 // The process's start and its standard streams (POSIX).
 #include "sys/process.h"
+#include "sys/signal_hold.h"
 
 #include <cerrno>
 #include <clocale>
@@ -10,6 +11,28 @@
 namespace veltrin {
 
 bool is_terminal(int fd) { return ::isatty(fd) != 0; }
+
+bool desktop_always_there() { return false; }
+
+namespace {
+// The holds of this thread, and the signal mask from before the first.
+thread_local int holds = 0;
+thread_local sigset_t before_holds;
+}  // namespace
+
+void begin_signal_hold() {
+    if (holds++ > 0) return;
+    sigset_t hold;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGINT);
+    sigaddset(&hold, SIGTERM);
+    sigaddset(&hold, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hold, &before_holds);
+}
+
+void end_signal_hold() {
+    if (--holds == 0) sigprocmask(SIG_SETMASK, &before_holds, nullptr);
+}
 
 namespace {
 

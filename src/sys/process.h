@@ -14,6 +14,10 @@ inline constexpr int kStandardError = 2;
 // Whether the descriptor is a terminal (on Windows: a console).
 bool is_terminal(int fd);
 
+// Whether the system always has a desktop to show a window on (Windows);
+// elsewhere the environment announces one.
+bool desktop_always_there();
+
 // Readies the process before anything is opened: each of descriptors 0, 1
 // and 2 the caller left closed is held by the null device (else the next
 // file opened would take its place and the information screen would be

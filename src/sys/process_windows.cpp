@@ -52,6 +52,8 @@ void end_signal_hold() {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
+bool desktop_always_there() { return true; }
+
 Outcome set_up_process() {
     // A standard descriptor the process was started without is held by the
     // null device, so that no file the run opens takes its number; all
