@@ -1,6 +1,6 @@
-// Whole reads and writes, written once over each system's calls that move
-// some bytes (fd_io.cpp, fd_io_windows.cpp): the loops across short counts,
-// the checks, the reads to the end.
+// Whole reads and writes, written once over each system's calls (fd_io.cpp,
+// fd_io_windows.cpp, files.cpp, files_windows.cpp): the loops across short
+// counts, the checks, the reads to the end, a file replaced whole.
 #include "sys/fd_io.h"
 
 #include <algorithm>
@@ -102,5 +102,24 @@ Expected<std::string> read_whole_descriptor(int fd) {
 }
 
 std::string temporary_template_beside(const std::string& path) { return folder_of(path) + ".XXXXXX"; }
+
+Outcome write_file_whole(const std::string& path, std::string_view text, bool durable) {
+    // The file a symbolic link names is the one replaced, not the link.
+    const std::string target = resolved_path(path);
+    Expected<TemporaryFile> made = create_temporary_beside(target);
+    if (made.failed()) return made.outcome();
+    TemporaryFile& temporary = made.value();
+    Outcome written = write_fully(temporary.fd.get(), text.data(), text.size());
+    if (written.ok()) written = give_mode_of(temporary.fd.get(), target);
+    if (written.ok() && durable) written = sync_data(temporary.fd.get());
+    if (Outcome closed = temporary.fd.close(); written.ok()) written = std::move(closed);
+    if (written.ok()) written = replace_name(temporary.name, target);
+    if (written.failed()) {
+        (void)remove_name(temporary.name);  // the failure that stopped it is the one to report
+        return written;
+    }
+    if (durable) return sync_folder_of(target);
+    return {};
+}
 
 }  // namespace veltrin

@@ -86,6 +86,16 @@ Expected<UniqueFd> open_own_file(const std::string& path);
 // text and the new name are synced to the disk before it returns.
 [[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable);
 
+// Each system's side of it: a new empty file beside `path` under a fresh
+// name, open for writing; and a new file given the mode of the regular file
+// `like` (or 0666 less the umask; Windows has none to give).
+struct TemporaryFile {
+    UniqueFd fd;
+    std::string name;
+};
+[[nodiscard]] Expected<TemporaryFile> create_temporary_beside(const std::string& path);
+[[nodiscard]] Outcome give_mode_of(int fd, const std::string& like);
+
 // Copies every byte of `from`, from its start (its file position stays), to `to` at its position.
 [[nodiscard]] Outcome copy_contents(int from, int to);
 // Gives `fd` the permission bits of `like` and, where the process may, its owner.
