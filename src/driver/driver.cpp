@@ -239,11 +239,19 @@ bool same_file(const std::string& a, const std::string& b) {
 // will make of the picture, in every run as a compiler's warnings are
 // (VELTRIN_NOTES=0 silences them), the labels, a replay made under other
 // switches.
-std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options) {
+std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options,
+                                      bool seen) {
     std::vector<std::string> notes;
     if (run.settings.notes) {
         notes = picture_notes(picture.info, picture.palette,
-                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
+                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); },
+                              picture.console_notes);
+    }
+    // A run someone watches says, beside the prompt, the keys a first run
+    // needs; the status line points to the rest ("? keys").
+    if (run.settings.notes && seen) {
+        notes.push_back("Enter exports the frame to '" + run.base_name.output_file() +
+                        "', Esc leaves, ? lists the keys");
     }
     if (std::string line = label_notice(run.base_name); !line.empty()) notes.push_back(std::move(line));
     if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
@@ -364,7 +372,7 @@ int run(int argc, char** argv, RunParts& parts) {
 
     show_picture(parts, picture);
     const bool seen = parts.display->shows_selection();
-    const std::vector<std::string> more = prompt_notes(picture, run, options);
+    const std::vector<std::string> more = prompt_notes(picture, run, options, seen);
     notes.insert(notes.end(), more.begin(), more.end());
     Keyboard keyboard;
     if (run.recording) keyboard.observe(&*run.recording);
