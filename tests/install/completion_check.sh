@@ -5,6 +5,7 @@
 #   completion_check.sh COMPLETION_FILE
 set -uo pipefail
 completion=$(realpath "$1") || { echo "FAIL: no file $1"; exit 1; }
+source "$(dirname "$0")/../screen/script_helpers.sh"  # the deadlines' factor (scaled)
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -20,7 +21,7 @@ mkdir art sprites.bmp.d old.bmp && touch logo.bmp TITLE.BMP photo.png notes.txt 
 complete_line() {
   local prelude=$1
   shift
-  timeout 20 bash --norc --noprofile -c "$prelude"'
+  timeout "$(scaled 20)" bash --norc --noprofile -c "$prelude"'
 source "$0" || exit 3
 COMP_WORDS=("${@}")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))

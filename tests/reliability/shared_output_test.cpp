@@ -161,7 +161,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         ASSERT_TRUE(wait_for_descendants(10));
         const ParsedOutput left = parse_output(read_output(dir + "/P.s"), "P");
 
-        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(parse_output(read_output(dir + "/P.s"), "P").ok);
         // P.s~ is absent only when no whole block was left: P.s held the new palette alone.
@@ -211,7 +211,7 @@ TEST(SharedOutput, AKilledRunsHelperStopsAndTheNextRunGoesOn) {
     ASSERT_GE(wait_file_past(dir + "/P.s", 1 << 20, 30), 0) << child.describe();
     child.signal(SIGKILL);
     EXPECT_EQ(child.wait(30), 128 + SIGKILL);
-    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_TRUE(wait_for_descendants(2)) << "the helper went on writing after its run was killed";
     const ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
@@ -233,9 +233,8 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
         for (const char* name : {"/P.s", "/P.h", "/P.inc"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
-        const pid_t helper = writer_of(run.pid(), 10);
-        ASSERT_GT(helper, 0);
-        kill(helper, SIGSTOP);
+        const pid_t helper = stop_writer(run.pid(), 10);
+        ASSERT_GT(helper, 0) << run.describe();
         run.signal(SIGKILL);
         EXPECT_EQ(run.wait(30), 128 + SIGKILL);
         const auto started = std::chrono::steady_clock::now();

@@ -1,16 +1,31 @@
-// The selection frame's dots, which the displays draw over the picture.
+// The selection frame: where its dots lie, drawn by the displays over the
+// picture, and that the keys never write into the picture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "screen/display.h"
 #include "screen/video.h"
+#include "selection/key_loop.h"
 #include "selection/selection_state.h"
+#include "support/test_session.h"
 
 using namespace veltrin;
 
 namespace {
+
+// A fresh folder for the output, made without the POSIX-only support of the
+// tests that start the binary, so this test builds for Windows too.
+std::string scratch_folder() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("veltrin-frame-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    return folder.string();
+}
 
 // The dots of `dots` within the plane rectangle x0..x1 x y0..y1.
 std::set<std::pair<uint32_t, uint32_t>> dots_in(const FrameDots& dots, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -62,6 +77,22 @@ TEST(FrameDots, NearTheEndOfThePlaneTheSixteenBitEndsWrap) {
     EXPECT_FALSE(frame_dot(65522, 0, wide));
     EXPECT_TRUE(frame_dot(65520, 2, wide));
     EXPECT_TRUE(frame_dot(15, 2, wide));
+}
+
+// Every key leaves the picture on the screen model as it was: the frame is
+// drawn over it by the displays, never into it.
+TEST(FrameDots, TheKeysNeverWriteIntoThePicture) {
+    TestSession t;
+    t.session.base_name = {scratch_folder() + "/", "PIC"};
+    t.start(64, 48);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) write_pixel(t.screen, static_cast<uint16_t>((x * 7 + y * 3) % 15 + 1), x, y);
+    const uint64_t generation = t.screen.generation();
+    t.open_output(t.session.base_name.output_file());
+    t.keys("MrPf+\r-M\rtgKH\x1b");
+    EXPECT_EQ(t.screen.generation(), generation);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) ASSERT_EQ(read_pixel(t.screen, x, y), (x * 7 + y * 3) % 15 + 1) << x << "," << y;
 }
 
 }  // namespace
