@@ -303,11 +303,12 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
     const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
     KeptCopy kept;
     if (!unnamed_) {
-        if (Outcome copied = keep_previous_output(path_, fd_.get(), written_palette, scratch_name(path_, identity_), kept);
-            copied.failed()) {
-            return copied.in_context("cannot copy '" + path_ + "' to '" + previous_output_name(path_) + "': ",
-                                     "; '" + path_ + "' is left as it was");
+        Expected<KeptCopy> copied = keep_previous_output(path_, fd_.get(), written_palette, scratch_name(path_, identity_));
+        if (copied.failed()) {
+            return copied.outcome().in_context("cannot copy '" + path_ + "' to '" + previous_output_name(path_) + "': ",
+                                               "; '" + path_ + "' is left as it was");
         }
+        kept = copied.value();
         if (kept.made && settings_.companions) keep_companions(palette, label);
     }
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
@@ -406,9 +407,10 @@ Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
         return room.in_context("cannot write '" + path_ + "': ");
     }
     const TileBlock tiles = block_for(frame);
-    RunBlock block{tiles.number, frame, tiles.empty_tile_first, 0, 0};
     TileBlockSource source(screen, tiles);
-    if (Outcome written = append(source, source.size(), source.head(), block); written.failed()) return written;
+    Expected<RunBlock> written = append(source, source.size(), source.head(), {tiles.number, frame, tiles.empty_tile_first, 0, 0});
+    if (written.failed()) return written.outcome();
+    const RunBlock& block = written.value();
     ++record_.blocks;
     record_.empty_tile_due = false;
     record_.tiles_written += static_cast<uint32_t>(block_tiles(tiles));
@@ -417,7 +419,7 @@ Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
     return {};
 }
 
-Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block) {
+Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block) {
     if (Outcome named = still_named("block " + std::to_string(block.number) + " was not written"); named.failed()) {
         return named;
     }
@@ -444,7 +446,7 @@ Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view 
     }
     const PixelRect& f = block.frame;
     add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f);
-    return {};
+    return block;
 }
 
 Outcome OutputFile::undo_last(const ScreenModel& screen) {

@@ -138,8 +138,8 @@ private:
     void note_companions(const Outcome& written);
     Outcome changed();  // after a change of the file: companions (or later), journal cleared
     // Writes one block, whole or not at all: `source` makes its `size` bytes,
-    // of which `head` are the first; `block.start` and `block.end` are set.
-    Outcome append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block);
+    // of which `head` are the first; hands back `block` with its bytes' start and end.
+    Expected<RunBlock> append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block);
 
     std::string path_;
     OutputSettings settings_;
