@@ -12,10 +12,12 @@
 #include "console/console.h"
 #include "console/key_table.h"
 #include "console/keyboard.h"
+#include "console/terminal_signals.h"
 #include "driver/display_choice.h"
 #include "driver/hardware_notes.h"
 #include "driver/session_settings.h"
 #include "output/asm_source.h"
+#include "output/file_claim.h"
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
@@ -211,7 +213,8 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     run.display = std::move(display.value());
     run.output->write_durably(run.display->shows_selection());
     if (!run.settings.record.empty()) {
-        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record);
+        const std::string folder = folder_of(real_path_of(run.settings.record));
+        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record, run.output->scratch_prefix(folder));
         if (recording.failed()) {
             run.output->withdraw();
             return recording.outcome();
@@ -245,6 +248,7 @@ int run(int argc, char** argv, RunParts& parts) {
         Expected<Claimed> run = claim_run(name, command.options, parts.screen, notes);
         if (run.failed()) return fail(run.outcome());
         claimed = std::move(run.value());
+        if (claimed.recording) claimed.output->attach_recording(&*claimed.recording);
         parts.display = std::move(claimed.display);
         parts.display->set_picture_name(name);
         set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
@@ -295,11 +299,17 @@ int run(int argc, char** argv, RunParts& parts) {
     if (!claimed.settings.replay.empty()) keyboard.queue_codes(replayed_codes(claimed.settings.replay_bytes));
     if (claimed.recording) keyboard.observe(&*claimed.recording);
     keyboard.read_key();  // an extended key leaves its scan code for the key loop
+    // Stopped at the prompt (Ctrl+C, SIGTERM, SIGHUP): nothing is made.
+    if (stop_request() != 0) {
+        output.withdraw();
+        return kExitFailed;
+    }
 
     Session session(parts.screen, *parts.display, keyboard);
     session.run_options = options;
     session.syntax = claimed.settings.syntax;
     session.base_name = base_name;
+    session.picture = name;
     session.info_header = picture.info;
     session.output = &output;
     session.recording = claimed.recording ? &*claimed.recording : nullptr;
@@ -313,7 +323,9 @@ int run(int argc, char** argv, RunParts& parts) {
         load_picture(session.screen, picture, name, options.sprite_mode, parts.display->shows_selection());
     if (loaded.failed()) return fail(loaded.outcome());
     std::vector<std::string> after;
-    if (Outcome begun = output.begin(palette, base_name.name, after); begun.failed()) return fail(begun);
+    const PictureOnScreen shown{&session.screen, static_cast<uint32_t>(picture.info.biWidth),
+                                picture_height_magnitude(picture.info)};
+    if (Outcome begun = output.begin(palette, base_name.name, after, shown); begun.failed()) return fail(begun);
     after.insert(after.end(), loaded->warnings.begin(), loaded->warnings.end());
     session.size_limits = loaded->value.size_limits;
     session.used_colours = loaded->value.used_colours;
@@ -324,6 +336,7 @@ int run(int argc, char** argv, RunParts& parts) {
         claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
                                  {options.sprite_mode, options.empty_first_tile});
     }
+    output.begun();
     run_key_loop(session);
     set_video_mode(session.screen, kTextMode);
 
@@ -331,9 +344,10 @@ int run(int argc, char** argv, RunParts& parts) {
     if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
     if (claimed.recording) {
         claimed.recording->finish();
-        if (claimed.recording->outcome().failed()) after.push_back(claimed.recording->outcome().message());
+        if (claimed.recording->outcome().failed()) failures.push_back(claimed.recording->outcome().message());
     }
-    after.insert(after.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
+    // A failed undo leaves a block the user meant to take out: a failure of the run.
+    failures.insert(failures.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
     print_lines(after);
     const std::string total = !seen ? std::string() : vram_total_line(session.exports.tiles_written, session.vram_budget,
                                               claimed.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
@@ -344,6 +358,7 @@ int run(int argc, char** argv, RunParts& parts) {
         return kExitFailed;
     }
     if (!total.empty()) print_lines({total});
+    if (stop_request() != 0) return kExitFailed;  // the signal ends the process: no closing words
     console_write("All done...\n");
     console_write("You must have <bmp_name>.S containing Tile and Pal.\n");
     console_write("\tHappy Dev!");

@@ -29,8 +29,12 @@ std::optional<OutputSwitches> read_recorded_switches(const std::string& recordin
 class KeyRecording final : public KeyObserver {
 public:
     // Opens the file, creating it when missing, without emptying it: a run
-    // that ends before its key loop leaves it as it was.
-    static Expected<KeyRecording> open(const std::string& path);
+    // that ends before its key loop leaves it as it was. A FIFO is opened
+    // only while a program reads it (else the keys would be lost unsaid).
+    // A rewrite goes through the scratch names `scratch` + ".rec" and
+    // ".switches" beside the file (`scratch` being a hidden name of the
+    // run's, less its suffix, in the recording's folder).
+    static Expected<KeyRecording> open(const std::string& path, const std::string& scratch = {});
 
     KeyRecording(KeyRecording&&) noexcept = default;
     KeyRecording& operator=(KeyRecording&&) noexcept = default;
@@ -52,6 +56,15 @@ public:
 
     // The file holds the recording, no more.
     void finish();
+
+    // For the output's journal: the recording's path as the system resolves
+    // it (empty when it is not a regular file: nothing there can be
+    // mended), how many keys it holds, and where the Enter of the last
+    // standing block is.
+    const std::string& mended_path() const { return mended_path_; }
+    uint64_t keys() const { return recorded_.size(); }
+    const std::string& keys_so_far() const { return recorded_; }
+    uint64_t last_enter() const { return enters_.empty() ? 0 : enters_.back(); }
     // Success, or the line that says the recording stopped short (a write failed).
     const Outcome& outcome() const { return outcome_; }
 
@@ -64,6 +77,8 @@ private:
     void failed(const Outcome& reason);
 
     std::string path_;
+    std::string mended_path_;
+    std::string scratch_;
     UniqueFd fd_;
     bool regular_ = true;  // a pipe or a device takes bytes only at its end, and none back
     bool begun_ = false;

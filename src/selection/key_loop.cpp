@@ -85,8 +85,14 @@ void export_block(Session& s) {
     const SelectionFrame& f = s.selection_frame;
     const TileBlock block = block_of(s, f, number, s.run_options.empty_first_tile);
     Expected<ExportMark> mark = Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
+    const bool to_output = !log.numbers_used_up && s.output != nullptr && s.screen.area_as_read();
     if (log.numbers_used_up) {
         mark = Outcome::failure("cannot write '" + output_name(s) + "': it holds 65536 blocks, the most whose labels differ");
+    } else if (!s.screen.area_as_read()) {
+        // The lease on the picture ran out while the run was stopped (Ctrl+Z)
+        // and another program changed it: what the screen holds is not what was read.
+        mark = Outcome::failure("'" + s.picture + "' was changed by another program while this run was stopped; block " +
+                                std::to_string(number) + " was not written, as the picture is no longer the one read");
     } else if (s.output != nullptr) {
         TileBlockSource source(s.screen, block);
         ExportMark facts;
@@ -106,13 +112,13 @@ void export_block(Session& s) {
         exported.repeats = count_repeats(s, block, true, exported.counted);
         log.blocks.push_back(exported);
         log.tiles_written += static_cast<uint32_t>(block_tiles(block));
-        if (s.recording != nullptr) s.recording->enter_exported();
         s.run_options.empty_first_tile = false;
         ++s.block_number;
     } else {
         log.last = {true, true, 0, 0, 0, mark.outcome().message()};
         log.failures.push_back(mark.outcome().message());
-        if (s.recording != nullptr) s.recording->enter_failed();
+        // The output takes its own Enter back out of the recording, in step with the file.
+        if (s.recording != nullptr && !to_output) s.recording->enter_failed();
     }
     draw_frame(s);
 }
@@ -161,7 +167,6 @@ void undo_block(Session& s) {
     log.tiles_written -= static_cast<uint32_t>(block_tiles(block));
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
-    if (s.recording != nullptr) s.recording->block_undone();
 }
 
 // Carries out a command of the key table; false when the loop should end.

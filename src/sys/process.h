@@ -1,6 +1,8 @@
 // The process's start and its standard streams: what the driver asks of the system.
 #pragma once
 
+#include <string>
+
 namespace veltrin {
 
 inline constexpr int kStandardInput = 0;
@@ -18,5 +20,11 @@ bool is_terminal(int fd);
 // locale's character set is taken for the text. False when a descriptor
 // cannot be held.
 bool set_up_process();
+
+// 16 hexadecimal digits from the system's random source: a name no other
+// run picks, for the files a run keeps beside its output.
+std::string random_token();
+// This process's id.
+int process_id();
 
 }  // namespace veltrin

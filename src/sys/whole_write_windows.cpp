@@ -17,7 +17,7 @@ alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const char* journal, int) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, std::span<const int>) {
     // Ctrl+C, Ctrl+Break and the console's close wait until the block is
     // whole (on POSIX the helper finishes it after the run has gone).
     const SignalHold hold;
@@ -41,7 +41,6 @@ Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const 
         std::memmove(piece_buffer, piece_buffer + out, held);
     }
     if (written.failed()) (void)truncate_file(fd, static_cast<uint64_t>(undo_to));  // the write's failure stands
-    if (journal != nullptr) (void)remove_name(journal);
     return written;
 }
 

@@ -1,6 +1,5 @@
 // Whole conversions through the binary with piped keys: the output file byte
-// for byte, the console and the exit status; and the journal that lets a
-// run cut back a block a kill left torn.
+// for byte, the console and the exit status.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +11,6 @@
 #include <utility>
 
 #include "output/asm_source.h"
-#include "output/block_journal.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
 
@@ -396,10 +394,10 @@ TEST_F(Session, TheCompanionsGoWithTheKeptCopy) {
     EXPECT_EQ(output("P.inc~"), include);
     EXPECT_NE(output("P.h"), header);
 
-    // NAME.h describes an earlier length of NAME.s.
-    const std::string in_step = output("P.h");
+    // Without companions, an append takes away those that would describe an earlier length of NAME.s.
     ASSERT_EQ(run_with({"VELTRIN_COMPANIONS=0", "VELTRIN_APPEND=1"}, {"P.BMP"}, " r\r\033").status, 0);
-    ASSERT_EQ(output("P.h"), in_step);
+    ASSERT_FALSE(std::filesystem::exists(dir + "/P.h"));
+    ASSERT_FALSE(std::filesystem::exists(dir + "/P.inc"));
     ASSERT_EQ(run_with({}, {"P.BMP"}, " \r\033").status, 0);
     const std::string mended = output("P.h~");
     EXPECT_NE(mended.find("Size: " + std::to_string(output("P.s~").size()) + " bytes"), std::string::npos) << mended;

@@ -40,6 +40,16 @@ std::vector<uint8_t> picture(int side, int seed = 0) {
     return build_bmp(spec);
 }
 
+// A picture whose tiles, read in map order and in sprite order, never give
+// the same block: where a block lies tells which order it was made in.
+std::vector<uint8_t> picture_without_repeats(int side) {
+    BmpSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 3 + x / 8 * 5 + y / 8 * 11) % 16); };
+    return build_bmp(spec);
+}
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names in `dir` that begin with a dot: what a run left hidden.
@@ -58,9 +68,10 @@ std::string reference_output(const std::vector<uint8_t>& bmp, const std::string&
                              std::vector<std::string> args = {"P.BMP"}) {
     const std::string dir = make_temp_dir();
     write_file(dir + "/" + args.back(), bmp);
+    const std::string output = dir + "/" + fs::path(args.back()).stem().string() + ".s";
     const RunResult r = run_veltrin({.args = std::move(args), .input = keys, .directory = dir});
     EXPECT_EQ(r.status, 0) << r.err;
-    return read_output(dir + "/" + fs::path(r.status == 0 ? "P.s" : "missing").string());
+    return read_output(output);
 }
 
 // Runs `command` with the shell; true when it ended with status 0.
@@ -280,7 +291,7 @@ const Case kCases[] = {
      }},
     {"R8", "an append's switches are judged by the output, not by a NAME.h that describes another file",
      [](const std::string& dir) {
-         write_file(dir + "/P.BMP", picture(64));
+         write_file(dir + "/P.BMP", picture_without_repeats(64));
          RunResult r = run_veltrin({.args = {"-s", "P.BMP"}, .input = " \033", .directory = dir});
          EXPECT_EQ(r.status, 0) << r.err;
          r = run_veltrin(
@@ -330,7 +341,8 @@ const Case kCases[] = {
          for (int round = 0; round < 20; ++round) {
              fs::remove(point + "/P.s");
              Child run({.args = {"P.BMP"}, .input = " tg\r\r\r\r\r\r", .directory = point});
-             EXPECT_GE(wait_file_past(point + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
+             // Past the first block (65536 tiles of 158 bytes), so the kept copy holds one.
+             EXPECT_GE(wait_file_past(point + "/P.s", 65536L * 158 + 300, 30), 0) << run.describe();
              std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
              const pid_t writer = writer_of(run.pid(), 10);
              if (writer > 0) kill(writer, SIGKILL);
@@ -437,9 +449,12 @@ const Case kCases[] = {
      [](const std::string& dir) {
          if (const std::string why = TerminalChild::unavailable(); !why.empty()) return why;
          write_file(dir + "/P.BMP", picture(64));
-         TerminalChild run({.args = {"P.BMP"}, .input = " ", .directory = dir});
+         TerminalChild run({.args = {"P.BMP"}, .directory = dir});
+         EXPECT_TRUE(run.wait_for("Press any Key", 20)) << run.screen();
+         EXPECT_TRUE(run.send(" "));
+         EXPECT_TRUE(run.wait_for("\033[?1049h", 20)) << run.screen();  // the picture's screen
          EXPECT_TRUE(run.send("r\r"));
-         EXPECT_TRUE(run.wait_for("wrote block 0", 20)) << run.screen();
+         EXPECT_TRUE(run.wait_for("wrote 0", 20)) << run.screen();
          if (!shell("chattr +a '" + dir + "/P.s'")) {
              run.send("\033");
              run.wait(20);

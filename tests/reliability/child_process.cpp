@@ -70,8 +70,10 @@ bool Child::wait_idle(double seconds) {
     if (pid_ <= 0) return false;
     const timespec pause{0, 1'000'000};
     const std::string syscall_path = "/proc/" + std::to_string(pid_) + "/syscall";
-    // "<number> 0x0 ..." while blocked in read(0, ...).
+    // "<number> 0x0 ..." while blocked in read(0, ...), or in the poll
+    // without a deadline that waits for standard input (or a stop) before it.
     const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    const std::string polling = std::to_string(SYS_poll) + " ";
     int asleep = 0;
     for (double waited = 0; waited < seconds; waited += 0.001) {
         int unread = 0;
@@ -82,7 +84,9 @@ bool Child::wait_idle(double seconds) {
         // binary sleeps only in that read.
         const std::string call = read_file(syscall_path);
         if (!call.empty()) {
-            if (drained && call.starts_with(reading)) return true;
+            const bool waits = call.starts_with(reading) ||
+                               (call.starts_with(polling) && call.find(" 0xffffffff ") != std::string::npos);
+            if (drained && waits) return true;
         } else {
             asleep = drained && process_state(pid_) == 'S' ? asleep + 1 : 0;
             if (asleep >= 20) return true;
