@@ -38,7 +38,15 @@ std::string& console_pending() {
 bool output_is_console() {
     static const bool console = [] {
         const bool is = is_terminal(kStandardOutput);
-        if (is) std::atexit(console_flush);  // stdio would flush at exit; so does this
+        if (is) {
+            // stdio would flush at exit; so does this. The pending text is
+            // made first: exit destroys statics and runs atexit handlers in
+            // the reverse order of their making, so the flush runs before
+            // the string it writes is gone (the other way round, a screen's
+            // worth of freed text was written, and the run crashed).
+            console_pending();
+            std::atexit(console_flush);
+        }
         return is;
     }();
     return console;
@@ -75,7 +83,10 @@ void console_flush() {
     if (std::fflush(stdout) != 0) note_failure();
 }
 
-int console_write_error() { return first_write_error; }
+Outcome console_outcome() {
+    if (first_write_error == 0) return {};
+    return Outcome::from_errno(first_write_error).in_context("cannot write to standard output: ");
+}
 
 bool console_is_utf8() {
 #ifdef _WIN32

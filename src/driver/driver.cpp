@@ -185,13 +185,14 @@ CommandLine read_command_line(int argc, char** argv) {
 struct Claimed {
     Settings settings;
     BaseName base_name;  // the picture's, with the output this run writes
-    std::unique_ptr<Display> display;
     std::optional<OutputFile> output;
     std::optional<KeyRecording> recording;
+    std::vector<std::string> notes;  // what the claim found, said at the prompt
 };
 
-Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, ScreenModel& screen,
-                           std::vector<std::string>& notes) {
+// The claim: the session variables, the output, the display (handed to
+// `parts`, which the out-of-memory ending reaches) and the recording.
+Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, RunParts& parts) {
     Claimed run;
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
@@ -202,16 +203,17 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     const OutputNames names{picture, run.base_name.output_file(), run.settings.record};
     const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
                                          {options.sprite_mode, options.empty_first_tile}};
-    Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
+    Expected<Report<OutputFile>> output = OutputFile::claim(names, output_settings);
     if (output.failed()) return output.outcome();
-    run.output.emplace(std::move(output.value()));
-    Expected<std::unique_ptr<Display>> display = choose_display(screen);
+    run.notes = std::move(output->warnings);
+    run.output.emplace(std::move(output->value));
+    Expected<std::unique_ptr<Display>> display = choose_display(parts.screen);
     if (display.failed()) {
         run.output->withdraw();
         return display.outcome();
     }
-    run.display = std::move(display.value());
-    run.output->write_durably(run.display->shows_selection());
+    parts.display = std::move(display.value());
+    run.output->write_durably(parts.display->shows_selection());
     if (!run.settings.record.empty()) {
         const std::string folder = folder_of(real_path_of(run.settings.record));
         Expected<KeyRecording> recording = KeyRecording::open(run.settings.record, run.output->scratch_prefix(folder));
@@ -221,6 +223,8 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
         }
         run.recording.emplace(std::move(recording.value()));
     }
+    parts.display->set_picture_name(picture);
+    set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
     return run;
 }
 
@@ -231,127 +235,84 @@ bool same_file(const std::string& a, const std::string& b) {
     return first.ok() && second.ok() && first->identity == second->identity;
 }
 
-int run(int argc, char** argv, RunParts& parts) {
-    CommandLine command = read_command_line(argc, argv);
-    if (command.ends_with >= 0) return command.ends_with;
-    const std::string& name = command.picture;
-    parts.picture = name;
-
-    Report<PictureRead> header = read_picture_header(name);
-    PictureRead& picture = header.value;
-    // Said after the information screen, which clears the terminal.
-    std::vector<std::string> notes = command.notes;
-    if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
-    notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
-    Claimed claimed;
-    if (picture.status == HeaderStatus::kConvertible) {
-        Expected<Claimed> run = claim_run(name, command.options, parts.screen, notes);
-        if (run.failed()) return fail(run.outcome());
-        claimed = std::move(run.value());
-        if (claimed.recording) claimed.output->attach_recording(&*claimed.recording);
-        parts.display = std::move(claimed.display);
-        parts.display->set_picture_name(name);
-        set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
-    }
-    clear_text_screen();
-    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
-    console_write(verdict_text(picture.status));
-    if (picture.status != HeaderStatus::kConvertible) {
-        print_lines(notes, true);
-        console_flush();
-        return kExitRefused;
-    }
-    OutputFile& output = *claimed.output;
-    const RunOptions options = command.options;
-    console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
-    console_write("\n\tPress any Key...\n");
-    const BaseName& base_name = claimed.base_name;
-    // What the console will make of the picture, for whoever picks blocks by
-    // eye; a scripted run stays as quiet as it was.
-    const bool seen = parts.display->shows_selection();
+// What is said at the prompt besides the claim's notes: what the console
+// will make of the picture (for whoever picks blocks by eye; a scripted run
+// stays as quiet as it was), the labels, a replay made under other switches.
+std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options,
+                                      bool seen) {
+    std::vector<std::string> notes;
     if (seen) {
-        const std::vector<std::string> hardware =
-            picture_notes(picture.info, read_palette(picture.bytes.bytes(), picture.info),
-                          [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
-        notes.insert(notes.end(), hardware.begin(), hardware.end());
+        notes = picture_notes(picture.info, picture.palette,
+                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
     }
-    const std::string label_line = label_notice(base_name);
-    if (!label_line.empty()) notes.push_back(label_line);
-    const std::string clash_line = label_clash_note(base_name);
-    if (!clash_line.empty()) notes.push_back(clash_line);
-    if (!claimed.settings.replay.empty()) {
-        const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
+    if (std::string line = label_notice(run.base_name); !line.empty()) notes.push_back(std::move(line));
+    if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
+    if (!run.settings.replay.empty()) {
+        const std::optional<OutputSwitches> recorded = read_recorded_switches(run.settings.replay);
         const OutputSwitches now{options.sprite_mode, options.empty_first_tile};
         if (recorded && *recorded != now) {
             const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
-            notes.push_back("the recording '" + claimed.settings.replay + "' was made with " + words(*recorded) +
+            notes.push_back("the recording '" + run.settings.replay + "' was made with " + words(*recorded) +
                             ", this run has " + words(now) + ": its keys may make other blocks (VELTRIN_REPLAY)");
         }
     }
+    return notes;
+}
+
+// The information screen and the verdict, on a screen of their own.
+void show_picture(const std::string& name, const PictureRead& picture) {
+    clear_text_screen();
+    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+    console_write(verdict_text(picture.status));
+}
+
+// The prompt, its notes, and the key that answers it: an extended key leaves
+// its scan code for the key loop. Fails when nobody can see the prompt.
+Outcome prompt(const RunOptions& options, const std::vector<std::string>& notes, const Claimed& run,
+               Keyboard& keyboard) {
+    console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
+    console_write("\n\tPress any Key...\n");
     print_lines(notes);
     console_flush();
-    // Nobody can see the prompt: stop before anything is created.
-    if (console_write_error() != 0) {
-        output.withdraw();
-        return kExitFailed;
-    }
-    Keyboard keyboard;
-    if (!claimed.settings.replay.empty()) keyboard.queue_codes(replayed_codes(claimed.settings.replay_bytes));
-    if (claimed.recording) keyboard.observe(&*claimed.recording);
-    keyboard.read_key();  // an extended key leaves its scan code for the key loop
-    // Stopped at the prompt (Ctrl+C, SIGTERM, SIGHUP): nothing is made.
-    if (stop_request() != 0) {
-        output.withdraw();
-        return kExitFailed;
-    }
+    if (Outcome written = console_outcome(); written.failed()) return written;
+    if (!run.settings.replay.empty()) keyboard.queue_codes(replayed_codes(run.settings.replay_bytes));
+    keyboard.read_key();
+    return {};
+}
 
-    Session session(parts.screen, *parts.display, keyboard);
-    session.run_options = options;
-    session.syntax = claimed.settings.syntax;
-    session.base_name = base_name;
-    session.picture = name;
-    session.info_header = picture.info;
-    session.output = &output;
-    session.recording = claimed.recording ? &*claimed.recording : nullptr;
-    session.vram_budget = claimed.settings.vram_tiles != 0 ? claimed.settings.vram_tiles : kSgdkUserTiles;
-    const std::string palette = [&] {
-        std::string text;
-        append_palette_block(text, base_name.name, read_palette(picture.bytes.bytes(), picture.info));
-        return text;
-    }();
+// The picture onto the screen and the output begun: from here the screen
+// model is the only copy of the picture. Hands back what the selection needs
+// and the lines for after the run.
+Expected<Report<LoadedPicture>> load(RunParts& parts, PictureRead& picture, Claimed& run, const RunOptions& options) {
+    const std::array<PaletteEntry, 16> palette = picture.palette;
     Expected<Report<LoadedPicture>> loaded =
-        load_picture(session.screen, picture, name, options.sprite_mode, parts.display->shows_selection());
-    if (loaded.failed()) return fail(loaded.outcome());
-    std::vector<std::string> after;
-    const PictureOnScreen shown{&session.screen, static_cast<uint32_t>(picture.info.biWidth),
+        load_picture(parts.screen, picture, parts.picture, options.sprite_mode, parts.display->shows_selection());
+    if (loaded.failed()) return loaded;
+    const PictureOnScreen shown{&parts.screen, static_cast<uint32_t>(picture.info.biWidth),
                                 picture_height_magnitude(picture.info)};
-    if (Outcome begun = output.begin(palette, base_name.name, after, shown); begun.failed()) return fail(begun);
-    after.insert(after.end(), loaded->warnings.begin(), loaded->warnings.end());
-    session.size_limits = loaded->value.size_limits;
-    session.used_colours = loaded->value.used_colours;
-    session.block_number = output.first_block();
-    if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
+    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name, shown);
+    if (begun.failed()) return begun.outcome();
+    std::vector<std::string>& warnings = loaded->warnings;
+    warnings.insert(warnings.begin(), begun->begin(), begun->end());
+    return loaded;
+}
 
-    if (claimed.recording) {
-        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
-                                 {options.sprite_mode, options.empty_first_tile});
-    }
-    output.begun();
-    run_key_loop(session);
-    set_video_mode(session.screen, kTextMode);
-
-    std::vector<std::string> failures = session.exports.failures;
+// The end: what was put off is done, and the closing lines and the status
+// say how the run went.
+int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after, bool seen) {
+    OutputFile& output = *run.output;
+    std::vector<std::string> failures = loop.failures;
     if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
-    if (claimed.recording) {
-        claimed.recording->finish();
-        if (claimed.recording->outcome().failed()) failures.push_back(claimed.recording->outcome().message());
+    if (run.recording) {
+        if (Outcome closed = run.recording->finish(); closed.failed()) failures.push_back(closed.message());
     }
     // A failed undo leaves a block the user meant to take out: a failure of the run.
-    failures.insert(failures.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
+    failures.insert(failures.end(), loop.undo_failures.begin(), loop.undo_failures.end());
     print_lines(after);
-    const std::string total = !seen ? std::string() : vram_total_line(session.exports.tiles_written, session.vram_budget,
-                                              claimed.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
-                                              session.exports.run_repeats);
+    const uint32_t budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
+    const std::string total = !seen ? std::string() : vram_total_line(output.record().tiles_written, budget,
+                                              run.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
+                                              loop.repeats);
     if (!failures.empty()) {
         print_lines(failures);
         if (!total.empty()) print_lines({total});
@@ -366,11 +327,73 @@ int run(int argc, char** argv, RunParts& parts) {
     return kExitConverted;
 }
 
-// The line for a failed write to standard output (a full disk, a closed
-// pipe), as coreutils give it: the run's text did not reach its reader.
-int report_lost_output() {
-    std::fprintf(stderr, "veltrin: cannot write to standard output: %s\n", std::strerror(console_write_error()));
-    return kExitFailed;
+// The run: the command line, the picture's header, then for a convertible
+// picture claim, show, load, loop, finish.
+int run(int argc, char** argv, RunParts& parts) {
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.ends_with >= 0) return command.ends_with;
+    const std::string& name = command.picture;
+    const RunOptions& options = command.options;
+    parts.picture = name;
+
+    Report<PictureRead> header = read_picture_header(name);
+    PictureRead& picture = header.value;
+    // Said after the information screen, which clears the terminal.
+    std::vector<std::string> notes = command.notes;
+    if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
+    notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
+    if (picture.status != HeaderStatus::kConvertible) {
+        show_picture(name, picture);
+        print_lines(notes, true);
+        console_flush();
+        return kExitRefused;
+    }
+
+    Expected<Claimed> claimed = claim_run(name, options, parts);
+    if (claimed.failed()) return fail(claimed.outcome());
+    Claimed& run = claimed.value();
+    if (run.recording) run.output->attach_recording(&*run.recording);
+    notes.insert(notes.end(), run.notes.begin(), run.notes.end());
+
+    show_picture(name, picture);
+    const bool seen = parts.display->shows_selection();
+    const std::vector<std::string> more = prompt_notes(picture, run, options, seen);
+    notes.insert(notes.end(), more.begin(), more.end());
+    Keyboard keyboard;
+    if (run.recording) keyboard.observe(&*run.recording);
+    // Nobody can see the prompt: stop before anything is created.
+    if (Outcome asked = prompt(options, notes, run, keyboard); asked.failed()) {
+        run.output->withdraw();
+        return kExitFailed;
+    }
+    // Stopped at the prompt (Ctrl+C, SIGTERM, SIGHUP): nothing is made.
+    if (stop_request() != 0) {
+        run.output->withdraw();
+        return kExitFailed;
+    }
+
+    Expected<Report<LoadedPicture>> loaded = load(parts, picture, run, options);
+    if (loaded.failed()) return fail(loaded.outcome());
+
+    Session session(parts.screen, *parts.display, keyboard);
+    session.run_options = options;
+    session.syntax = run.settings.syntax;
+    session.base_name = run.base_name;
+    session.picture = name;
+    session.info_header = picture.info;
+    session.output = &*run.output;
+    session.recording = run.recording ? &*run.recording : nullptr;
+    session.vram_budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
+    session.size_limits = loaded->value.size_limits;
+    session.used_colours = loaded->value.used_colours;
+    if (run.recording) {
+        run.recording->begin(same_file(run.settings.record, run.settings.replay), run.settings.replay_bytes,
+                             {options.sprite_mode, options.empty_first_tile});
+    }
+    run.output->begun();
+    const KeyLoopEnd loop = run_key_loop(session);
+    set_video_mode(session.screen, kTextMode);
+    return finish(run, loop, std::move(loaded->warnings), seen);
 }
 
 }  // namespace
@@ -398,7 +421,9 @@ int run_driver(int argc, char** argv) {
         return kExitFailed;
     }
     console_flush();
-    if (console_write_error() != 0) return report_lost_output();
+    // A failed write to standard output (a full disk, a closed pipe) is said
+    // as coreutils say it: the run's text did not reach its reader.
+    if (Outcome lost = console_outcome(); lost.failed()) return fail(lost);
     return status;
 }
 

@@ -43,6 +43,11 @@ Expected<Settings> read_settings() {
         return Outcome::failure("VELTRIN_COMPANIONS='" + std::string(companions) + "' is neither 1 nor 0");
     }
     settings.companions = companions != "0";
+    const std::string_view notes = environment("VELTRIN_NOTES");
+    if (notes != "" && notes != "0" && notes != "1") {
+        return Outcome::failure("VELTRIN_NOTES='" + std::string(notes) + "' is neither 1 nor 0");
+    }
+    settings.notes = notes != "0";
     settings.record = std::string(environment("VELTRIN_RECORD"));
 
     if (const std::string_view tiles = environment("VELTRIN_VRAM_TILES"); !tiles.empty()) {

@@ -11,6 +11,15 @@
 
 namespace veltrin {
 
+// Every VELTRIN_* setting the program reads: these, VELTRIN_DISPLAY (the
+// display choice) and VELTRIN_FONT (the window's font). The manual page's
+// ENVIRONMENT section is held against this list, and the list against the
+// names the sources read.
+inline constexpr std::string_view kSettingNames[] = {
+    "VELTRIN_DISPLAY", "VELTRIN_RECORD", "VELTRIN_REPLAY", "VELTRIN_APPEND", "VELTRIN_OUTPUT",
+    "VELTRIN_VRAM_TILES", "VELTRIN_SYNTAX", "VELTRIN_COMPANIONS", "VELTRIN_FONT", "VELTRIN_NOTES",
+};
+
 struct Settings {
     bool append = false;         // VELTRIN_APPEND=1
     std::string output;          // VELTRIN_OUTPUT: a file, or a folder for NAME.s; empty: beside the picture
@@ -20,6 +29,7 @@ struct Settings {
     uint32_t vram_tiles = 0;     // VELTRIN_VRAM_TILES; 0: SGDK's default layout
     AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX=gnu: numbers as 0x1F, for GNU as
     bool companions = true;      // VELTRIN_COMPANIONS=0: no NAME.h and NAME.inc
+    bool notes = true;           // VELTRIN_NOTES=0: no notes on what the console makes of the picture and the run
 };
 
 // The codes of a recording as a replay feeds them: all of them, less a

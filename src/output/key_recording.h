@@ -54,8 +54,9 @@ public:
     // The Enter of the last block still standing leaves the recording.
     void block_undone();
 
-    // The file holds the recording, no more.
-    void finish();
+    // The file holds the recording, no more. Success, or the line that says
+    // the recording stopped short (the first write that failed, now or during the run).
+    [[nodiscard]] Outcome finish();
 
     // For the output's journal: the recording's path as the system resolves
     // it (empty when it is not a regular file: nothing there can be
@@ -65,8 +66,6 @@ public:
     uint64_t keys() const { return recorded_.size(); }
     const std::string& keys_so_far() const { return recorded_; }
     uint64_t last_enter() const { return enters_.empty() ? 0 : enters_.back(); }
-    // Success, or the line that says the recording stopped short (a write failed).
-    const Outcome& outcome() const { return outcome_; }
 
 private:
     KeyRecording() = default;
@@ -85,7 +84,7 @@ private:
     std::string recorded_;             // the recipe so far
     std::string in_file_;              // what the file holds
     std::vector<std::size_t> enters_;  // where the Enter of each standing block is in `recorded_`
-    Outcome outcome_;
+    Outcome outcome_;  // the first failed write: later keys are not written
 };
 
 }  // namespace veltrin

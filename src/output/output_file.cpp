@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "output/asm_source.h"
 #include "output/block_order.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
@@ -98,6 +99,13 @@ std::string switch_difference(const OutputSwitches& file, const OutputSwitches& 
     return {};
 }
 
+// Room for one block more: 65536 blocks use up the 16-bit numbers, and a
+// next one would repeat block 0's labels.
+Outcome room_for_block(uint64_t blocks) {
+    if (blocks > 0xFFFF) return Outcome::failure("it holds 65536 blocks, the most whose labels differ");
+    return {};
+}
+
 TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
 
 // The file's tile order as its own blocks tell it: a block too large for a
@@ -147,8 +155,7 @@ bool holds_exactly(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,
-                                       std::vector<std::string>& notes) {
+Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const OutputSettings& settings) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
     std::vector<RunRole> roles = {{names.picture, "the picture", false},
@@ -176,7 +183,8 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
     Expected<std::vector<RoleHold>> held = claim_run_roles(roles);
     if (held.failed()) return held.outcome();
 
-    OutputFile file;
+    Report<OutputFile> claimed{OutputFile(), {}};
+    OutputFile& file = claimed.value;
     file.path_ = path;
     file.settings_ = settings;
     file.picture_ = names.picture;
@@ -215,11 +223,11 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
         file.withdraw();
         return cannot_create(path, appending);
     }
-    if (Outcome taken = file.take_over_folder(notes); taken.failed()) {
+    if (Outcome taken = file.take_over_folder(claimed.warnings); taken.failed()) {
         file.withdraw();
         return taken;
     }
-    return file;
+    return claimed;
 }
 
 Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
@@ -325,8 +333,13 @@ Outcome OutputFile::on_disk_as_left(std::string_view what) {
     return {};
 }
 
-Outcome OutputFile::begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings,
-                          PictureOnScreen picture) {
+Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEntry, 16>& colours, std::string_view label,
+                                                     PictureOnScreen picture) {
+    std::string palette;
+    append_palette_block(palette, label, colours);
+    record_ = {};
+    record_.empty_tile_due = settings_.switches.empty_first_tile;
+    std::vector<std::string> warnings;
     if (!unnamed_) {
         if (Outcome as_left = on_disk_as_left("nothing was written"); as_left.failed()) return as_left;
     }
@@ -344,10 +357,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
             parsed.failed()) {
             return refusal(parsed);
         }
-        // A block more would wrap the 16-bit counter and repeat block 0's labels.
-        if (model.blocks.size() > 0xFFFF) {
-            return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
-        }
+        if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
                                             flavour_name(settings_.syntax) + "; nothing was changed"));
@@ -370,14 +380,14 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         model.output_name = path_;
         model_ = std::move(model);
         length_ = facts->size;
-        first_block_ = static_cast<uint16_t>(model_.blocks.size());
-        holds_empty_tile_ = model_.empty_tile.has_value();
+        record_.blocks = static_cast<uint32_t>(model_.blocks.size());
+        if (model_.empty_tile) record_.empty_tile_due = false;
         // The companions are a view of the file: checked whole, made again where they differ.
         if (settings_.companions) {
             note_companions(companions_in_step(path_, model_));
             companions_stale_ = false;
         }
-        return {};
+        return warnings;
     }
 
     const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
@@ -432,13 +442,13 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         companions_stale_ = false;
     }
     // The journal still notes the start: the recording begins next (begun).
-    return {};
+    return warnings;
 }
 
 void OutputFile::begun() { (void)journal_.note(note_of(JournalChange::kNone)); }
 
-void OutputFile::note_companions(Outcome written) {
-    if (written.failed() && companion_failures_.empty()) companion_failures_.push_back(written.message());
+void OutputFile::note_companions(const Outcome& written) {
+    if (written.failed() && companions_failed_.ok()) companions_failed_ = written;
 }
 
 Outcome OutputFile::companions_in_step(const std::string& output, const OutputModel& model) {
@@ -512,60 +522,94 @@ void OutputFile::drop_stale_companions() {
     }
 }
 
-Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts) {
-    const std::string not_written = "block " + std::to_string(facts.number) + " was not written";
+TileBlock OutputFile::block_for(PixelRect frame) const {
+    return {frame.x, frame.y, frame.width, frame.height, record_.next_block(), settings_.switches.sprite_mode,
+            record_.empty_tile_due, model_.label, settings_.syntax};
+}
+
+TileBlock OutputFile::block_of(const RunBlock& block) const {
+    const PixelRect& f = block.frame;
+    return {f.x, f.y, f.width, f.height, block.number, settings_.switches.sprite_mode, block.with_empty_tile,
+            model_.label, settings_.syntax};
+}
+
+Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
+    if (Outcome room = room_for_block(record_.blocks); room.failed()) {
+        if (recording_ != nullptr) recording_->enter_failed();
+        return room.in_context("cannot write '" + path_ + "': ");
+    }
+    const TileBlock tiles = block_for(frame);
+    RunBlock block{tiles.number, frame, tiles.empty_tile_first, 0, 0};
+    TileBlockSource source(screen, tiles);
+    if (Outcome written = append(source, source.size(), source.head(), block); written.failed()) return written;
+    ++record_.blocks;
+    record_.empty_tile_due = false;
+    record_.tiles_written += static_cast<uint32_t>(block_tiles(tiles));
+    record_.run_blocks.push_back(block);
+    changed();
+    return {};
+}
+
+Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block) {
+    const std::string not_written = "block " + std::to_string(block.number) + " was not written";
     if (Outcome as_left = on_disk_as_left(not_written); as_left.failed()) {
         if (recording_ != nullptr) recording_->enter_failed();
         return as_left;
     }
-    facts.start = length_;
-    facts.end = length_ + size;
+    block.start = length_;
+    block.end = length_ + size;
     // The journal before the block's first byte; without one (a folder that
     // is not writable) the block goes on unguarded against a kill of both.
-    (void)journal_.note(note_of(JournalChange::kAppend, facts.start, facts.end, head));
+    (void)journal_.note(note_of(JournalChange::kAppend, block.start, block.end, head));
     std::vector<int> let_go;
     for (const RoleHold& held : held_) {
         for (const UniqueFd* fd : {&held.name, &held.identity}) {
             if (fd->valid()) let_go.push_back(fd->get());
         }
     }
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), size, let_go);
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, let_go);
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.
-        (void)truncate_file(fd_.get(), facts.start);  // the failure already reported stands
+        (void)truncate_file(fd_.get(), block.start);  // the failure already reported stands
         if (recording_ != nullptr) recording_->enter_failed();
         (void)journal_.note(note_of(JournalChange::kNone));
         return written.in_context("cannot write '" + path_ + "': ");
     }
-    length_ = facts.end;
-    if (facts.with_empty_tile) holds_empty_tile_ = true;
-    add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
-              PixelRect{facts.x, facts.y, facts.width, facts.height});
+    length_ = block.end;
+    const PixelRect& f = block.frame;
+    add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f);
     if (recording_ != nullptr) recording_->enter_exported();
-    changed();
-    return facts;
+    return {};
 }
 
-Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
+Outcome OutputFile::undo_last(const ScreenModel& screen) {
+    if (record_.run_blocks.empty()) return Outcome::failure("no block of this run is left");
+    const RunBlock& block = record_.run_blocks.back();
     if (Outcome as_left = on_disk_as_left(""); as_left.failed()) {
         const bool gone = facts_at(path_).failed();
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
-    const bool same = length_ == mark.end && mark.end - mark.start == text.size() &&
-                      holds_at(fd_.get(), static_cast<off_t>(mark.start), text);
+    const TileBlock tiles = block_of(block);
+    const std::string text = tile_block_text(screen, tiles);
+    const bool same = length_ == block.end && block.end - block.start == text.size() &&
+                      holds_at(fd_.get(), static_cast<off_t>(block.start), text);
     if (!same) return Outcome::failure("'" + path_ + "' was changed since it was written");
     const SignalHold hold;
-    (void)journal_.note(note_of(JournalChange::kUndo, mark.start, mark.end, text));  // unguarded without one
-    Outcome cut = truncate_file(fd_.get(), mark.start);
+    (void)journal_.note(note_of(JournalChange::kUndo, block.start, block.end, text));  // unguarded without one
+    Outcome cut = truncate_file(fd_.get(), block.start);
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) {
         (void)journal_.note(note_of(JournalChange::kNone));
         return cut.in_context("cannot truncate '" + path_ + "': ");
     }
-    length_ = mark.start;
+    length_ = block.start;
     remove_last_block(model_);
-    if (mark.with_empty_tile) holds_empty_tile_ = false;
+    --record_.blocks;
+    // The empty tile went with it, so the next export writes it again.
+    if (block.with_empty_tile) record_.empty_tile_due = true;
+    record_.tiles_written -= static_cast<uint32_t>(block_tiles(tiles));
+    record_.run_blocks.pop_back();
     if (recording_ != nullptr) {
         recording_->block_undone();
         // Rewritten under a new name and renamed over: it is another file now.
@@ -622,8 +666,7 @@ Outcome OutputFile::finish() {
         }
     }
     journal_.remove();
-    if (!companion_failures_.empty()) return Outcome::failure(companion_failures_.front());
-    return {};
+    return companions_failed_;
 }
 
 void OutputFile::withdraw() {

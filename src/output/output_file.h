@@ -7,6 +7,7 @@
 // whole against it), and giving it all up when the run ends early.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "output/file_claim.h"
 #include "output/output_model.h"
 #include "output/run_journal.h"
+#include "output/tile_export.h"
+#include "picture/bmp_headers.h"
 #include "screen/video.h"
 #include "sys/expected.h"
 #include "sys/files.h"
@@ -41,14 +44,24 @@ struct OutputSettings {
     OutputSwitches switches;                  // the run's -s and -f
 };
 
-// One block of this run in the file: its rectangle and number, and the bytes
-// it takes (the empty tile included when it came with it).
-struct ExportMark {
+// A block this run appended: the frame it was made from, its number, and
+// the bytes it takes (the empty tile included when it came with it).
+struct RunBlock {
     uint16_t number = 0;
-    uint16_t x = 0, y = 0, width = 0, height = 0;
-    bool sprite_order = false;
-    uint64_t start = 0, end = 0;
+    PixelRect frame;
     bool with_empty_tile = false;
+    uint64_t start = 0, end = 0;
+};
+
+// What the output holds, as the rest of the run reads it: the one record of
+// the file's blocks. Only the OutputFile changes it.
+struct OutputRecord {
+    uint32_t blocks = 0;            // the file's, an appended file's earlier ones included
+    bool empty_tile_due = false;    // "-f", and the file holds no empty tile yet
+    uint32_t tiles_written = 0;     // this run's, the empty tile included
+    std::vector<RunBlock> run_blocks;  // this run's, oldest first: what undo takes back
+    // The next block's number; after block 65535 it would repeat block 0's labels.
+    uint16_t next_block() const { return static_cast<uint16_t>(blocks); }
 };
 
 // The picture as the run shows it, for an append that must tell its file's
@@ -75,9 +88,8 @@ public:
     // missing output is not created yet: the claim holds an unnamed file and
     // the name, so a run that ends before its picture is shown leaves
     // nothing. An output that is a dangling symbolic link is created where
-    // the link leads, as cp would.
-    static Expected<OutputFile> claim(const OutputNames& names, const OutputSettings& settings,
-                                      std::vector<std::string>& notes);
+    // the link leads, as cp would. The warnings say what was mended.
+    static Expected<Report<OutputFile>> claim(const OutputNames& names, const OutputSettings& settings);
 
     OutputFile(OutputFile&&) noexcept = default;
     OutputFile& operator=(OutputFile&&) noexcept = default;
@@ -96,44 +108,50 @@ public:
     // journal, so a kill between them is mended to both or neither.
     void attach_recording(KeyRecording* recording) { recording_ = recording; }
 
-    // The output begins, after the prompt. `palette` is the palette's text
-    // with "$" numbers; the file gets it in the run's flavour. Appending, the
-    // file must be that palette and whole blocks under `label`: the run goes
-    // on after them. Otherwise a file that holds something else is kept as
-    // NAME.s~ (with companions that describe it as NAME.h~ and NAME.inc~)
-    // and the output becomes `palette`. `warnings` gets the line about a
-    // kept copy, for after the run. Appending is refused, with one line and
-    // nothing changed, when the file is in the other flavour or holds blocks
-    // made under other switches, as the file shows them: "-f" by its empty
-    // tile, "-s" by a companion header that describes the file whole, by a
-    // block too large for a sprite, or by where the blocks are found in the
-    // `picture`. Companions that do not describe the file are made again
-    // from it (or, without companions, removed when they are veltrin's).
-    [[nodiscard]] Outcome begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings,
-                                PictureOnScreen picture = {});
+    // The output begins, after the prompt, with the picture's palette under
+    // `label`, in the run's flavour. Appending, the file must be that palette
+    // and whole blocks under `label`: the run goes on after them. Otherwise
+    // a file that holds something else is kept as NAME.s~ (with companions
+    // that describe it as NAME.h~ and NAME.inc~) and the output becomes the
+    // palette. Hands back the line about a kept copy, for after the run.
+    // Appending is refused, with one line and nothing changed, when the file
+    // is in the other flavour or holds blocks made under other switches, as
+    // the file shows them: "-f" by its empty tile, "-s" by a companion header
+    // that describes the file whole, by a block too large for a sprite, or
+    // by where the blocks are found in the `picture`. Companions that do not
+    // describe the file are made again from it (or, without companions,
+    // removed when they are veltrin's).
+    [[nodiscard]] Expected<std::vector<std::string>> begin(const std::array<PaletteEntry, 16>& palette,
+                                                           std::string_view label, PictureOnScreen picture = {});
     // After begin and the recording's own beginning: the run's output and
     // recording have begun together (a kill before this is mended to both
     // or neither).
     void begun();
-    // After begin: the next block's number, and whether the empty tile is in the file.
-    uint16_t first_block() const { return first_block_; }
-    bool holds_empty_tile() const { return holds_empty_tile_; }
 
-    // Appends one block, whole or not at all: `source` makes its `size`
-    // bytes, of which `head` are the first. Nothing is written when the path
-    // no longer names the claimed file (moved, removed, replaced) or the
-    // file is not the length this run left it at (another program wrote or
-    // cut it): the line says so. The recording's Enter stays with a block
-    // written and leaves with one that is not.
-    [[nodiscard]] Expected<ExportMark> append(BlockSource& source, uint64_t size, std::string_view head,
-                                              ExportMark facts);
-    // Cuts the file back to before `mark`, when it still is the file of the
-    // export, `mark.end` long, and holds `text` (the export's text made
-    // again) there; the block's Enter leaves the recording. A refusal
-    // changes nothing and gives the reason alone.
-    [[nodiscard]] Outcome undo(const ExportMark& mark, std::string_view text);
+    // What the file holds, for the rest of the run to read.
+    const OutputRecord& record() const { return record_; }
+    // The block an export of `frame` writes now: the next number, the empty
+    // tile when it is due, the run's order, label and flavour.
+    TileBlock block_for(PixelRect frame) const;
+    // A block of this run as it was written.
+    TileBlock block_of(const RunBlock& block) const;
+
+    // Appends the tiles of `screen` under `frame` as the next block, whole or
+    // not at all. Nothing is written when the file holds 65536 blocks, when
+    // the path no longer names the claimed file (moved, removed, replaced),
+    // or when the file is not the length this run left it at (another
+    // program wrote or cut it): the line says so. The recording's Enter
+    // stays with a block written and leaves with one that is not.
+    [[nodiscard]] Outcome export_frame(const ScreenModel& screen, PixelRect frame);
+    // Takes this run's last block out of the file, when the file still is
+    // the file of that export, ends with it and holds its text (made again
+    // from `screen`) there; the block's Enter leaves the recording. A
+    // refusal changes nothing and gives the reason alone.
+    [[nodiscard]] Outcome undo_last(const ScreenModel& screen);
 
     // The run is over: the companions are brought in step, the journal goes.
+    // Fails on the first companion that could not be written during the
+    // run, or on what failed now.
     [[nodiscard]] Outcome finish();
 
     // The run stops before its picture is shown: what the claim made goes.
@@ -159,7 +177,10 @@ private:
     // The journal's note of the file as it is, with `change` under way.
     JournalState note_of(JournalChange change, uint64_t start = 0, uint64_t end = 0, std::string_view proof = {}) const;
     // Keeps the first companion failure for the run's end.
-    void note_companions(Outcome written);
+    void note_companions(const Outcome& written);
+    // Writes one block, whole or not at all: `source` makes its `size` bytes,
+    // of which `head` are the first; `block.start` and `block.end` are set.
+    Outcome append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block);
     // After a change of the file: the companions (now or at the end), then
     // the journal says the change is done.
     void changed();
@@ -182,12 +203,11 @@ private:
     bool companions_stale_ = false;    // the companions do not describe the file yet
     bool stale_companions_checked_ = false;
     bool mended_keep_ = false;         // a killed run was keeping a copy: NAME.h~ and NAME.inc~ are checked
-    uint16_t first_block_ = 0;
-    bool holds_empty_tile_ = false;
+    OutputRecord record_;
     OutputModel model_;  // what the file holds, for the companions
     std::string picture_;
     KeyRecording* recording_ = nullptr;
-    std::vector<std::string> companion_failures_;  // reported when the run ends
+    Outcome companions_failed_;  // the first companion that could not be written, for the run's end
 };
 
 }  // namespace veltrin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "picture/picture_loader.h"
 #include "sys/fd_io.h"
 #include "sys/files.h"
 
@@ -87,6 +88,7 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     } else if (read.status != HeaderStatus::kConvertible) {
         bytes = {};
     }
+    if (read.status == HeaderStatus::kConvertible) read.palette = read_palette(bytes.bytes(), read.info);
     return report;
 }
 

@@ -1,6 +1,7 @@
 // Reading and judging the picture's headers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,6 +47,7 @@ struct PictureRead {
     Outcome unreadable;  // why a kCannotOpen file could not be opened or read
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
+    std::array<PaletteEntry, 16> palette{};  // a convertible picture's, read once here
     PictureFile bytes;
 };
 

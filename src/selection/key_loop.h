@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "screen/display.h"
 #include "selection/session.h"
@@ -10,9 +12,14 @@ namespace veltrin {
 
 // Runs until Esc (or the end of the keys, which counts as Esc): brings the
 // display up, draws the frame, carries out keys from the session's
-// keyboard, and takes the display down again. The session's block_number
-// is the first block's (after those an appended file holds).
-void run_key_loop(Session& session);
+// keyboard, and takes the display down again. Enter and undo go to the
+// session's output, which numbers the blocks.
+struct KeyLoopEnd {
+    std::vector<std::string> failures;       // each export that failed, for the run's closing report
+    std::vector<std::string> undo_failures;  // each undo that could not be done
+    RepeatCount repeats;                     // how the run's tiles repeat each other
+};
+KeyLoopEnd run_key_loop(Session& session);
 
 // Carries out one key code or request as the loop does; false once the loop
 // should end.

@@ -16,7 +16,7 @@
 
 #include "output/companions.h"
 #include "output/existing_output.h"
-#include "output/output_builder.h"
+#include "support/expected_source.h"
 #include "output/tools.h"
 #include "support/bmp_builder.h"
 #include "reliability/child_process.h"
@@ -286,7 +286,7 @@ WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syn
     const TestPicture picture = game_picture();
     const std::string label = run.label;
     const WrittenFiles files{dir + "/" + label + ".s", dir + "/" + label + ".h", dir + "/" + label + ".inc"};
-    OutputBuilder expected(picture, label, label + ".bmp", run.switches, syntax);
+    ExpectedSource expected(picture, label, label + ".bmp", run.switches, syntax);
     if (run.flow == Flow::kUndo) {
         for (const PixelRect& frame : run.frames) expected.export_block(frame);
         expected.undo();
@@ -348,7 +348,7 @@ WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syn
             break;
         }
     }
-    EXPECT_TRUE(read_file(files.source) == expected.text()) << "the keys did not make the frames";
+    EXPECT_EQ(read_file(files.source), expected.text()) << "the keys did not make the frames";
     return files;
 }
 
@@ -617,16 +617,26 @@ TEST(GnuFlavour, TwoEmptyTileFilesLinkTogether) {
 // order under the name of a copy, "ball".
 void write_example_outputs(const std::string& dir) {
     const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
-    OutputBuilder map(logo, "logo", "examples/logo.bmp", {false, true}, AsmSyntax::kGnu);
+    ExpectedSource map(logo, "logo", "examples/logo.bmp", {false, true}, AsmSyntax::kGnu);
     map.export_block({0, 0, 128, 64});
-    OutputBuilder sprite(logo, "ball", "ball.bmp", {true, false}, AsmSyntax::kGnu);
+    ExpectedSource sprite(logo, "ball", "ball.bmp", {true, false}, AsmSyntax::kGnu);
     sprite.export_block({0, 0, 32, 32});
-    for (const OutputBuilder* built : {&map, &sprite}) {
+    for (const ExpectedSource* built : {&map, &sprite}) {
         const std::string stem = dir + "/" + built->model().label;
         write_text(stem + ".s", built->text());
         write_text(stem + ".h", companion_header_text(built->model()));
         write_text(stem + ".inc", companion_include_text(built->model()));
     }
+}
+
+// A copy of examples/NAME in DIR: the tools then find the outputs of DIR,
+// never ones a run on the example left beside the sources
+// (examples/logo.h, for one, which a compiler looks for first beside
+// show_logo.c).
+std::string example_copy(const std::string& dir, const char* name) {
+    const std::string copy = dir + "/" + name;
+    write_text(copy, read_file(std::string(VELTRIN_SOURCE_DIR "/examples/") + name));
+    return copy;
 }
 
 // The example ROM builds as examples/build_rom.sh builds it, into a
@@ -640,7 +650,7 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
         const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
         ASSERT_EQ(as.status, 0) << as.output;
     }
-    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/rom.s", dir + "/rom.o", dir);
+    const Command as = assemble_gnu(example_copy(dir, "rom.s"), dir + "/rom.o", dir);
     ASSERT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
     const Command ld = run_tool({"m68k-linux-gnu-ld", "-Ttext=0", "-e", "start", "-o", dir + "/rom.elf", dir + "/rom.o",
@@ -655,9 +665,10 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
     EXPECT_EQ(end, rom.size() - 1);
     // The script itself, with the binary on its PATH, builds the same cartridge.
     const std::string binary = veltrin_binary();
-    const std::string script_dir = make_temp_dir();
+    const std::string script_dir = make_temp_dir(), examples = make_temp_dir();
+    for (const char* name : {"rom.s", "logo.bmp"}) example_copy(examples, name);
     const Command script = run_tool({"sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" sh \"$3\"", "sh", script_dir,
-                                     binary.substr(0, binary.rfind('/')), VELTRIN_SOURCE_DIR "/examples/build_rom.sh"});
+                                     binary.substr(0, binary.rfind('/')), example_copy(examples, "build_rom.sh")});
     ASSERT_EQ(script.status, 0) << script.output;
     EXPECT_TRUE(read_file(script_dir + "/rom.bin") == rom) << "the script's ROM differs";
 }
@@ -671,7 +682,7 @@ TEST(Examples, TheCExampleCompilesAndLinksWithTheOutputs) {
     write_example_outputs(dir);
     const Command cc = run_tool({"m68k-linux-gnu-gcc", "-m68000", "-O2", "-ffreestanding", "-std=c11", "-Wall", "-Wextra",
                                  "-Werror", "-I", dir, "-c", "-o", dir + "/show_logo.o",
-                                 VELTRIN_SOURCE_DIR "/examples/show_logo.c"});
+                                 example_copy(dir, "show_logo.c")});
     ASSERT_EQ(cc.status, 0) << cc.output;
     for (const char* name : {"logo", "ball"}) {
         const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
@@ -690,12 +701,12 @@ TEST(Examples, LoadTilesLinksWithTheOutputAndItsInclude) {
     const std::string dir = make_temp_dir();
     const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
     // printf ' rr\r\033' | VELTRIN_SYNTAX=gnu veltrin -s examples/logo.bmp
-    OutputBuilder built(logo, "logo", "examples/logo.bmp", {true, false}, AsmSyntax::kGnu);
+    ExpectedSource built(logo, "logo", "examples/logo.bmp", {true, false}, AsmSyntax::kGnu);
     built.export_block({0, 0, 24, 8});
     write_text(dir + "/logo.s", built.text());
     write_text(dir + "/logo.inc", companion_include_text(built.model()));
     ASSERT_EQ(assemble_gnu(dir + "/logo.s", dir + "/logo.o").status, 0);
-    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/load_tiles.s", dir + "/load_tiles.o", dir);
+    const Command as = assemble_gnu(example_copy(dir, "load_tiles.s"), dir + "/load_tiles.o", dir);
     ASSERT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
     const Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "load_tiles", "-o", dir + "/linked.elf",

@@ -46,6 +46,21 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+// Whether process `pid` has `path` open: waits up to `seconds` (scaled).
+bool wait_until_open(pid_t pid, const std::string& path, double seconds) {
+    std::error_code error;
+    const fs::path wanted = fs::canonical(path, error);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    do {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::error_code ignored;
+            if (fs::read_symlink(fd.path(), ignored) == wanted) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) {
@@ -227,8 +242,9 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
         Child second({.args = {"P.BMP"}, .input = " \033", .directory = dir});
         second.close_input();
         if (helper_ends) {
-            // Still waiting for the lock a while later; then the helper may go on.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Once it has the output open it waits for the lock, which the
+            // stopped helper holds; then the helper may go on.
+            EXPECT_TRUE(wait_until_open(second.pid(), dir + "/P.s", 10)) << second.describe();
             EXPECT_NE(second.describe().find("still running"), std::string::npos) << second.describe();
             kill(helper, SIGCONT);
             EXPECT_EQ(second.wait(30), 0) << second.describe();
