@@ -352,7 +352,10 @@ int run(int argc, char** argv, RunParts& parts) {
     Expected<Claimed> claimed = claim_run(name, options, parts);
     if (claimed.failed()) return fail(claimed.outcome());
     Claimed& run = claimed.value();
-    if (run.recording) run.output->attach_recording(&*run.recording);
+    if (run.recording) {
+        if (same_file(run.settings.record, run.settings.replay)) run.recording->will_continue_replay();
+        run.output->attach_recording(&*run.recording);
+    }
     notes.insert(notes.end(), run.notes.begin(), run.notes.end());
 
     show_picture(name, picture);

@@ -58,11 +58,18 @@ public:
     // the recording stopped short (the first write that failed, now or during the run).
     [[nodiscard]] Outcome finish();
 
+    // Before begin: the recording is the very file a replay comes from, and
+    // keeps its keys while they are replayed.
+    void will_continue_replay() { continuing_ = true; }
     // For the output's journal: the recording's path as the system resolves
-    // it (empty when it is not a regular file: nothing there can be
-    // mended), how many keys it holds, and where the Enter of the last
-    // standing block is.
-    const std::string& mended_path() const { return mended_path_; }
+    // it, and empty when nothing there may be mended: not a regular file, or
+    // a replay's keys still ahead of the run in it (cutting them back after
+    // a kill would lose the user's session). Then how many keys it holds,
+    // and where the Enter of the last standing block is.
+    std::string mended_path() const {
+        const bool ahead = continuing_ && (!begun_ || in_file_.size() > recorded_.size());
+        return ahead ? std::string() : mended_path_;
+    }
     uint64_t keys() const { return recorded_.size(); }
     const std::string& keys_so_far() const { return recorded_; }
     uint64_t last_enter() const { return enters_.empty() ? 0 : enters_.back(); }
@@ -77,6 +84,7 @@ private:
 
     std::string path_;
     std::string mended_path_;
+    bool continuing_ = false;
     std::string scratch_;
     UniqueFd fd_;
     bool regular_ = true;  // a pipe or a device takes bytes only at its end, and none back
