@@ -21,6 +21,7 @@
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
+#include "picture/png_picture.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -45,7 +46,8 @@ constexpr const char* kHelp =
     "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
     "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
-    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
+    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel or\n"
+    "an indexed PNG whose pixels use entries 0 to 15 (1, 2, 4 or 8 bits, not interlaced);\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
     "\n"
     "Keys on the picture:\n";
@@ -125,6 +127,7 @@ struct RunParts {
     std::string picture;
     ScreenModel screen;  // the run's one screen: the picture from its loading on
     std::unique_ptr<Display> display;
+    bool verdict_open = false;  // standard output's last line is the verdict's, not ended yet
 };
 
 // Switches, then the picture's name; usage errors end the run here.
@@ -236,14 +239,22 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // What is said at the prompt besides the claim's notes: what the console
-// will make of the picture (for whoever picks blocks by eye; a scripted run
-// stays as quiet as it was), the labels, a replay made under other switches.
+// will make of the picture, in every run as a compiler's warnings are
+// (VELTRIN_NOTES=0 silences them), the labels, a replay made under other
+// switches.
 std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options,
                                       bool seen) {
     std::vector<std::string> notes;
-    if (seen) {
+    if (run.settings.notes) {
         notes = picture_notes(picture.info, picture.palette,
-                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
+                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); },
+                              picture.console_notes);
+    }
+    // A run someone watches says, beside the prompt, the keys a first run
+    // needs; the status line points to the rest ("? keys").
+    if (run.settings.notes && seen) {
+        notes.push_back("Enter exports the frame to '" + run.base_name.output_file() +
+                        "', Esc leaves, ? lists the keys");
     }
     if (std::string line = label_notice(run.base_name); !line.empty()) notes.push_back(std::move(line));
     if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
@@ -259,19 +270,28 @@ std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed&
     return notes;
 }
 
-// The information screen and the verdict, on a screen of their own.
-void show_picture(const std::string& name, const PictureRead& picture) {
+// The information screen and the verdict, on a screen of their own; the
+// verdict's line stays open.
+void show_picture(RunParts& parts, const PictureRead& picture) {
     clear_text_screen();
-    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
-    console_write(verdict_text(picture.status));
+    const std::string& name = parts.picture;
+    if (picture.png) {
+        console_write(png_information_screen(name, *picture.png, console_is_utf8()));
+        console_write(png_verdict_text(picture.status, *picture.png));
+    } else {
+        console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+        console_write(verdict_text(picture.status));
+    }
+    parts.verdict_open = true;
 }
 
 // The prompt, its notes, and the key that answers it: an extended key leaves
 // its scan code for the key loop. Fails when nobody can see the prompt.
-Outcome prompt(const RunOptions& options, const std::vector<std::string>& notes, const Claimed& run,
+Outcome prompt(RunParts& parts, const RunOptions& options, const std::vector<std::string>& notes, const Claimed& run,
                Keyboard& keyboard) {
     console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
     console_write("\n\tPress any Key...\n");
+    parts.verdict_open = false;
     print_lines(notes);
     console_flush();
     if (Outcome written = console_outcome(); written.failed()) return written;
@@ -298,7 +318,8 @@ Expected<Report<LoadedPicture>> load(RunParts& parts, PictureRead& picture, Clai
 }
 
 // The end: what was put off is done, and the closing lines and the status
-// say how the run went.
+// say how the run went. The VRAM line closes a run with a display, and a
+// scripted one that passed the budget (a scripted run counts no repeats).
 int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after, bool seen) {
     OutputFile& output = *run.output;
     std::vector<std::string> failures = loop.failures;
@@ -310,7 +331,9 @@ int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after,
     failures.insert(failures.end(), loop.undo_failures.begin(), loop.undo_failures.end());
     print_lines(after);
     const uint32_t budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
-    const std::string total = !seen ? std::string() : vram_total_line(output.record().tiles_written, budget,
+    const uint32_t written = output.record().tiles_written;
+    const bool said = run.settings.notes && (seen || written > budget);
+    const std::string total = !said ? std::string() : vram_total_line(written, budget,
                                               run.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
                                               loop.repeats);
     if (!failures.empty()) {
@@ -343,7 +366,7 @@ int run(int argc, char** argv, RunParts& parts) {
     if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
     notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
     if (picture.status != HeaderStatus::kConvertible) {
-        show_picture(name, picture);
+        show_picture(parts, picture);
         print_lines(notes, true);
         console_flush();
         return kExitRefused;
@@ -358,14 +381,14 @@ int run(int argc, char** argv, RunParts& parts) {
     }
     notes.insert(notes.end(), run.notes.begin(), run.notes.end());
 
-    show_picture(name, picture);
+    show_picture(parts, picture);
     const bool seen = parts.display->shows_selection();
     const std::vector<std::string> more = prompt_notes(picture, run, options, seen);
     notes.insert(notes.end(), more.begin(), more.end());
     Keyboard keyboard;
     if (run.recording) keyboard.observe(&*run.recording);
     // Nobody can see the prompt: stop before anything is created.
-    if (Outcome asked = prompt(options, notes, run, keyboard); asked.failed()) {
+    if (Outcome asked = prompt(parts, options, notes, run, keyboard); asked.failed()) {
         run.output->withdraw();
         return kExitFailed;
     }
@@ -419,6 +442,8 @@ int run_driver(int argc, char** argv) {
             if (parts.screen.mode() != kTextMode) set_video_mode(parts.screen, kTextMode);
         } catch (const std::bad_alloc&) {
         }
+        // Where the verdict's line is open on the terminal the line starts one of its own.
+        if (parts.verdict_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
         if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
         else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", parts.picture.c_str());
         return kExitFailed;

@@ -39,39 +39,23 @@ TileBlock frame_block(const Session& s) {
     return {f.x, f.y, f.width, f.height, 0, s.run_options.sprite_mode, false, s.base_name.name, s.syntax};
 }
 
-// The closer of two matches: as it is before any flip, then h, v, hv.
-TileMatch closer(TileMatch a, TileMatch b) {
-    if (a == TileMatch::kNew) return b;
-    if (b == TileMatch::kNew) return a;
-    return std::min(a, b);
-}
-
-// How the block's tiles repeat the run's earlier ones and each other, for
-// the first of them up to the repeat figures' bound; with `keep` they join
-// the run's tiles. A run without a display shows no repeat figures, so its
-// exports count none (their undo then takes none back).
-RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep, uint32_t& counted) {
+// How the block's tiles repeat the run's earlier ones and each other; with
+// `keep` they join the run's tiles. A run without a display shows no repeat
+// figures, so its exports count none.
+RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep) {
     ExportLog& log = s.exports;
-    RepeatCount count;
-    counted = 0;
-    if (!s.display.shows_selection()) return count;
-    TileCatalog frame;
-    const auto look = [&](const TileRows& rows) {
-        if (log.counted_tiles + counted >= kRepeatTiles) return false;
-        ++counted;
-        if (keep) {
-            count.add(log.tiles.add(rows));  // the block's earlier tiles are the run's by now
-        } else {
-            count.add(closer(log.tiles.match(rows), frame.add(rows)));
-        }
+    if (!s.display.shows_selection()) return {};
+    TileSet frame;
+    // With `keep` the block's earlier tiles are the run's by now.
+    const auto tiles = std::size_t(block_tiles(block));
+    TileFeed feed = keep ? TileFeed(log.tiles, tiles) : TileFeed(frame, tiles, &log.tiles);
+    if (block.empty_tile_first) feed.add(TileRows{});
+    for_each_tile(s.screen, block, [&](const TileRows& rows) {
+        feed.add(rows);
         return true;
-    };
-    if (block.empty_tile_first) look(TileRows{});
-    for_each_tile(s.screen, block, look);
-    if (keep) {
-        log.counted_tiles += counted;
-        log.run_repeats += count;
-    }
+    });
+    const RepeatCount count = feed.finish();
+    if (keep) log.run_repeats += count;
     return count;
 }
 
@@ -93,9 +77,7 @@ void export_block(Session& s) {
     if (s.recording != nullptr && (s.output == nullptr || !s.screen.area_as_read())) s.recording->enter_failed();
     // A block in the file counts its tiles, even when what followed its write failed.
     if (record(s).run_blocks.size() > standing) {
-        BlockRepeats repeats;
-        repeats.repeats = count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true, repeats.counted);
-        log.blocks.push_back(repeats);
+        log.blocks.push_back(count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true));
     }
     if (exported.ok()) {
         const uint16_t number = record(s).run_blocks.back().number;
@@ -115,29 +97,29 @@ void undo_block(Session& s) {
         return;
     }
     const std::string number = std::to_string(standing.back().number);
-    const TileBlock block = s.output->block_of(standing.back());
     const Outcome undone = s.output->undo_last(s.screen);
     if (undone.failed()) {
         log.notice = "cannot undo block " + number + ": " + undone.message();
         log.undo_failures.push_back(log.notice);
         return;
     }
-    const BlockRepeats taken = log.blocks.back();
+    log.run_repeats -= log.blocks.back();
     log.blocks.pop_back();
-    // Its tiles leave the run's, as far as they were counted.
-    uint32_t left = taken.counted;
-    if (block.empty_tile_first && left > 0) {
-        log.tiles.remove(TileRows{});
-        --left;
+    // The run's tiles are a set of hashes, which takes none back: it is made
+    // again from the blocks that stay.
+    log.tiles.clear();
+    if (s.display.shows_selection()) {
+        TileFeed feed(log.tiles, record(s).tiles_written);
+        for (const RunBlock& kept : record(s).run_blocks) {
+            const TileBlock block = s.output->block_of(kept);
+            if (block.empty_tile_first) feed.add(TileRows{});
+            for_each_tile(s.screen, block, [&](const TileRows& rows) {
+                feed.add(rows);
+                return true;
+            });
+        }
+        feed.finish();
     }
-    for_each_tile(s.screen, block, [&](const TileRows& rows) {
-        if (left == 0) return false;
-        --left;
-        log.tiles.remove(rows);
-        return true;
-    });
-    log.counted_tiles -= taken.counted;
-    log.run_repeats -= taken.repeats;
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
 }
@@ -216,8 +198,7 @@ SelectionView selection_view(Session& s) {
     const bool same_frame = cached.frame.x == f.x && cached.frame.y == f.y && cached.frame.width == f.width &&
                             cached.frame.height == f.height;
     if (!cached.valid || !same_frame || cached.blocks != log.blocks.size()) {
-        uint32_t counted = 0;
-        cached.repeats = count_repeats(s, frame_block(s), false, counted);
+        cached.repeats = count_repeats(s, frame_block(s), false);
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
     view.frame_repeats = cached.repeats;

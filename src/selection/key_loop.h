@@ -32,8 +32,4 @@ SelectionView selection_view(Session& session);
 // tiles, at least one tile.
 uint16_t reachable_limit(uint16_t limit);
 
-// How many tiles of a run its repeat figures look at: VRAM holds no more,
-// and looking at all of a huge picture's would cost more than its export.
-inline constexpr uint32_t kRepeatTiles = kVramTiles;
-
 }  // namespace veltrin

@@ -29,22 +29,13 @@ struct LastExport {
     std::string failure;  // the line, without the program's name
 };
 
-// How the tiles of one block of this run repeated the ones before it (the
-// first `counted` of them looked at).
-struct BlockRepeats {
-    RepeatCount repeats;
-    uint32_t counted = 0;
-};
-
 // What this run's exports showed and said. The blocks themselves are the
 // output's record; this keeps, for each of them in the same order, how its
 // tiles repeated.
 struct ExportLog {
-    std::vector<BlockRepeats> blocks;  // oldest first, one for each of the record's run_blocks
-    // The tiles this run wrote, as far as the repeat figures look, and how
-    // they repeat each other in all.
-    TileCatalog tiles;
-    uint32_t counted_tiles = 0;
+    std::vector<RepeatCount> blocks;  // oldest first, one for each of the record's run_blocks
+    // The tiles this run wrote, and how they repeat each other in all.
+    TileSet tiles;
     RepeatCount run_repeats;
     LastExport last;
     std::vector<std::string> failures;  // one line each, for the run's closing report

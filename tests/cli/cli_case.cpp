@@ -183,15 +183,15 @@ public:
 
     // Throws CaseError for a failure, Skipped for a skip.
     void run_all() {
+        if (!fs::is_regular_file(file_)) throw CaseError{"cannot read the case"};
         std::istringstream lines(read_file(file_.string()));
-        if (!fs::exists(file_)) throw CaseError{"cannot read the case"};
         dir_ = make_temp_dir();
-        std::string line;
+        std::string line, continued;
         while (std::getline(lines, line)) {
             ++line_number_;
-            while (!line.empty() && line.back() == '\\' && std::getline(lines, line_continued_)) {
+            while (!line.empty() && line.back() == '\\' && std::getline(lines, continued)) {
                 line.pop_back();
-                line += line_continued_;
+                line += continued;
                 ++line_number_;
             }
             std::vector<std::string> words = split_words(line);
@@ -468,7 +468,6 @@ private:
 
     fs::path file_, cli_dir_, source_dir_;
     std::string dir_;
-    std::string line_continued_;
     int line_number_ = 0;
     int runs_ = 0;
     int failures_ = 0;

@@ -13,6 +13,7 @@
 #include "picture/picture_loader.h"
 #include "screen/video.h"
 #include "support/bmp_builder.h"
+#include "picture/source_picture.h"
 
 using namespace veltrin;
 
@@ -22,21 +23,6 @@ static ScreenModel screen;
 namespace {
 
 const std::string kFixtures = VELTRIN_FIXTURE_DIR;
-
-// The source picture of every fixture (make_fixtures.sh draws the same):
-// 24 x 16 pixels in five colours, given as red, green, blue.
-constexpr int kWidth = 24, kHeight = 16;
-constexpr std::array<std::array<uint8_t, 3>, 5> kColours = {
-    {{0xFF, 0x00, 0x00}, {0x00, 0xC0, 0x00}, {0x20, 0x40, 0xE0}, {0xF0, 0xF0, 0x80}, {0x60, 0x20, 0x10}}};
-
-const std::array<uint8_t, 3>& expected_colour(int x, int y) { return kColours[(x / 3 + y / 2 + (x * y) % 3) % 5]; }
-
-// The colour word as NAME.s writes it: blue, green, red, the top nibble of each.
-std::string word_of(const std::array<uint8_t, 3>& rgb) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%x%x%x", rgb[2] >> 4, rgb[1] >> 4, rgb[0] >> 4);
-    return text;
-}
 
 struct RealFile {
     const char* file;

@@ -161,7 +161,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         ASSERT_TRUE(wait_for_descendants(10));
         const ParsedOutput left = parse_output(read_output(dir + "/P.s"), "P");
 
-        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(parse_output(read_output(dir + "/P.s"), "P").ok);
         // P.s~ is absent only when no whole block was left: P.s held the new palette alone.
@@ -211,36 +211,13 @@ TEST(SharedOutput, AKilledRunsHelperStopsAndTheNextRunGoesOn) {
     ASSERT_GE(wait_file_past(dir + "/P.s", 1 << 20, 30), 0) << child.describe();
     child.signal(SIGKILL);
     EXPECT_EQ(child.wait(30), 128 + SIGKILL);
-    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_TRUE(wait_for_descendants(2)) << "the helper went on writing after its run was killed";
     const ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
     EXPECT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.blocks.empty());
     EXPECT_LT(file_size(dir + "/P.s"), 1000);
-}
-
-// Whether process `pid` holds a socket (a name lock).
-bool holds_socket(pid_t pid) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path(), unreadable).string().starts_with("socket:")) return true;
-    }
-    return false;
-}
-
-// Stops process `pid` (SIGSTOP) once it holds no socket, waiting for that
-// at most `seconds`; false when it ended first or kept one.
-bool stop_without_sockets(pid_t pid, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (holds_socket(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    kill(pid, SIGSTOP);
-    while (process_state(pid) != 'T' && std::chrono::steady_clock::now() < deadline) {
-        if (process_state(pid) == '?' || process_state(pid) == 'Z') return false;
-        std::this_thread::yield();
-    }
-    return process_state(pid) == 'T' && !holds_socket(pid);
 }
 
 // The run killed while its helper is held up (stopped here): a second run
@@ -250,17 +227,14 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
     if (const std::string why = children_unlisted(); !why.empty()) GTEST_SKIP() << why;
     adopt_orphans();
     const std::string dir = make_temp_dir();
-    write_file(dir + "/P.BMP", picture_bytes(4096));  // 41 MB a block: the helper is caught inside the first
+    write_file(dir + "/P.BMP", picture_bytes(2048));
     for (bool helper_ends : {true, false}) {
         SCOPED_TRACE(helper_ends ? "the helper goes on" : "the helper stays stopped");
         for (const char* name : {"/P.s", "/P.h", "/P.inc"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
-        const pid_t helper = writer_of(run.pid(), 10);
-        ASSERT_GT(helper, 0);
-        // Held still once it has let go of its run's name locks, as it does
-        // first: only the lock on the output stays the helper's.
-        ASSERT_TRUE(stop_without_sockets(helper, 10)) << "the helper ended before it could be stopped";
+        const pid_t helper = stop_writer(run.pid(), 10);
+        ASSERT_GT(helper, 0) << run.describe();
         run.signal(SIGKILL);
         EXPECT_EQ(run.wait(30), 128 + SIGKILL);
         const auto started = std::chrono::steady_clock::now();

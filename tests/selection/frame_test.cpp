@@ -2,19 +2,30 @@
 // picture, and that the keys never write into the picture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "screen/display.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
 #include "selection/selection_state.h"
-#include "support/run_binary.h"
 #include "support/test_session.h"
 
 using namespace veltrin;
 
 namespace {
+
+// A fresh folder for the output, made without the POSIX-only support of the
+// tests that start the binary, so this test builds for Windows too.
+std::string scratch_folder() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("veltrin-frame-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    return folder.string();
+}
 
 // The dots of `dots` within the plane rectangle x0..x1 x y0..y1.
 std::set<std::pair<uint32_t, uint32_t>> dots_in(const FrameDots& dots, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -72,7 +83,7 @@ TEST(FrameDots, NearTheEndOfThePlaneTheSixteenBitEndsWrap) {
 // drawn over it by the displays, never into it.
 TEST(FrameDots, TheKeysNeverWriteIntoThePicture) {
     TestSession t;
-    t.session.base_name = {make_temp_dir() + "/", "PIC"};
+    t.session.base_name = {scratch_folder() + "/", "PIC"};
     t.start(64, 48);
     for (uint16_t y = 0; y < 48; ++y)
         for (uint16_t x = 0; x < 64; ++x) write_pixel(t.screen, static_cast<uint16_t>((x * 7 + y * 3) % 15 + 1), x, y);

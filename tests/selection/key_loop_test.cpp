@@ -289,4 +289,50 @@ TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
     }
 }
 
+// A display that shows the selection, so the run counts repeats, and draws nothing.
+class ShownDisplay final : public Display {
+public:
+    KeySource* key_source() override { return nullptr; }
+    void show_selection(const SelectionView&) override {}
+};
+
+// A 1024 x 256 map, 4,096 tiles: the left half 2,048 distinct tiles, the
+// right half each of them mirrored. Every one is counted, past the 2,048
+// tiles VRAM holds, before the export, after it, and after an undo.
+TEST_F(KeyLoopTest, RepeatsAreCountedAtEverySize) {
+    start(1024, 256);
+    for (uint16_t row = 0; row < 32; ++row) {
+        for (uint16_t column = 0; column < 64; ++column) {
+            const uint16_t i = row * 64 + column;
+            const uint16_t marks[8] = {uint16_t(i >> 8), uint16_t(i >> 4 & 15), uint16_t(i & 15), 0, 0, 0, 0, 15};
+            for (uint16_t x = 0; x < 8; ++x) {
+                write_pixel(marks[x], uint16_t(column * 8 + x), uint16_t(row * 8));
+                write_pixel(marks[7 - x], uint16_t(512 + column * 8 + x), uint16_t(row * 8));
+            }
+        }
+    }
+    ShownDisplay display;
+    Session shown(t.screen, display, t.keyboard);
+    shown.base_name = base;
+    shown.info_header = s.info_header;
+    shown.size_limits = s.size_limits;
+    t.open_output(base.output_file());
+    shown.output = &*t.output;
+    for (char c : std::string(127, 'r') + std::string(31, 'f')) handle_key(shown, c);
+    ASSERT_EQ(selection_view(shown).width, 1024);
+    ASSERT_EQ(selection_view(shown).height, 256);
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{0, 2048, 0, 0})) << "the right half, mirrored";
+    handle_key(shown, '\r');
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{0, 2048, 0, 0}));
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{4096, 0, 0, 0})) << "the same frame again";
+    handle_key(shown, '\r');
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{4096, 2048, 0, 0}));
+    handle_key(shown, kUndoRequest);
+    EXPECT_EQ(selection_view(shown).notice, "undid block 1");
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{0, 2048, 0, 0}));
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{4096, 0, 0, 0})) << "block 0's tiles stay the run's";
+    handle_key(shown, kUndoRequest);
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{0, 2048, 0, 0}));
+}
+
 }  // namespace
