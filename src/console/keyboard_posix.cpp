@@ -41,8 +41,6 @@ ssize_t read_some(uint8_t* buffer, std::size_t size) {
 
 }  // namespace
 
-bool standard_input_ready() { return wait_readable(0); }
-
 bool standard_input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 
 std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {

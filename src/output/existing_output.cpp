@@ -108,9 +108,9 @@ std::string palette_block_in(std::string_view text, std::string_view label) {
     return palette + "\n";
 }
 
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label, TileOrder order,
-                            OutputModel& model) {
-    model = {};
+Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
+                                          TileOrder order) {
+    OutputModel model;
     model.label = std::string(label);
     if (text.starts_with(palette)) {
         model.syntax = AsmSyntax::kMotorola;
@@ -152,15 +152,7 @@ Outcome parse_output_blocks(std::string_view text, std::string_view palette, std
         model.blocks.push_back(block);
     }
     model.switches.empty_first_tile = model.empty_tile.has_value();
-    return {};
-}
-
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                            OutputBlocks& blocks) {
-    OutputModel model;
-    Outcome parsed = parse_output_blocks(text, palette, label, TileOrder::kMap, model);
-    blocks = {model.blocks.size(), model.empty_tile.has_value()};
-    return parsed;
+    return model;
 }
 
 uint64_t count_block_headers(const std::string& path) {

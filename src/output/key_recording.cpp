@@ -20,8 +20,9 @@ std::string switches_words(const OutputSwitches& switches) {
 }
 
 std::optional<OutputSwitches> read_recorded_switches(const std::string& recording) {
-    std::string text;
-    if (read_whole_file(recorded_switches_name(recording), text).failed()) return std::nullopt;
+    const Expected<std::string> read = read_whole_file(recorded_switches_name(recording));
+    if (read.failed()) return std::nullopt;
+    const std::string& text = read.value();
     for (const OutputSwitches switches : {OutputSwitches{true, true}, OutputSwitches{true, false},
                                           OutputSwitches{false, true}, OutputSwitches{false, false}}) {
         if (text == switches_words(switches) + "\n") return switches;

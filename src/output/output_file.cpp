@@ -60,11 +60,11 @@ Outcome cannot_create(const std::string& path, const Outcome& reason) {
 
 // What the NAME.h at `header` records, when it is there and reads as one for `label`.
 std::optional<CompanionRecord> recorded(const std::string& header, std::string_view label) {
-    std::string text;
-    if (read_whole_file(header, text).failed()) return std::nullopt;
-    CompanionRecord record;
-    if (read_companion_header(text, label, record).failed()) return std::nullopt;
-    return record;
+    const Expected<std::string> text = read_whole_file(header);
+    if (text.failed()) return std::nullopt;
+    Expected<CompanionRecord> record = read_companion_header(text.value(), label);
+    if (record.failed()) return std::nullopt;
+    return std::move(record.value());
 }
 
 // Whether a record describes the file as `model` read it from its bytes.
@@ -131,11 +131,14 @@ std::optional<TileOrder> order_shown(std::string_view text, const OutputModel& m
 // palette or another's), its record put back; nothing for another program's file.
 std::optional<OutputModel> model_of(std::string_view text, std::string_view palette, std::string_view label,
                                     const std::optional<CompanionRecord>& record) {
-    OutputModel model;
-    if (parse_output_blocks(text, palette, label, TileOrder::kMap, model).failed()) {
+    Expected<OutputModel> parsed = parse_output_blocks(text, palette, label, TileOrder::kMap);
+    if (parsed.failed()) {
         const std::string own = palette_block_in(text, label);
-        if (own.empty() || parse_output_blocks(text, own, label, TileOrder::kMap, model).failed()) return std::nullopt;
+        if (own.empty()) return std::nullopt;
+        parsed = parse_output_blocks(text, own, label, TileOrder::kMap);
+        if (parsed.failed()) return std::nullopt;
     }
+    OutputModel model = std::move(parsed.value());
     if (record && describes(*record, model)) recall_companion(model, *record);
     if (record && model.picture.empty()) model.picture = record->picture;
     return model;
@@ -143,14 +146,14 @@ std::optional<OutputModel> model_of(std::string_view text, std::string_view pale
 
 // Whether the file at `path` is a companion veltrin wrote.
 bool veltrin_companion(const std::string& path) {
-    std::string text;
-    return read_whole_file(path, text).ok() && written_by_veltrin(text);
+    const Expected<std::string> text = read_whole_file(path);
+    return text.ok() && written_by_veltrin(text.value());
 }
 
 // Whether the file at `path` holds exactly `text`.
 bool holds_exactly(const std::string& path, std::string_view text) {
-    std::string held;
-    return read_whole_file(path, held).ok() && held == text;
+    const Expected<std::string> held = read_whole_file(path);
+    return held.ok() && held.value() == text;
 }
 
 }  // namespace
@@ -350,13 +353,11 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         auto refusal = [&](const Outcome& reason) {
             return reason.in_context("cannot append to '" + path_ + "': ", " (VELTRIN_APPEND)");
         };
-        std::string text;
-        if (Outcome read = read_whole_descriptor(fd_.get(), text); read.failed()) return refusal(read);
-        OutputModel model;
-        if (Outcome parsed = parse_output_blocks(text, palette, label, order_of(settings_.switches), model);
-            parsed.failed()) {
-            return refusal(parsed);
-        }
+        const Expected<std::string> text = read_whole_descriptor(fd_.get());
+        if (text.failed()) return refusal(text.outcome());
+        Expected<OutputModel> parsed = parse_output_blocks(text.value(), palette, label, order_of(settings_.switches));
+        if (parsed.failed()) return refusal(parsed.outcome());
+        OutputModel& model = parsed.value();
         if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
@@ -369,7 +370,7 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         if (record) recall_companion(model, *record);
         if (!model.blocks.empty()) {
             OutputSwitches made = model.switches;
-            const std::optional<TileOrder> shown = record ? std::nullopt : order_shown(text, model, picture);
+            const std::optional<TileOrder> shown = record ? std::nullopt : order_shown(text.value(), model, picture);
             if (!record) made.sprite_mode = shown ? *shown == TileOrder::kSprite : settings_.switches.sprite_mode;
             if (const std::string differs = switch_difference(made, settings_.switches); !differs.empty()) {
                 return refusal(Outcome::failure(differs + "; nothing was changed"));
@@ -474,10 +475,11 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
         note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
     };
-    std::string text;
     const std::optional<CompanionRecord> record = recorded(header, label);
     std::optional<OutputModel> model;
-    if (read_whole_descriptor(fd_.get(), text).ok()) model = model_of(text, palette, label, record);
+    if (const Expected<std::string> text = read_whole_descriptor(fd_.get()); text.ok()) {
+        model = model_of(text.value(), palette, label, record);
+    }
     if (model) {
         if (model->picture.empty()) model->picture = picture_;
         model->output_name = path_;
@@ -654,11 +656,11 @@ Outcome OutputFile::finish() {
     }
     if (mended_keep_ && settings_.companions) {
         // A killed run was keeping the copy: its companions are made to describe it.
-        std::string text;
         const std::optional<CompanionRecord> record = recorded(previous_output_name(companion_path(path_, kHeaderExtension)),
                                                                model_.label);
-        if (read_whole_file(previous_output_name(path_), text).ok()) {
-            if (std::optional<OutputModel> kept = model_of(text, palette_block_in(text, model_.label), model_.label, record)) {
+        if (const Expected<std::string> text = read_whole_file(previous_output_name(path_)); text.ok()) {
+            const std::string palette = palette_block_in(text.value(), model_.label);
+            if (std::optional<OutputModel> kept = model_of(text.value(), palette, model_.label, record)) {
                 if (kept->picture.empty()) kept->picture = picture_;
                 kept->output_name = path_;
                 note_companions(companions_in_step(previous_output_name(path_), *kept));

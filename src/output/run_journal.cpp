@@ -154,8 +154,9 @@ void RunJournal::remove() {
 }
 
 std::optional<JournalState> read_journal(const std::string& path) {
-    std::string bytes;
-    if (read_whole_file(path, bytes).failed()) return std::nullopt;
+    const Expected<std::string> read = read_whole_file(path);
+    if (read.failed()) return std::nullopt;
+    const std::string& bytes = read.value();
     std::optional<JournalState> newest;
     for (std::size_t at = 0; at < bytes.size() && at < 2 * kSlotBytes; at += kSlotBytes) {
         std::optional<JournalState> copy = parse_copy(std::string_view(bytes).substr(at, kSlotBytes));
@@ -196,9 +197,11 @@ Expected<JournalMend> mend_after_kill(const JournalState& state, int fd, const F
                    holds_at(fd, 0, state.proof));
     const bool noted_size = size == state.whole || size == state.end || size == state.start;
     if (state.recording.empty() || !noted_size || state.change == JournalChange::kKeep) return mend;
-    std::string held;
     Expected<FileFacts> recording = facts_at(state.recording);
-    if (recording.failed() || !recording->regular || read_whole_file(state.recording, held).failed()) return mend;
+    if (recording.failed() || !recording->regular) return mend;
+    const Expected<std::string> read = read_whole_file(state.recording);
+    if (read.failed()) return mend;
+    const std::string& held = read.value();
     std::string wanted = held;
     if (state.change == JournalChange::kNone) {
         // Keys after the note are moves, which make nothing, and at most one

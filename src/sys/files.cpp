@@ -92,6 +92,10 @@ Expected<std::vector<std::string>> names_in_folder(const std::string& folder) {
     return names;
 }
 
+int open_descriptor(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -185,32 +189,19 @@ Outcome remove_name(const std::string& path) {
     return {};
 }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable, const std::string& scratch) {
-    // The file a symbolic link names is the one replaced, not the link.
-    const std::string target = resolved_path(path);
-    std::string temporary = scratch.empty() ? temporary_template_beside(target) : scratch;
-    UniqueFd fd;
-    if (scratch.empty()) {
-        fd.reset(::mkostemp(temporary.data(), O_CLOEXEC));
-    } else if (Expected<UniqueFd> own = open_own_file(scratch); own.ok()) {
-        fd = std::move(own.value());
-        if (Outcome emptied = truncate_file(fd.get(), 0); emptied.failed()) return emptied;
-    }
-    if (!fd) return Outcome::from_errno();
+Expected<TemporaryFile> create_temporary_beside(const std::string& path) {
+    TemporaryFile made{UniqueFd(), temporary_template_beside(path)};
+    made.fd.reset(::mkostemp(made.name.data(), O_CLOEXEC));
+    if (!made.fd) return Outcome::from_errno();
+    return made;
+}
+
+Outcome give_mode_of(int fd, const std::string& like) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     uint32_t mode = 0666 & ~mask;
-    if (Expected<FileFacts> old = facts_at(target); old.ok() && old->regular) mode = old->mode;
-    Outcome written = write_fully(fd.get(), text.data(), text.size());
-    if (written.ok() && ::fchmod(fd.get(), mode) != 0) written = Outcome::from_errno();
-    if (written.ok() && durable) written = sync_data(fd.get());
-    if (Outcome closed = fd.close(); written.ok()) written = std::move(closed);
-    if (written.ok()) written = replace_name(temporary, target);
-    if (written.failed()) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    if (durable) return sync_folder_of(target);
+    if (Expected<FileFacts> old = facts_at(like); old.ok() && old->regular) mode = old->mode;
+    if (::fchmod(fd, mode) != 0) return Outcome::from_errno();
     return {};
 }
 
