@@ -29,7 +29,8 @@ Expected<UniqueFd> copy_file(const std::string& copy, const std::string& scratch
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch) {
+Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch,
+                                        bool durable) {
     Expected<FileFacts> facts = facts_of(fd);
     if (facts.failed()) return facts.outcome();
     // An empty file holds nothing to keep, and must not replace a copy that does.
@@ -43,7 +44,7 @@ Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::st
     if (target.failed()) return target.outcome();
     Outcome copied = copy_contents(fd, target->get());
     if (copied.ok()) copied = take_mode_and_owner(target->get(), facts.value());
-    if (copied.ok()) copied = sync_data(target->get());
+    if (copied.ok() && durable) copied = sync_data(target->get());
     if (copied.ok() && unnamed) {
         // A name left by a run killed just here goes first.
         if (Outcome removed = remove_name(scratch); removed.failed()) copied = removed;
@@ -52,7 +53,7 @@ Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::st
     if (Outcome closed = target->close(); copied.ok()) copied = std::move(closed);
     const bool replaces = facts_at(copy).ok();
     if (copied.ok()) copied = replace_name(scratch, copy);
-    if (copied.ok()) copied = sync_folder_of(copy);
+    if (copied.ok() && durable) copied = sync_folder_of(copy);
     if (copied.failed()) {
         (void)remove_name(scratch);  // the failure already reported stands
         return copied;
