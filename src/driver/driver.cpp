@@ -12,10 +12,12 @@
 #include "console/console.h"
 #include "console/key_table.h"
 #include "console/keyboard.h"
+#include "console/terminal_signals.h"
 #include "driver/display_choice.h"
 #include "driver/hardware_notes.h"
 #include "driver/session_settings.h"
 #include "output/asm_source.h"
+#include "output/file_claim.h"
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
@@ -50,24 +52,36 @@ constexpr const char* kHelp =
     "\n"
     "Keys on the picture:\n";
 
-void print_help() {
-    std::fputs(kHelp, stderr);
-    for (const std::string& line : binding_lines(KeysFor::kHelp)) std::fprintf(stderr, "  %s\n", line.c_str());
-}
-
 bool asks_for_help(std::string_view argument) {
     return argument == "-h" || argument == "-?" || argument == "--help";
 }
 
-// The one place a line reaches standard error: with the program's name in
-// front. When standard output shares the terminal and has left its line
-// open (the verdict does), the lines start on a line of their own.
-void print_lines(const std::vector<std::string>& lines, bool line_open = false) {
+// How the lines go out: each with the program's name in front (what the
+// run says), or as they are (the help and the version, which name it themselves).
+enum class Named : bool { kNo, kYes };
+
+// The one place a line reaches standard error. When standard output shares
+// the terminal and has left its line open (the verdict does), the lines
+// start on a line of their own.
+void print_lines(const std::vector<std::string>& lines, bool line_open = false, Named named = Named::kYes) {
     if (lines.empty()) return;
     console_flush();
     if (line_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
-    for (const std::string& line : lines) std::fprintf(stderr, "veltrin: %s\n", line.c_str());
+    for (const std::string& line : lines) {
+        if (named == Named::kYes) std::fputs(kLinePrefix, stderr);
+        std::fputs(line.c_str(), stderr);
+        std::fputc('\n', stderr);
+    }
     std::fflush(stderr);
+}
+
+void print_help() {
+    std::vector<std::string> lines;
+    for (std::string_view text = kHelp; !text.empty(); text.remove_prefix(text.find('\n') + 1)) {
+        lines.emplace_back(text.substr(0, text.find('\n')));
+    }
+    for (const std::string& line : binding_lines(KeysFor::kHelp)) lines.push_back("  " + line);
+    print_lines(lines, false, Named::kNo);
 }
 
 // A step failed: its line, and the status the run ends with.
@@ -159,7 +173,7 @@ CommandLine read_command_line(int argc, char** argv) {
             console_flush();
             if (asks_for_help(argv[at])) print_help();
             // The version's switch is unknown like any other; the version follows on standard error.
-            if (argv[at] == std::string_view("--version")) std::fputs("veltrin " VELTRIN_VERSION "\n", stderr);
+            if (argv[at] == std::string_view("--version")) print_lines({"veltrin " VELTRIN_VERSION}, false, Named::kNo);
             line.ends_with = kExitUnknownSwitch;
             return line;
         }
@@ -216,7 +230,8 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     parts.display = std::move(display.value());
     run.output->write_durably(parts.display->shows_selection());
     if (!run.settings.record.empty()) {
-        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record);
+        const std::string folder = folder_of(real_path_of(run.settings.record));
+        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record, run.output->scratch_prefix(folder));
         if (recording.failed()) {
             run.output->withdraw();
             return recording.outcome();
@@ -239,11 +254,19 @@ bool same_file(const std::string& a, const std::string& b) {
 // will make of the picture, in every run as a compiler's warnings are
 // (VELTRIN_NOTES=0 silences them), the labels, a replay made under other
 // switches.
-std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options) {
+std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options,
+                                      bool seen) {
     std::vector<std::string> notes;
     if (run.settings.notes) {
         notes = picture_notes(picture.info, picture.palette,
-                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
+                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); },
+                              picture.console_notes);
+    }
+    // A run someone watches says, beside the prompt, the keys a first run
+    // needs; the status line points to the rest ("? keys").
+    if (run.settings.notes && seen) {
+        notes.push_back("Enter exports the frame to '" + run.base_name.output_file() +
+                        "', Esc leaves, ? lists the keys");
     }
     if (std::string line = label_notice(run.base_name); !line.empty()) notes.push_back(std::move(line));
     if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
@@ -297,7 +320,9 @@ Expected<Report<LoadedPicture>> load(RunParts& parts, PictureRead& picture, Clai
     Expected<Report<LoadedPicture>> loaded =
         load_picture(parts.screen, picture, parts.picture, options.sprite_mode, parts.display->shows_selection());
     if (loaded.failed()) return loaded;
-    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name);
+    const PictureOnScreen shown{&parts.screen, static_cast<uint32_t>(picture.info.biWidth),
+                                picture_height_magnitude(picture.info)};
+    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name, shown);
     if (begun.failed()) return begun.outcome();
     std::vector<std::string>& warnings = loaded->warnings;
     warnings.insert(warnings.begin(), begun->begin(), begun->end());
@@ -312,9 +337,10 @@ int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after,
     std::vector<std::string> failures = loop.failures;
     if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
     if (run.recording) {
-        if (Outcome closed = run.recording->finish(); closed.failed()) after.push_back(closed.message());
+        if (Outcome closed = run.recording->finish(); closed.failed()) failures.push_back(closed.message());
     }
-    after.insert(after.end(), loop.undo_failures.begin(), loop.undo_failures.end());
+    // A failed undo leaves a block the user meant to take out: a failure of the run.
+    failures.insert(failures.end(), loop.undo_failures.begin(), loop.undo_failures.end());
     print_lines(after);
     const uint32_t budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
     const uint32_t written = output.record().tiles_written;
@@ -328,6 +354,7 @@ int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after,
         return kExitFailed;
     }
     if (!total.empty()) print_lines({total});
+    if (stop_request() != 0) return kExitFailed;  // the signal ends the process: no closing words
     console_write("All done...\n");
     console_write("You must have <bmp_name>.S containing Tile and Pal.\n");
     console_write("\tHappy Dev!");
@@ -360,16 +387,25 @@ int run(int argc, char** argv, RunParts& parts) {
     Expected<Claimed> claimed = claim_run(name, options, parts);
     if (claimed.failed()) return fail(claimed.outcome());
     Claimed& run = claimed.value();
+    if (run.recording) {
+        if (same_file(run.settings.record, run.settings.replay)) run.recording->will_continue_replay();
+        run.output->attach_recording(&*run.recording);
+    }
     notes.insert(notes.end(), run.notes.begin(), run.notes.end());
 
     show_picture(parts, picture);
     const bool seen = parts.display->shows_selection();
-    const std::vector<std::string> more = prompt_notes(picture, run, options);
+    const std::vector<std::string> more = prompt_notes(picture, run, options, seen);
     notes.insert(notes.end(), more.begin(), more.end());
     Keyboard keyboard;
     if (run.recording) keyboard.observe(&*run.recording);
     // Nobody can see the prompt: stop before anything is created.
     if (Outcome asked = prompt(parts, options, notes, run, keyboard); asked.failed()) {
+        run.output->withdraw();
+        return kExitFailed;
+    }
+    // Stopped at the prompt (Ctrl+C, SIGTERM, SIGHUP): nothing is made.
+    if (stop_request() != 0) {
         run.output->withdraw();
         return kExitFailed;
     }
@@ -381,6 +417,7 @@ int run(int argc, char** argv, RunParts& parts) {
     session.run_options = options;
     session.syntax = run.settings.syntax;
     session.base_name = run.base_name;
+    session.picture = name;
     session.info_header = picture.info;
     session.output = &*run.output;
     session.recording = run.recording ? &*run.recording : nullptr;
@@ -391,6 +428,7 @@ int run(int argc, char** argv, RunParts& parts) {
         run.recording->begin(same_file(run.settings.record, run.settings.replay), run.settings.replay_bytes,
                              {options.sprite_mode, options.empty_first_tile});
     }
+    run.output->begun();
     const KeyLoopEnd loop = run_key_loop(session);
     set_video_mode(session.screen, kTextMode);
     return finish(run, loop, std::move(loaded->warnings), seen);
@@ -399,6 +437,11 @@ int run(int argc, char** argv, RunParts& parts) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    if (Outcome set_up = set_up_process(); set_up.failed()) return fail(set_up);
+    // Ctrl+C, SIGTERM and SIGHUP end the run as its last key would (once 0,
+    // 1 and 2 are held, so the stop's pipe takes none of them); main then
+    // ends the process of the signal.
+    install_stop_request();
     RunParts parts;
     int status = kExitFailed;
     try {
@@ -418,8 +461,9 @@ int run_driver(int argc, char** argv) {
         }
         // Where the verdict's line is open on the terminal the line starts one of its own.
         if (parts.verdict_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
-        if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
-        else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", parts.picture.c_str());
+        std::fputs(kLinePrefix, stderr);
+        if (parts.picture.empty()) std::fputs("out of memory\n", stderr);
+        else std::fprintf(stderr, "out of memory while converting '%s'\n", parts.picture.c_str());
         return kExitFailed;
     }
     console_flush();

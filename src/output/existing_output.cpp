@@ -86,9 +86,31 @@ std::string gnu_palette(std::string_view palette) {
     return gnu;
 }
 
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label, TileOrder order,
-                            OutputModel& model) {
-    model = {};
+std::string palette_block_in(std::string_view text, std::string_view label) {
+    const std::string head = "\t.globl _pal_" + std::string(label) + "\n\n_pal_" + std::string(label) + ":\n";
+    if (!text.starts_with(head)) return {};
+    std::string palette = head;
+    std::size_t at = head.size();
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string_view line = text.substr(at);
+        if (!line.starts_with("\tdc.w\t")) return {};
+        line.remove_prefix(6);
+        const std::size_t prefix = line.starts_with("$") ? 1 : line.starts_with("0x") ? 2 : 0;
+        if (prefix == 0 || line.size() < prefix + 4 || line[prefix + 3] != '\n') return {};
+        const std::string_view digits = line.substr(prefix, 3);
+        for (char c : digits) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+        }
+        palette.append("\tdc.w\t$").append(digits).append("\n");
+        at += 6 + prefix + 4;
+    }
+    if (text.substr(at, 1) != "\n") return {};
+    return palette + "\n";
+}
+
+Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
+                                          TileOrder order) {
+    OutputModel model;
     model.label = std::string(label);
     if (text.starts_with(palette)) {
         model.syntax = AsmSyntax::kMotorola;
@@ -130,15 +152,7 @@ Outcome parse_output_blocks(std::string_view text, std::string_view palette, std
         model.blocks.push_back(block);
     }
     model.switches.empty_first_tile = model.empty_tile.has_value();
-    return {};
-}
-
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                            OutputBlocks& blocks) {
-    OutputModel model;
-    Outcome parsed = parse_output_blocks(text, palette, label, TileOrder::kMap, model);
-    blocks = {model.blocks.size(), model.empty_tile.has_value()};
-    return parsed;
+    return model;
 }
 
 uint64_t count_block_headers(const std::string& path) {

@@ -7,16 +7,9 @@
 #include <string_view>
 
 #include "output/output_model.h"
-#include "sys/outcome.h"
+#include "sys/expected.h"
 
 namespace veltrin {
-
-// The blocks an output holds after its palette: how many, numbered from 0,
-// and whether the empty tile of "-f" is among them.
-struct OutputBlocks {
-    uint64_t blocks = 0;
-    bool empty_tile = false;
-};
 
 // Reads `text` as this picture's output: exactly `palette` (its text with
 // "$" numbers; the same block with "0x" numbers is GNU as's flavour), then
@@ -31,13 +24,15 @@ struct OutputBlocks {
 // (recall_companion): the picture, the switches (set from what the file
 // shows: "-f" when it holds the empty tile), the blocks' places (unknown);
 // every block gets `order`.
-[[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                                          TileOrder order, OutputModel& model);
-[[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                                          OutputBlocks& blocks);
+[[nodiscard]] Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette,
+                                                        std::string_view label, TileOrder order);
 
 // The palette block as GNU as's flavour writes it: "0x" where the other has "$".
 std::string gnu_palette(std::string_view palette);
+// The palette block `text` begins with, under `label`, in either flavour,
+// given back with "$" numbers; empty when it begins with none. Reading
+// another picture's output of the same name takes its palette from here.
+std::string palette_block_in(std::string_view text, std::string_view label);
 
 // How many block headers (lines "LABEL_HSize:\tdc.w\t$..." or "...0x...")
 // the file holds; 0 when it cannot be read.

@@ -83,8 +83,13 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     // A PNG is read whole and decoded now: its verdict needs its pixels.
     if (is_png(first)) {
         if (!mapped) bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
-        report.warnings = read_png_picture(name, read);
-        if (read.status == HeaderStatus::kConvertible) read.palette = read_palette(bytes.bytes(), read.info);
+        std::vector<std::string> lines = read_png_picture(name, read);
+        if (read.status == HeaderStatus::kConvertible) {
+            read.palette = read_palette(bytes.bytes(), read.info);
+            read.console_notes = std::move(lines);
+        } else {
+            report.warnings = std::move(lines);
+        }
         return report;
     }
     decode_picture_header(first, read.file, read.info);

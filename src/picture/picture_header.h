@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "memory/file_bytes.h"
 #include "picture/bmp_headers.h"
@@ -65,6 +66,10 @@ struct PictureRead {
     std::array<PaletteEntry, 16> palette{};  // a convertible picture's, read once here
     PictureFile bytes;
     std::optional<PngFacts> png;
+    // What the console will make of a convertible picture that its reader
+    // alone can tell (a PNG's see-through entry other than 0): said with the
+    // other picture notes, which VELTRIN_NOTES=0 silences.
+    std::vector<std::string> console_notes;
 };
 
 // The verdict on already decoded records.

@@ -31,9 +31,6 @@ public:
     std::vector<uint8_t> release(SelectionView& now) { return release(now, drag_x_, drag_y_); }
 
     bool held() const { return held_; }
-    // The tile the press landed on (after keeping it inside the picture).
-    uint32_t pressed_tile_x() const { return press_tile_x_; }
-    uint32_t pressed_tile_y() const { return press_tile_y_; }
     // What the outline marks: `told`, or while the button is held the span
     // a release where the drag is would give.
     SelectionView outlined(const SelectionView& told) const;

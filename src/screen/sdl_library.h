@@ -30,6 +30,7 @@ namespace veltrin {
     X(SDL_InitSubSystem) \
     X(SDL_MapRGB) \
     X(SDL_PollEvent) \
+    X(SDL_PushEvent) \
     X(SDL_QuitSubSystem) \
     X(SDL_RaiseWindow) \
     X(SDL_SetHint) \
@@ -63,6 +64,11 @@ extern SdlApi sdl;
 // take it after the window's destruction, and Xlib's handler would end the
 // run with status 1 as SDL closes. Nothing on Windows.
 void pass_late_wakeups();
+
+// The SDL video drivers to try, for SDL_HINT_VIDEODRIVER: only those that
+// show something (SDL would fall back to an invisible off-screen window);
+// Wayland where its runtime directory is there (else it only complains).
+const char* shown_video_drivers();
 
 // A monospaced font of Debian's fonts-dejavu-core, or the font file named by
 // VELTRIN_FONT; nullptr when there is none or SDL2_ttf is missing (in the

@@ -122,6 +122,14 @@ void WindowDisplay::set_picture_name(std::string_view name) {
 }
 
 void WindowDisplay::show() {
+    // SDL's event queue takes events from any thread.
+    stop_watch_.emplace(
+        [](void*) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            sdl.SDL_PushEvent(&quit);
+        },
+        nullptr);
     sdl.SDL_StartTextInput();
     shown_ = true;
     placed_ = false;
@@ -145,6 +153,7 @@ void WindowDisplay::place() {
 }
 
 void WindowDisplay::close() {
+    stop_watch_.reset();
     free_surfaces();
     if (window_ != nullptr) sdl.SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -158,15 +167,8 @@ Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model) {
     // terminal restore); the picture tool does not hold off the screensaver.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Only drivers that show something: SDL would fall back to an invisible
-    // off-screen window. Wayland needs its runtime directory (else it only
-    // complains). SDL_VIDEODRIVER, when set, still decides.
-#ifdef _WIN32
-    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "windows");
-#else
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
-#endif
+    // SDL_VIDEODRIVER, when set, still decides.
+    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, shown_video_drivers());
     pass_late_wakeups();
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());

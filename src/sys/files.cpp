@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ FileFacts facts_from(const struct stat& status) {
     facts.size = static_cast<uint64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
     facts.directory = S_ISDIR(status.st_mode);
+    facts.fifo = S_ISFIFO(status.st_mode);
+    facts.character_device = S_ISCHR(status.st_mode);
     facts.mode = status.st_mode & 07777;
     facts.owner = status.st_uid;
     facts.group = status.st_gid;
@@ -55,6 +58,44 @@ std::string resolved_path(const std::string& path) {
     return result;
 }
 
+std::string dangling_link_target(const std::string& path) {
+    std::string at = path;
+    struct stat status {};
+    // A chain of links is followed as far as the system would (40 links).
+    for (int hop = 0; hop < 40; ++hop) {
+        if (::lstat(at.c_str(), &status) != 0) {
+            if (hop == 0 || errno != ENOENT) return {};
+            const std::string folder = folder_of(at);
+            const std::string resolved = resolved_path(folder.empty() ? "." : folder);
+            return resolved + (resolved.ends_with("/") ? "" : "/") + at.substr(folder.size());
+        }
+        if (!S_ISLNK(status.st_mode)) return {};  // not a link, or a link to a file that is there
+        if (hop == 0 && ::stat(at.c_str(), &status) == 0) return {};
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0) return {};
+        const std::string next(target, static_cast<std::size_t>(n));
+        at = next.starts_with("/") ? next : folder_of(at) + next;
+    }
+    return {};
+}
+
+Expected<std::vector<std::string>> names_in_folder(const std::string& folder) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return Outcome::from_errno();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+int open_descriptor(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -63,7 +104,8 @@ std::string folder_of(const std::string& path) {
 Expected<UniqueFd> open_existing(const std::string& path, OpenFor what) {
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY;
     UniqueFd fd;
-    Outcome opened = fd.open(path, (what == OpenFor::kRead ? O_RDONLY : O_RDWR) | kFlags);
+    const int access = what == OpenFor::kRead ? O_RDONLY : what == OpenFor::kWrite ? O_WRONLY : O_RDWR;
+    Outcome opened = fd.open(path, access | kFlags);
     if (what == OpenFor::kUpdate && opened.failed() && opened.error_number() == EACCES) {
         opened = fd.open(path, O_WRONLY | kFlags);
     }
@@ -147,26 +189,19 @@ Outcome remove_name(const std::string& path) {
     return {};
 }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable) {
-    // The file a symbolic link names is the one replaced, not the link.
-    const std::string target = resolved_path(path);
-    std::string temporary = temporary_template_beside(target);
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) return Outcome::from_errno();
+Expected<TemporaryFile> create_temporary_beside(const std::string& path) {
+    TemporaryFile made{UniqueFd(), temporary_template_beside(path)};
+    made.fd.reset(::mkostemp(made.name.data(), O_CLOEXEC));
+    if (!made.fd) return Outcome::from_errno();
+    return made;
+}
+
+Outcome give_mode_of(int fd, const std::string& like) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     uint32_t mode = 0666 & ~mask;
-    if (Expected<FileFacts> old = facts_at(target); old.ok() && old->regular) mode = old->mode;
-    Outcome written = write_fully(fd.get(), text.data(), text.size());
-    if (written.ok() && ::fchmod(fd.get(), mode) != 0) written = Outcome::from_errno();
-    if (written.ok() && durable) written = sync_data(fd.get());
-    if (Outcome closed = fd.close(); written.ok()) written = std::move(closed);
-    if (written.ok()) written = replace_name(temporary, target);
-    if (written.failed()) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    if (durable) return sync_folder_of(target);
+    if (Expected<FileFacts> old = facts_at(like); old.ok() && old->regular) mode = old->mode;
+    if (::fchmod(fd, mode) != 0) return Outcome::from_errno();
     return {};
 }
 

@@ -19,8 +19,9 @@ namespace {
 
 // The inode of the socket bound to the abstract `key`, from /proc/net/unix; 0 when none.
 unsigned long socket_inode(const std::string& key) {
-    std::string table;
-    if (read_whole_file("/proc/net/unix", table).failed()) return 0;
+    const Expected<std::string> read = read_whole_file("/proc/net/unix");
+    if (read.failed()) return 0;
+    const std::string& table = read.value();
     const std::string tail = " @" + key + "\n";
     const std::size_t at = table.find(tail);
     if (at == std::string::npos) return 0;
@@ -43,6 +44,11 @@ Expected<UniqueFd> hold_name(const std::string& name) {
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return Outcome::from_errno();
     return fd;
+}
+
+bool name_held(const std::string& name) {
+    Expected<UniqueFd> held = hold_name(name);  // let go at once when it was free
+    return held.failed() && held.outcome().error_number() == EADDRINUSE;
 }
 
 int name_holder(const std::string& name) {

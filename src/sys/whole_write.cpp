@@ -91,17 +91,13 @@ struct WriteJob {
     off_t undo_to;
     uint64_t size;        // the block's length when known, else 0
     Flusher* flusher;     // hands whole pieces to the disk; may be null
-    const char* journal;  // removed once the block is whole or undone; may be null
     pid_t run;            // the process the helper writes for; 0 when there is no helper
-    int let_go;           // closed by the helper first, or -1
+    std::span<const int> let_go;  // closed by the helper first
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
     bool complete;  // every byte is in the file
 };
 
 // The one piece buffer, reused by every block; its pages are touched once.
-// A piece is cut from its front; what the source made past the piece's end
-// (at most kMinPieceRoom: it is never offered more room than that beyond
-// the piece) moves to the front for the next one.
 alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
 // All of `size` bytes, or false with job->error set. Raw system calls only.
@@ -119,33 +115,26 @@ __attribute__((no_sanitize("address"))) bool write_all(WriteJob* job, const char
     return true;
 }
 
-__attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
-    uint64_t at = static_cast<uint64_t>(job->undo_to);  // the file offset of the buffer's first byte
-    std::size_t held = 0;
-    bool ended = false;
-    for (;;) {
-        const std::size_t piece = kPieceBytes - at % kPieceBytes;
-        while (held < piece && !ended) {
-            const std::size_t n = job->source->fill(piece_buffer + held, piece + kMinPieceRoom - held);
-            ended = n == 0;
-            held += n;
-        }
-        const std::size_t out = held < piece ? held : piece;
-        if (out == 0) return true;
-        if (!write_all(job, piece_buffer, out)) return false;
+// The pieces of a job: raw system calls only.
+struct JobSink {
+    WriteJob* job;
+    __attribute__((no_sanitize("address"))) bool write(const char* data, std::size_t size) { return write_all(job, data, size); }
+    __attribute__((no_sanitize("address"))) bool written(uint64_t end) {
         // A large block's pieces start on their way to the disk; a small
         // block's page is left alone, as the next block writes into it again.
-        if (job->flusher != nullptr && (at + out) % job->flusher->every == 0) {
-            job->flusher->written.store(at + out, std::memory_order_release);
+        if (job->flusher != nullptr && end % job->flusher->every == 0) {
+            job->flusher->written.store(end, std::memory_order_release);
             wake(*job->flusher);
         }
         // A helper whose run has died (it then has another parent) stops
         // here: nobody would see the block, and a new run may want the file.
-        if (job->run != 0 && syscall(SYS_getppid) != job->run) return false;
-        at += out;
-        held -= out;
-        std::memmove(piece_buffer, piece_buffer + out, held);
+        return job->run == 0 || syscall(SYS_getppid) == job->run;
     }
+};
+
+__attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
+    JobSink sink{job};
+    return write_in_pieces(*job->source, static_cast<uint64_t>(job->undo_to), piece_buffer, sink);
 }
 
 // Runs in the helper (or here, when there is none): the helper shares the
@@ -164,7 +153,6 @@ __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     } else {
         syscall(SYS_ftruncate, job->fd, job->undo_to);
     }
-    if (job->journal != nullptr) syscall(SYS_unlinkat, AT_FDCWD, job->journal, 0);
     return 0;
 }
 
@@ -176,7 +164,7 @@ __attribute__((no_sanitize("address"))) int helper_main(void* argument) {
     syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all_signals, nullptr, sizeof all_signals);
     syscall(SYS_setsid);
     auto* job = static_cast<WriteJob*>(argument);
-    if (job->let_go >= 0) syscall(SYS_close, job->let_go);
+    for (const int fd : job->let_go) syscall(SYS_close, fd);
     return run_job(argument);
 }
 
@@ -204,7 +192,6 @@ Outcome run(WriteJob& job) {
             int ignored = ftruncate(job.fd, job.undo_to);
             (void)ignored;
         }
-        if (job.journal != nullptr) ::unlink(job.journal);  // the helper's own removal may not have come
         if (killed) return Outcome::failure("the writing process was killed");
     }
     if (job.complete) return {};
@@ -213,10 +200,10 @@ Outcome run(WriteJob& job) {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, const char* journal, int let_go) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, std::span<const int> let_go) {
     Flusher flusher;
     if (size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
-    WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, journal, 0, let_go, 0, false};
+    WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, 0, let_go, 0, false};
     Outcome written = run(job);
     stop(flusher);
     return written;

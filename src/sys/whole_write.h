@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <sys/types.h>
 
 #include "sys/outcome.h"
@@ -29,11 +31,40 @@ protected:
 inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 inline constexpr std::size_t kMinPieceRoom = 4096;
 
+// The piece loop both systems' writers share: the block made into `buffer`
+// (kPieceBytes + kMinPieceRoom bytes) and handed on a piece at a time, each
+// piece ending at a multiple of kPieceBytes of the file (the block starts
+// at `at`). `sink.write(data, size)` writes a piece, `sink.written(end)`
+// hears that the file now ends at `end`; either stops the loop by
+// answering false. True once the block is whole. A piece is cut from the
+// buffer's front; what the source made past the piece's end (at most
+// kMinPieceRoom: it is never offered more room than that beyond the piece)
+// moves to the front for the next one. It may run in the write helper:
+// nothing here allocates, and it is not instrumented (nor may the sink be).
+template <typename Sink>
+__attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source, uint64_t at, char* buffer, Sink& sink) {
+    std::size_t held = 0;
+    bool ended = false;
+    for (;;) {
+        const std::size_t piece = kPieceBytes - at % kPieceBytes;
+        while (held < piece && !ended) {
+            const std::size_t n = source.fill(buffer + held, piece + kMinPieceRoom - held);
+            ended = n == 0;
+            held += n;
+        }
+        const std::size_t out = held < piece ? held : piece;
+        if (out == 0) return true;
+        if (!sink.write(buffer, out)) return false;
+        at += out;
+        if (!sink.written(at)) return false;
+        held -= out;
+        std::memmove(buffer, buffer + out, held);
+    }
+}
+
 // Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to
-// `undo_to` and gives the reason (the file is the caller's to name). Once the
-// block is whole or undone, the file `journal` names (if not null: the note
-// that lets a later run cut back a block left torn) is removed.
+// `undo_to` and gives the reason (the file is the caller's to name).
 //
 // A write() to a regular file stops between pages when SIGKILL arrives, and
 // a block of many pieces is many writes, so a kill could leave half a block
@@ -50,9 +81,9 @@ inline constexpr std::size_t kMinPieceRoom = 4096;
 // `size`, when not 0, is the block's length: a large block's room is then
 // taken before its first write, and its pieces start for the disk as they
 // are written.
-// `let_go`, when not -1, is a descriptor the helper closes at once: a name
-// lock it must not keep once its run is gone.
+// `let_go` are descriptors the helper closes at once: the name locks it must
+// not keep once its run is gone.
 [[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size = 0,
-                                  const char* journal = nullptr, int let_go = -1);
+                                  std::span<const int> let_go = {});
 
 }  // namespace veltrin

@@ -34,11 +34,12 @@ struct Converted {
     bool has_output = false;
 };
 
-Converted convert(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& dir = make_temp_dir()) {
+Converted convert(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& dir = make_temp_dir(),
+                  const std::vector<std::string>& env = {"LC_ALL=C"}) {
     write_file(dir + "/" + name, bytes);
     Converted c;
     c.dir = dir;
-    c.run = run_veltrin({{name}, " tg\r\033", dir, {"LC_ALL=C"}});
+    c.run = run_veltrin({{name}, " tg\r\033", dir, env});
     const std::string output = dir + "/" + name.substr(0, name.find('.')) + ".s";
     c.has_output = std::filesystem::exists(output);
     if (c.has_output) c.output = read_file(output);
@@ -183,6 +184,12 @@ TEST(PngNotes, ASeeThroughEntryOtherThan0IsNamedBeforeThePromptWithTheFix) {
     EXPECT_EQ(merge.run.status, 0);
     EXPECT_TRUE(merge.run.err.starts_with("veltrin: 'art.png' makes palette entry 2 see-through")) << merge.run.err;
     EXPECT_EQ(std::count(merge.run.err.begin(), merge.run.err.end(), '\n'), 1) << merge.run.err;
+    // It is one of the picture notes: VELTRIN_NOTES=0 silences it with the rest.
+    const Converted quiet =
+        convert(bytes_of(kPngFixtures + "/note-trns-3.png"), "art.png", make_temp_dir(), {"LC_ALL=C", "VELTRIN_NOTES=0"});
+    EXPECT_EQ(quiet.run.status, 0);
+    EXPECT_EQ(quiet.run.err, "");
+    EXPECT_EQ(quiet.output, swap.output);
 }
 
 // The folder to put first on PATH so that "python3" has Pillow ("" for

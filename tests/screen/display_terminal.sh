@@ -31,6 +31,9 @@ expect_cell() {  # column row "upper lower" what
   wait_for cell_is "$1" "$2" "$3" || fail "cell ($1,$2), $4: $(cell "$1" "$2"), expected $3"
 }
 shows() { tmux_ capture-pane -p -t "$pane" | grep -q -- "$1"; }
+# The same with the lines scrolled away: in a small terminal the notes at the
+# prompt push it off the screen.
+shown() { tmux_ capture-pane -p -S - -t "$pane" | grep -q -- "$1"; }
 soon() { wait_up_to 2 "$@" 2>/dev/null; }
 pane_flag() { tmux_ display-message -p -t "$pane" "#{$1}"; }
 
@@ -54,7 +57,7 @@ start() {  # session columns lines [VARIABLE=VALUE]
   tmux_ new-session -d -s "$1" -x "$2" -y "$3" \
     "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" ${picture:-fix.bmp}' $veltrin_quoted; echo \$? >$1.status; stty -g >$1.after; sleep 600"
   pane=$1
-  wait_for shows 'Press any' || fail "$1: no prompt"
+  wait_for shown 'Press any' || fail "$1: no prompt"
 }
 
 # A 100 x 40 terminal: the whole picture, the keys, Esc back to the text.
