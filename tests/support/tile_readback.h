@@ -1,0 +1,47 @@
+// NAME.s read back as a Genesis program would use it, by a reader of its
+// own: the palette, every tile in the file's order, each block's size, its
+// tiles, its name table or its sprite pieces; and a block's picture
+// rebuilt from them, so a test compares it with the picture it came from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace readback {
+
+using Tile = std::vector<uint8_t>;  // 64 colour indices, row by row
+
+struct Piece {
+    unsigned x = 0, y = 0;            // pixels from the block's top left
+    unsigned width = 0, height = 0;   // tiles, from the size code
+    unsigned first_tile = 0;          // from the file's first tile
+};
+
+struct Block {
+    unsigned number = 0;
+    unsigned width_tiles = 0, height_tiles = 0;
+    std::size_t first_tile = 0, tiles = 0;  // its own tiles in the file's list
+    std::optional<std::vector<uint16_t>> map;      // _NAMEn_Map
+    std::optional<std::vector<Piece>> pieces;      // _NAMEn_Pieces
+};
+
+struct Output {
+    std::string error;  // empty when the file read whole
+    std::vector<uint16_t> palette;
+    std::optional<std::size_t> empty_tile;  // its index in `tiles`
+    std::vector<Tile> tiles;                // every tile, the empty one too
+    std::vector<Block> blocks;
+};
+
+// Reads either flavour ("$1F" or "0x1F") for the labels of `label`.
+Output read_output(std::string_view text, std::string_view label);
+
+// The block's pixels, width_tiles * 8 a row: from its name table when it has
+// one (flips applied, indices from the file's first tile), from its pieces
+// when it has them, else from its own tiles in sprite order (`sprite`) or map order.
+std::vector<uint8_t> rebuild(const Output& output, const Block& block, bool sprite);
+
+}  // namespace readback
