@@ -412,6 +412,12 @@ std::map<std::string, uint64_t> figures_of(const std::string& text, const std::s
     close();
     figures[prefix + "_BLOCKS"] = blocks;
     figures[prefix + "_TILES"] = rows / 8;
+    // The block table's entry: dc.l tiles, layout, first tile, count; dc.w width, height.
+    for (const auto& [field, offset] : {std::pair{"_BLOCK_TILES", 0}, {"_BLOCK_LAYOUT", 4}, {"_BLOCK_FIRST", 8},
+                                        {"_BLOCK_COUNT", 12}, {"_BLOCK_WIDTH", 16}, {"_BLOCK_HEIGHT", 18},
+                                        {"_BLOCK_BYTES", 20}}) {
+        figures[prefix + field] = static_cast<uint64_t>(offset);
+    }
     if (!sprite_order) return figures;
     for (const auto& [name, w] : width) {
         const uint64_t h = height.at(name);
