@@ -1,7 +1,7 @@
 # The Windows package: `cpack -G ZIP` in the Windows build gives
 # veltrin-VERSION-win64.zip, one folder holding the program, SDL2.dll and
 # SDL2_ttf.dll (FreeType is inside SDL2_ttf.dll) with their licences, the
-# README, the licence and the examples. Unpacked anywhere, it runs: the
+# README and the guides, the licence and the examples. Unpacked anywhere, it runs: the
 # program opens the DLLs from its own folder when a window is wanted.
 #
 #   veltrin_windows_package(TARGET)   in a project whose version is the package's
@@ -12,6 +12,7 @@ function(veltrin_windows_package target)
   # Windows opens a file by its extension: the licence gets one.
   install(FILES ${source}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES ${source}/README.md ${source}/NEWS.md DESTINATION .)
+  install(DIRECTORY ${source}/docs DESTINATION . FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
   install(FILES ${source}/examples/logo.bmp ${source}/examples/load_tiles.s DESTINATION examples)
 
   # The DLLs of scripts/windows/build_sdl.sh, and the licences it gathered

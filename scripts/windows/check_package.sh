@@ -48,7 +48,7 @@ zip=$packed/$name.zip
 [ -f "$zip" ] || fail "cpack made no $name.zip: $(ls "$packed"/*.zip 2>/dev/null)"
 
 listing=$(unzip -Z1 "$zip")
-for entry in veltrin.exe SDL2.dll SDL2_ttf.dll LICENSE.txt README.md NEWS.md examples/logo.bmp examples/load_tiles.s \
+for entry in veltrin.exe SDL2.dll SDL2_ttf.dll LICENSE.txt README.md NEWS.md docs/windows.md examples/logo.bmp examples/load_tiles.s \
   licenses/SDL2/LICENSE.txt licenses/SDL2_ttf/LICENSE.txt licenses/FreeType/FTL.TXT; do
   grep -qx "$name/$entry" <<<"$listing" || fail "$name.zip lacks $name/$entry; it holds:"$'\n'"$listing"
 done

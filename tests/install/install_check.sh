@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { ca
 
 doc=share/doc/veltrin
 for file in bin/veltrin share/man/man1/veltrin.1.gz $doc/README.md $doc/NEWS.md $doc/LICENSE $doc/copyright \
-  $doc/changelog.gz $doc/examples/logo.bmp share/bash-completion/completions/veltrin; do
+  $doc/changelog.gz $doc/docs/genesis.md $doc/docs/window-blocks.png $doc/examples/logo.bmp share/bash-completion/completions/veltrin; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/veltrin" ] || fail "bin/veltrin is not executable"

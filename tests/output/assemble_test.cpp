@@ -635,6 +635,16 @@ void write_example_outputs(const std::string& dir) {
     }
 }
 
+// A copy of examples/NAME in DIR: the tools then find the outputs of DIR,
+// never ones a run on the example left beside the sources
+// (examples/logo.h, for one, which a compiler looks for first beside
+// show_logo.c).
+std::string example_copy(const std::string& dir, const char* name) {
+    const std::string copy = dir + "/" + name;
+    write_text(copy, read_file(std::string(VELTRIN_SOURCE_DIR "/examples/") + name));
+    return copy;
+}
+
 // The example ROM builds as examples/build_rom.sh builds it, into a
 // cartridge whose header tells its own end; the script, run as it is, makes
 // that very cartridge.
@@ -646,7 +656,7 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
         const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
         ASSERT_EQ(as.status, 0) << as.output;
     }
-    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/rom.s", dir + "/rom.o", dir);
+    const Command as = assemble_gnu(example_copy(dir, "rom.s"), dir + "/rom.o", dir);
     ASSERT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
     const Command ld = run_tool({"m68k-linux-gnu-ld", "-Ttext=0", "-e", "start", "-o", dir + "/rom.elf", dir + "/rom.o",
@@ -661,9 +671,10 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
     EXPECT_EQ(end, rom.size() - 1);
     // The script itself, with the binary on its PATH, builds the same cartridge.
     const std::string binary = veltrin_binary();
-    const std::string script_dir = make_temp_dir();
+    const std::string script_dir = make_temp_dir(), examples = make_temp_dir();
+    for (const char* name : {"rom.s", "logo.bmp"}) example_copy(examples, name);
     const Command script = run_tool({"sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" sh \"$3\"", "sh", script_dir,
-                                     binary.substr(0, binary.rfind('/')), VELTRIN_SOURCE_DIR "/examples/build_rom.sh"});
+                                     binary.substr(0, binary.rfind('/')), example_copy(examples, "build_rom.sh")});
     ASSERT_EQ(script.status, 0) << script.output;
     EXPECT_TRUE(read_file(script_dir + "/rom.bin") == rom) << "the script's ROM differs";
 }
@@ -677,7 +688,7 @@ TEST(Examples, TheCExampleCompilesAndLinksWithTheOutputs) {
     write_example_outputs(dir);
     const Command cc = run_tool({"m68k-linux-gnu-gcc", "-m68000", "-O2", "-ffreestanding", "-std=c11", "-Wall", "-Wextra",
                                  "-Werror", "-I", dir, "-c", "-o", dir + "/show_logo.o",
-                                 VELTRIN_SOURCE_DIR "/examples/show_logo.c"});
+                                 example_copy(dir, "show_logo.c")});
     ASSERT_EQ(cc.status, 0) << cc.output;
     for (const char* name : {"logo", "ball"}) {
         const Command as = assemble_gnu(dir + "/" + name + ".s", dir + "/" + name + ".o");
@@ -701,7 +712,7 @@ TEST(Examples, LoadTilesLinksWithTheOutputAndItsInclude) {
     write_text(dir + "/logo.s", built.text());
     write_text(dir + "/logo.inc", companion_include_text(built.model()));
     ASSERT_EQ(assemble_gnu(dir + "/logo.s", dir + "/logo.o").status, 0);
-    const Command as = assemble_gnu(VELTRIN_SOURCE_DIR "/examples/load_tiles.s", dir + "/load_tiles.o", dir);
+    const Command as = assemble_gnu(example_copy(dir, "load_tiles.s"), dir + "/load_tiles.o", dir);
     ASSERT_EQ(as.status, 0) << as.output;
     EXPECT_EQ(as.output, "");
     const Command ld = run_tool({"m68k-linux-gnu-ld", "-e", "load_tiles", "-o", dir + "/linked.elf",
