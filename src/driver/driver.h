@@ -14,6 +14,8 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFailed = 2;  // output not created, an export failed, or no display
 inline constexpr int kExitUsage = 3;
 inline constexpr int kExitUnknownSwitch = 5;
+// Every status above, for the manual page's EXIT STATUS section to be held against.
+inline constexpr int kExitStatuses[] = {kExitConverted, kExitRefused, kExitFailed, kExitUsage, kExitUnknownSwitch};
 
 // Runs the program on its argument list and returns the exit status.
 int run_driver(int argc, char** argv);

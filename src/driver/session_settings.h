@@ -11,6 +11,15 @@
 
 namespace veltrin {
 
+// Every VELTRIN_* setting the program reads: these, VELTRIN_DISPLAY (the
+// display choice) and VELTRIN_FONT (the window's font). The manual page's
+// ENVIRONMENT section is held against this list, and the list against the
+// names the sources read.
+inline constexpr std::string_view kSettingNames[] = {
+    "VELTRIN_DISPLAY", "VELTRIN_RECORD", "VELTRIN_REPLAY", "VELTRIN_APPEND", "VELTRIN_OUTPUT",
+    "VELTRIN_VRAM_TILES", "VELTRIN_SYNTAX", "VELTRIN_COMPANIONS", "VELTRIN_FONT",
+};
+
 struct Settings {
     bool append = false;         // VELTRIN_APPEND=1
     std::string output;          // VELTRIN_OUTPUT: a file, or a folder for NAME.s; empty: beside the picture
