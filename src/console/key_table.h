@@ -33,6 +33,9 @@ enum class Command : uint8_t {
     kRecentre,
     kGenesisColours,
     kTransparency,
+    kAnimate,
+    kSlower,
+    kFaster,
     kKeyTable,
     kZoom,
     // Not keys; listed for the user.

@@ -11,6 +11,7 @@ ShownChanges compare(const Shown& before, const Shown& now) {
     ShownChanges changes;
     ViewMarks marks_before = before.marks, marks_now = now.marks;
     marks_before.outlines = marks_now.outlines;  // the blocks' own change, below
+    marks_before.animation = marks_now.animation;  // the frame's own, below
     changes.view = before.origin != now.origin || before.width != now.width || before.height != now.height ||
                    marks_before != marks_now || before.outline.picture_width != now.outline.picture_width ||
                    before.outline.picture_height != now.outline.picture_height;
@@ -19,6 +20,7 @@ ShownChanges compare(const Shown& before, const Shown& now) {
     changes.blocks = before.marks.outlines != now.marks.outlines || before.blocks != now.blocks;
     changes.status = before.status != now.status;
     changes.key_table = before.key_table != now.key_table;
+    changes.animation = before.marks.animation != now.marks.animation;
     return changes;
 }
 
@@ -39,7 +41,21 @@ void DisplayPump::start() {
 
 void DisplayPump::typed(std::vector<uint8_t> codes) {
     if (take_screen_keys(keys_, codes, 0)) redraw_ = true;
+    follow_animation_keys();
     pending_.insert(pending_.end(), codes.begin(), codes.end());
+}
+
+void DisplayPump::follow_animation_keys() {
+    const auto now = AnimationClock::Clock::now();
+    if (keys_.frames_per_second != animation_.rate()) animation_.set_rate(keys_.frames_per_second, now);
+    if (keys_.animating && !animation_.playing()) animation_.start(now);
+    if (!keys_.animating) animation_.stop();
+}
+
+int DisplayPump::wait_limit_ms() const {
+    // Stopped, or no block to play: the wait is the one without a timer.
+    if (!animation_.playing() || animation_frames(told()).size() < 2) return -1;
+    return animation_.wait_ms(AnimationClock::Clock::now());
 }
 
 void DisplayPump::press(bool left, bool on_view, uint32_t x, uint32_t y) {
@@ -88,6 +104,7 @@ bool DisplayPump::next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes)
         decoder.present();
         // What came with the end of the input still counts, once.
         if (!decoder.wait_events(*this)) ended_ = true;
+        if (animation_.advance(AnimationClock::Clock::now())) redraw_ = true;
     }
 }
 
@@ -100,6 +117,13 @@ ViewMarks DisplayPump::marks() const {
     ViewMarks marks = marks_;
     marks.genesis_colours = keys_.genesis_colours;
     marks.checkerboard = keys_.checkerboard;
+    if (animation_.playing()) {
+        const std::vector<BlockOutline> frames = animation_frames(told());
+        if (!frames.empty()) {
+            const BlockOutline& shown = frames[animation_.frame(frames.size())];
+            marks.animation = {true, shown.x, shown.y};
+        }
+    }
     return marks;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/animation.h"
 #include "screen/display.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
@@ -29,7 +30,9 @@ public:
     virtual ~EventDecoder() = default;
     // Draws what changed since the last present.
     virtual void present() = 0;
-    // Blocks until events came, handed to `pump`; false once the input has ended.
+    // Blocks until events came, handed to `pump`, or for at most
+    // pump.wait_limit_ms() when that is not -1 (an animation's next frame
+    // is due); false once the input has ended.
     virtual bool wait_events(DisplayPump& pump) = 0;
     // Whether events wait, without blocking; a decoder may hand them to
     // `pump` at once instead.
@@ -55,7 +58,8 @@ struct ShownChanges {
     bool blocks = false;   // the exported blocks, or their outlines shown or hidden
     bool status = false;
     bool key_table = false;
-    bool any() const { return view || picture || outline || blocks || status || key_table; }
+    bool animation = false;  // the animation's frame, shown in the frame
+    bool any() const { return view || picture || outline || blocks || status || key_table || animation; }
 };
 ShownChanges compare(const Shown& before, const Shown& now);
 
@@ -94,6 +98,9 @@ public:
     bool next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes);
     // Whether next_codes would return at once.
     bool ready(EventDecoder& decoder);
+    // How long a decoder's wait may last: -1 for ever, or the milliseconds
+    // to the animation's next frame.
+    int wait_limit_ms() const;
 
     // What a present draws from.
     const SelectionView& told() const { return selection_.view(); }
@@ -116,10 +123,13 @@ public:
     bool take_redraw();
 
 private:
+    // The animation's clock after the keys changed it.
+    void follow_animation_keys();
     const ScreenModel& model_;
     SelectionTracker selection_;
     ScreenKeys keys_;
     ViewMarks marks_;
+    AnimationClock animation_;
     ViewOrigin origin_{};
     uint32_t width_ = 0, height_ = 0;
     std::deque<uint8_t> pending_;

@@ -7,6 +7,7 @@
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "genesis/sprites.h"
+#include "screen/animation.h"
 
 namespace veltrin {
 
@@ -230,6 +231,12 @@ bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t
             keys.genesis_colours = !keys.genesis_colours;
         } else if (command == Command::kTransparency) {
             keys.checkerboard = !keys.checkerboard;
+        } else if (command == Command::kAnimate) {
+            keys.animating = !keys.animating;
+        } else if (command == Command::kSlower) {
+            keys.frames_per_second = slower_rate(keys.frames_per_second);
+        } else if (command == Command::kFaster) {
+            keys.frames_per_second = faster_rate(keys.frames_per_second);
         } else {
             kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
         }

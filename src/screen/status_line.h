@@ -52,13 +52,16 @@ struct ScreenKeys {
     bool key_table = false;        // the key table is up
     bool genesis_colours = false;  // the picture in the Genesis's colours
     bool checkerboard = false;     // colour 0 as a checkerboard
+    bool animating = false;        // "a": the blocks of the frame's size play in it
+    unsigned frames_per_second = 8;
     bool operator==(const ScreenKeys&) const = default;
 };
 
 // Carries out the display's keys among codes[from...] and takes them out:
 // "?" or F1 bring up the key table (and still reach the key loop, which
 // ignores them); while it is up the next key only closes it, so Esc there
-// never leaves; "v" switches the Genesis colours, "0" the checkerboard. An
+// never leaves; "v" switches the Genesis colours, "0" the checkerboard, "a"
+// the animation, "[" and "]" its rate. An
 // extended key counts as one key. True when what the display shows changed.
 bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from);
 

@@ -67,6 +67,8 @@ Palette8 current_palette(const ScreenModel& model) {
     return palette;
 }
 
+Rgb8 backdrop_colour(const ScreenModel& model) { return shown_palette(model, true)[0]; }
+
 bool outline_pixel(uint32_t x, uint32_t y, const SelectionView& frame) {
     const uint32_t left = frame.x, top = frame.y;
     const uint32_t right = left + frame.width - 1, bottom = top + frame.height - 1;
@@ -295,6 +297,23 @@ void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width,
             if ((x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {
                 const Rgb8 c = row[x], towards = contrast(c);
                 row[x] = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+            }
+        }
+    }
+    if (marks.animation.on) {
+        // Where the frame lies, the block's pixels as the console shows them.
+        const Rgb8 backdrop = backdrop_colour(model);
+        const Palette8 genesis = shown_palette(model, true);
+        const int64_t x0 = std::max<int64_t>(canvas.left, frame.x), y0 = std::max<int64_t>(canvas.top, frame.y);
+        const int64_t x1 = std::min<int64_t>(canvas.right, int64_t{frame.x} + frame.width);
+        const int64_t y1 = std::min<int64_t>(canvas.bottom, int64_t{frame.y} + frame.height);
+        for (int64_t y = y0; y < y1; ++y) {
+            for (int64_t x = x0; x < x1; ++x) {
+                const int64_t sx = marks.animation.x + (x - frame.x), sy = marks.animation.y + (y - frame.y);
+                const uint8_t index = sx > 0xFFFF || sy > 0xFFFF
+                                          ? 0
+                                          : model.get(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy));
+                canvas.put(x, y, index == 0 ? backdrop : genesis[index]);
             }
         }
     }
