@@ -180,6 +180,24 @@ CommandLine read_command_line(int argc, char** argv) {
 
 // Everything a convertible picture's run holds before the prompt: refused
 // at once, before anything is shown or changed, when any of it cannot be had.
+// The run's switches with the settings that act in its mode: each acts in
+// one mode only, and one set for the other mode is said once, among the
+// notes before the picture.
+OutputSwitches run_switches(const RunOptions& options, const Settings& settings, std::vector<std::string>* notes) {
+    OutputSwitches switches{options.sprite_mode, options.empty_first_tile};
+    switches.unique_tiles = settings.unique_tiles && !options.sprite_mode;
+    switches.sprite_pieces = settings.sprite_pieces && options.sprite_mode;
+    if (notes == nullptr) return switches;
+    if (settings.unique_tiles && options.sprite_mode) {
+        notes->push_back("VELTRIN_TILES=unique keeps every tile in sprite mode (-s): a hardware sprite's tiles must "
+                         "follow one another");
+    }
+    if (settings.sprite_pieces && !options.sprite_mode) {
+        notes->push_back("VELTRIN_SPRITES=pieces acts in sprite mode (-s) only; this run is in map mode");
+    }
+    return switches;
+}
+
 struct Claimed {
     Settings settings;
     BaseName base_name;  // the picture's, with the output this run writes
@@ -199,7 +217,7 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     // anything is shown or changed.
     const OutputNames names{picture, run.base_name.output_file(), run.settings.record};
     const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
-                                         {options.sprite_mode, options.empty_first_tile}};
+                                         run_switches(options, run.settings, &notes)};
     Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
     if (output.failed()) return output.outcome();
     run.output.emplace(std::move(output.value()));
@@ -277,7 +295,7 @@ int run(int argc, char** argv, RunParts& parts) {
     if (!clash_line.empty()) notes.push_back(clash_line);
     if (!claimed.settings.replay.empty()) {
         const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
-        const OutputSwitches now{options.sprite_mode, options.empty_first_tile};
+        const OutputSwitches now = run_switches(options, claimed.settings, nullptr);
         if (recorded && *recorded != now) {
             const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
             notes.push_back("the recording '" + claimed.settings.replay + "' was made with " + words(*recorded) +
@@ -316,13 +334,15 @@ int run(int argc, char** argv, RunParts& parts) {
     if (Outcome begun = output.begin(palette, base_name.name, after); begun.failed()) return fail(begun);
     after.insert(after.end(), loaded->warnings.begin(), loaded->warnings.end());
     session.size_limits = loaded->value.size_limits;
+    // Pieces: a sprite frame may grow to the whole picture.
+    if (output.switches().sprite_pieces) session.size_limits = whole_picture_limits(picture.info);
     session.used_colours = loaded->value.used_colours;
     session.block_number = output.first_block();
     if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
 
     if (claimed.recording) {
         claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
-                                 {options.sprite_mode, options.empty_first_tile});
+                                 run_switches(options, claimed.settings, nullptr));
     }
     run_key_loop(session);
     set_video_mode(session.screen, kTextMode);

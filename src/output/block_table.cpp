@@ -1,4 +1,4 @@
-// NAME.blocks.s from the output's model.
+// NAME.table.s from the output's model.
 #include "output/block_table.h"
 
 #include <charconv>

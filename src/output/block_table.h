@@ -1,4 +1,4 @@
-// The third companion, NAME.blocks.s: every block of the output in one table,
+// The third companion, NAME.table.s: every block of the output in one table,
 // so that a program walks the frames of an animation, or loads every block,
 // by an index instead of by the blocks' names. NAME.h declares it for C,
 // NAME.inc gives its offsets to the assembler.
@@ -11,9 +11,9 @@
 
 namespace veltrin {
 
-// "dir/x.s" gives "dir/x.blocks.s": a name no picture's output takes, as a
+// "dir/x.s" gives "dir/x.table.s": a name no picture's output takes, as a
 // base name holds no '.'.
-inline constexpr std::string_view kBlockTableExtension = ".blocks.s";
+inline constexpr std::string_view kBlockTableExtension = ".table.s";
 
 // One entry a block, in block order, under the label _NAME_Blocks:
 // dc.l its tiles (_NAMEn), dc.l its name table or pieces table or 0, dc.l

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "output/block_table.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
 #include "output/key_recording.h"
@@ -133,6 +134,8 @@ std::string switch_difference(const OutputSwitches& file, const OutputSwitches& 
     };
     if (file.sprite_mode != run.sprite_mode) return differs(file.sprite_mode, "-s");
     if (file.empty_first_tile != run.empty_first_tile) return differs(file.empty_first_tile, "-f");
+    if (file.unique_tiles != run.unique_tiles) return differs(file.unique_tiles, "VELTRIN_TILES=unique");
+    if (file.sprite_pieces != run.sprite_pieces) return differs(file.sprite_pieces, "VELTRIN_SPRITES=pieces");
     return {};
 }
 
@@ -144,13 +147,16 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
                                        std::vector<std::string>& notes) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
+    const std::string table = companion_path(path, kBlockTableExtension);
     std::vector<Role> roles = {{names.picture, "the picture"},
                                {path, "the output"},
                                {previous_output_name(path), "where the previous output is kept"},
                                {header, "the C header beside the output"},
                                {include, "the assembler include beside the output"},
                                {previous_output_name(header), "where the previous C header is kept"},
-                               {previous_output_name(include), "where the previous assembler include is kept"}};
+                               {previous_output_name(include), "where the previous assembler include is kept"},
+                               {table, "the block table beside the output"},
+                               {previous_output_name(table), "where the previous block table is kept"}};
     if (!names.recording.empty()) {
         roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
         roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
@@ -274,12 +280,15 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         if (!model.blocks.empty()) {
             OutputSwitches made = model.switches;
             // Without a record the file's blocks do not tell their order.
-            if (!record) made.sprite_mode = settings_.switches.sprite_mode;
+            if (!record) made.sprite_mode = made.sprite_pieces || settings_.switches.sprite_mode;
             if (const std::string differs = switch_difference(made, settings_.switches); !differs.empty()) {
                 return refusal(Outcome::failure(differs + "; nothing was changed"));
             }
         }
         model.switches = settings_.switches;
+        if (settings_.switches.unique_tiles) {
+            if (Outcome collected = collect_tiles(text, model, tiles_); collected.failed()) return refusal(collected);
+        }
         if (model.picture.empty()) model.picture = picture_;
         model.output_name = path_;
         model_ = std::move(model);
@@ -288,7 +297,14 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         holds_empty_tile_ = model_.empty_tile.has_value();
         // Companions of another length of the file (a run killed before it
         // wrote them, or with them off) are made again now.
-        if (!record || !describes(*record, model_)) companions_stale_ = true;
+        // The block table comes after NAME.h: a kill between them leaves it
+        // short of what NAME.h records, and it is compared whole.
+        std::string table;
+        if (!record || !describes(*record, model_) ||
+            read_whole_file(companion_path(path_, kBlockTableExtension), table).failed() ||
+            table != block_table_text(model_)) {
+            companions_stale_ = true;
+        }
         if (companions_stale_) note_companions(write_companions());
         return {};
     }
@@ -346,11 +362,22 @@ void OutputFile::note_companions(Outcome written) {
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
     const std::string header = companion_path(path_, kHeaderExtension), include = companion_path(path_, kIncludeExtension);
+    const std::string table = companion_path(path_, kBlockTableExtension);
     const std::string kept_header = previous_output_name(header), kept_include = previous_output_name(include);
-    // The companions as they stand go with the copy.
-    const auto move_beside_copy = [&] {
+    const std::string kept_table = previous_output_name(table);
+    // The companions as they stand go with the copy; a table an older run
+    // did not write is made for it.
+    const auto move_beside_copy = [&](const OutputModel* model) {
         note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
         note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+        if (facts_at(table).ok()) {
+            note_companions(replace_name(table, kept_table).in_context("cannot keep '" + table + "' as '" + kept_table + "': "));
+        } else if (model != nullptr) {
+            note_companions(write_file_whole(kept_table, block_table_text(*model), settings_.durable_writes)
+                                .in_context("cannot write '" + kept_table + "': "));
+        } else {
+            (void)remove_name(kept_table);  // one that cannot go describes an older copy, as before
+        }
     };
     const std::optional<CompanionRecord> record = recorded(header, label);
     std::string text;
@@ -361,7 +388,7 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         if (record) recall_companion(model, *record);
         model.output_name = path_;
         if (record && describes(*record, model) && facts_at(include).ok()) {
-            move_beside_copy();
+            move_beside_copy(&model);
             return;
         }
         // Companions that were never written, or describe another length:
@@ -370,19 +397,36 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
                             .in_context("cannot write '" + kept_header + "': "));
         note_companions(write_file_whole(kept_include, companion_include_text(model), settings_.durable_writes)
                             .in_context("cannot write '" + kept_include + "': "));
+        note_companions(write_file_whole(kept_table, block_table_text(model), settings_.durable_writes)
+                            .in_context("cannot write '" + kept_table + "': "));
         return;
     }
     // Another picture's output (or no output at all): the companions that
     // stood beside it go with it; without them, none are left beside the copy.
     if (facts_at(header).ok() && facts_at(include).ok()) {
-        move_beside_copy();
+        move_beside_copy(nullptr);
         return;
     }
     (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
     (void)remove_name(kept_include);
+    (void)remove_name(kept_table);
 }
 
-Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts) {
+uint64_t OutputFile::file_tiles_before_last_block() const {
+    if (model_.blocks.empty()) return 0;
+    const BlockRecord& last = model_.blocks.back();
+    const bool with_empty = model_.empty_tile && model_.empty_tile->before_block == last.number;
+    return last.first_tile - (with_empty ? 1 : 0);
+}
+
+UniqueTiles OutputFile::tiles_before_last_block() const {
+    UniqueTiles before = tiles_;
+    before.keep_first(static_cast<std::size_t>(file_tiles_before_last_block()));
+    return before;
+}
+
+Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts,
+                                        const BlockShape& shape, const std::vector<TileRows>& added) {
     if (Outcome named = still_named("block " + std::to_string(facts.number) + " was not written"); named.failed()) {
         return named;
     }
@@ -409,7 +453,8 @@ Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std:
     }
     if (facts.with_empty_tile) holds_empty_tile_ = true;
     add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
-              PixelRect{facts.x, facts.y, facts.width, facts.height});
+              PixelRect{facts.x, facts.y, facts.width, facts.height}, shape);
+    for (const TileRows& tile : added) tiles_.add(tile);
     if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
     return facts;
 }
@@ -429,6 +474,7 @@ Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
     remove_last_block(model_);
+    tiles_.keep_first(static_cast<std::size_t>(model_.tiles()));
     if (mark.with_empty_tile) holds_empty_tile_ = false;
     return changed();
 }
@@ -462,7 +508,8 @@ Outcome OutputFile::write_companions() {
         }
     }
     for (const auto& [extension, text] : {std::pair{kHeaderExtension, companion_header_text(model_)},
-                                          std::pair{kIncludeExtension, companion_include_text(model_)}}) {
+                                          std::pair{kIncludeExtension, companion_include_text(model_)},
+                                          std::pair{kBlockTableExtension, block_table_text(model_)}}) {
         const std::string name = companion_path(path_, extension);
         if (Outcome written = write_file_whole(name, text, settings_.durable_writes); written.failed()) {
             return written.in_context("cannot write '" + name + "': ");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "genesis/name_table.h"
 #include "output/block_journal.h"
 #include "output/output_model.h"
 #include "sys/expected.h"
@@ -90,8 +91,21 @@ public:
     // bytes, of which `head` are the first. Nothing is written when the path
     // no longer names the claimed file (moved, removed, replaced): the line
     // says so.
+    // A block laid out for the console (VELTRIN_TILES=unique,
+    // VELTRIN_SPRITES=pieces) comes with `shape`, and with a name table the
+    // tiles it adds, which join the file's catalogue once it is written.
     [[nodiscard]] Expected<ExportMark> append(BlockSource& source, uint64_t size, std::string_view head,
-                                              ExportMark facts);
+                                              ExportMark facts, const BlockShape& shape = {},
+                                              const std::vector<TileRows>& added = {});
+    // With VELTRIN_TILES=unique: every tile the file holds, by its index,
+    // and the same before its last block (what that block was laid out against).
+    const UniqueTiles& tiles() const { return tiles_; }
+    UniqueTiles tiles_before_last_block() const;
+    // The tiles the file holds, the empty tile included, and as many before its last block.
+    uint64_t file_tiles() const { return model_.tiles(); }
+    uint64_t file_tiles_before_last_block() const;
+    const OutputSwitches& switches() const { return settings_.switches; }
+
     // Cuts the file back to before `mark`, when it still is the file of the
     // export, `mark.end` long, and holds `text` (the export's text made
     // again) there. A refusal changes nothing and gives the reason alone.
@@ -132,6 +146,7 @@ private:
     uint16_t first_block_ = 0;
     bool holds_empty_tile_ = false;
     OutputModel model_;               // what the file holds, for the companions
+    UniqueTiles tiles_;               // with VELTRIN_TILES=unique: the file's tiles, one of each up to flips
     std::string picture_;
     std::string palette_;  // the palette's text: the file read again when the model is out of step
     std::vector<std::string> companion_failures_;  // reported when the run ends

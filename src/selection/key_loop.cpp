@@ -6,6 +6,7 @@
 
 #include "console/key_codes.h"
 #include "console/key_table.h"
+#include "output/laid_out_block.h"
 #include "output/tile_export.h"
 #include "selection/selection_frame.h"
 #include "sys/signal_hold.h"
@@ -78,6 +79,33 @@ RepeatCount count_repeats(Session& s, const TileBlock& block, bool keep, uint32_
     return count;
 }
 
+// How the output's blocks are laid out: the default, a name table or pieces.
+BlockLayout layout_of(const Session& s) {
+    if (s.output == nullptr) return BlockLayout::kTiles;
+    if (s.output->switches().unique_tiles) return BlockLayout::kNameTable;
+    if (s.output->switches().sprite_pieces) return BlockLayout::kPieces;
+    return BlockLayout::kTiles;
+}
+
+// A block laid out for the console after the file's `file_tiles` tiles
+// (with a name table, `held`).
+LaidOutBlock lay_out(const Session& s, const TileBlock& block, const UniqueTiles& held, uint64_t file_tiles) {
+    return layout_of(s) == BlockLayout::kNameTable ? lay_out_name_table(s.screen, block, held, file_tiles)
+                                                   : lay_out_pieces(s.screen, block, file_tiles);
+}
+
+// Why a laid-out block cannot be written: a tile index its words cannot hold.
+std::string index_refusal(const LaidOutBlock& layout, uint16_t number) {
+    if (layout.index_limit == kNameTableTiles) {
+        return "block " + std::to_string(number) + " would need tile " + std::to_string(layout.index_past_limit) +
+               ", past the 2047 a name-table entry's 11 bits index (VELTRIN_TILES=unique); block " +
+               std::to_string(number) + " was not written";
+    }
+    return "block " + std::to_string(number) + " would start a piece at tile " + std::to_string(layout.index_past_limit) +
+           ", past the 65535 its table's words hold (VELTRIN_SPRITES=pieces); block " + std::to_string(number) +
+           " was not written";
+}
+
 void export_block(Session& s) {
     erase_frame(s);
     ExportLog& log = s.exports;
@@ -85,10 +113,10 @@ void export_block(Session& s) {
     const SelectionFrame& f = s.selection_frame;
     const TileBlock block = block_of(s, f, number, s.run_options.empty_first_tile);
     Expected<ExportMark> mark = Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
+    uint64_t tiles_added = block_tiles(block);
     if (log.numbers_used_up) {
         mark = Outcome::failure("cannot write '" + output_name(s) + "': it holds 65536 blocks, the most whose labels differ");
     } else if (s.output != nullptr) {
-        TileBlockSource source(s.screen, block);
         ExportMark facts;
         facts.number = number;
         facts.x = f.x;
@@ -97,15 +125,28 @@ void export_block(Session& s) {
         facts.height = f.height;
         facts.sprite_order = block.sprite_order;
         facts.with_empty_tile = block.empty_tile_first;
-        mark = s.output->append(source, source.size(), source.head(), facts);
+        if (layout_of(s) == BlockLayout::kTiles) {
+            TileBlockSource source(s.screen, block);
+            mark = s.output->append(source, source.size(), source.head(), facts);
+        } else {
+            const LaidOutBlock layout = lay_out(s, block, s.output->tiles(), s.output->file_tiles());
+            if (!layout.fits()) {
+                mark = Outcome::failure("cannot write '" + output_name(s) + "': " + index_refusal(layout, number));
+            } else {
+                LaidOutBlockSource source(s.screen, block, layout);
+                mark = s.output->append(source, source.size(), source.head(), facts, layout.shape, layout.added);
+                if (layout.shape.layout == BlockLayout::kNameTable) tiles_added = layout.added.size();
+            }
+        }
     }
     if (mark.ok()) {
         if (number == 0xFFFF) log.numbers_used_up = true;
         log.last = {true, false, number, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), {}};
         ExportedBlock exported{mark.value(), {}, 0};
         exported.repeats = count_repeats(s, block, true, exported.counted);
+        exported.tiles_added = static_cast<uint32_t>(tiles_added);
         log.blocks.push_back(exported);
-        log.tiles_written += static_cast<uint32_t>(block_tiles(block));
+        log.tiles_written += static_cast<uint32_t>(tiles_added);
         if (s.recording != nullptr) s.recording->enter_exported();
         s.run_options.empty_first_tile = false;
         ++s.block_number;
@@ -131,7 +172,11 @@ void undo_block(Session& s) {
     erase_frame(s);
     const SelectionFrame at{mark.x, mark.y, mark.width, mark.height, 0};
     const TileBlock block = block_of(s, at, mark.number, mark.with_empty_tile);
-    const std::string text = tile_block_text(s.screen, block);
+    const std::string text = layout_of(s) == BlockLayout::kTiles
+                                 ? tile_block_text(s.screen, block)
+                                 : laid_out_block_text(s.screen, block,
+                                                       lay_out(s, block, s.output->tiles_before_last_block(),
+                                                               s.output->file_tiles_before_last_block()));
     draw_frame(s);
     const Outcome undone = s.output != nullptr ? s.output->undo(mark, text) : Outcome::failure("no output is open");
     if (undone.failed()) {
@@ -158,7 +203,7 @@ void undo_block(Session& s) {
     log.numbers_used_up = false;
     // The empty tile went with it, so the next export writes it again.
     if (mark.with_empty_tile) s.run_options.empty_first_tile = true;
-    log.tiles_written -= static_cast<uint32_t>(block_tiles(block));
+    log.tiles_written -= standing.tiles_added;
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
     if (s.recording != nullptr) s.recording->block_undone();

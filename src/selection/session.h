@@ -34,6 +34,7 @@ struct ExportedBlock {
     ExportMark mark;
     RepeatCount repeats;
     uint32_t counted = 0;
+    uint32_t tiles_added = 0;  // the tiles it wrote, the empty tile included
 };
 
 // The log of this run's exports.

@@ -254,7 +254,8 @@ TEST_F(Notices, ACopyThatFailsEmptiesNothing) {
     std::size_t leftovers = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        leftovers += name != "pic.bmp" && name != "pic.s" && name != "pic.s~" && name != "pic.h" && name != "pic.inc";
+        leftovers += name != "pic.bmp" && name != "pic.s" && name != "pic.s~" && name != "pic.h" && name != "pic.inc" &&
+                     name != "pic.table.s";
     }
     EXPECT_EQ(leftovers, 0u) << "a temporary copy was left behind";
 }

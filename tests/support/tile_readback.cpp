@@ -36,7 +36,8 @@ bool number(std::string_view word, unsigned long& value) {
 // The words of a "\tdc.w\t..." or "\tdc.l\t..." line; false for another line.
 bool words(std::string_view line, std::string_view directive, std::vector<unsigned long>& out) {
     out.clear();
-    const std::string start = "\t" + std::string(directive) + "\t";
+    std::string start = "\t";
+    start.append(directive).append("\t");
     const std::size_t at = line.find(start);
     if (at == std::string_view::npos) return false;
     std::string_view rest = line.substr(at + start.size());
