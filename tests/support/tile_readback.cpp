@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "support/bmp_builder.h"
+
 namespace readback {
 
 namespace {
@@ -191,6 +193,94 @@ std::vector<uint8_t> rebuild(const Output& output, const Block& block, bool spri
         }
     }
     return pixels;
+}
+
+namespace {
+
+// "#define NAME VALUE" lines.
+std::map<std::string, unsigned long, std::less<>> defines_of(std::string_view header) {
+    std::map<std::string, unsigned long, std::less<>> defines;
+    for (const std::string_view line : lines_of(header)) {
+        if (!line.starts_with("#define _")) continue;
+        const std::size_t space = line.find(' ', 8);
+        if (space == std::string_view::npos) continue;
+        defines[std::string(line.substr(8, space - 8))] = std::stoul(std::string(line.substr(space + 1)));
+    }
+    return defines;
+}
+
+}  // namespace
+
+std::string disagreement(const std::string& dir, const std::string& label, const std::function<uint8_t(int, int)>& pixel,
+                         bool sprite) {
+    const std::string source = read_file(dir + "/" + label + ".s");
+    const std::string header = read_file(dir + "/" + label + ".h");
+    const std::string table = read_file(dir + "/" + label + ".table.s");
+    const Output out = read_output(source, label);
+    if (!out.error.empty()) return label + ".s: " + out.error;
+    if (header.find("Size: " + std::to_string(source.size()) + " bytes") == std::string::npos) {
+        return label + ".h describes another length of " + label + ".s";
+    }
+    const auto defines = defines_of(header);
+    std::vector<std::string_view> entries;
+    for (const std::string_view line : lines_of(table)) {
+        if (line.starts_with("\tdc.")) entries.push_back(line);
+    }
+    if (entries.size() != 2 * out.blocks.size()) {
+        return label + ".table.s has " + std::to_string(entries.size() / 2) + " entries for " +
+               std::to_string(out.blocks.size()) + " blocks";
+    }
+    for (std::size_t i = 0; i < out.blocks.size(); ++i) {
+        const Block& b = out.blocks[i];
+        const std::string n = "_" + label + std::to_string(b.number);
+        const std::string where = "block " + std::to_string(b.number) + ": ";
+        if (b.number != i) return where + "out of order";
+        const auto figure = [&](const std::string& suffix) {
+            const auto found = defines.find(n + suffix);
+            return found == defines.end() ? ~0ul : found->second;
+        };
+        if (figure("_TILES") != b.tiles || figure("_TILE") != b.first_tile || figure("_WIDTH") != b.width_tiles ||
+            figure("_HEIGHT") != b.height_tiles) {
+            return where + label + ".h's figures are not " + label + ".s's";
+        }
+        // The table's entry: tiles, layout, first tile, count; width, height.
+        std::vector<unsigned long> words_of_entry;
+        std::string_view longs = entries[2 * i];
+        const std::string layout = b.map ? n + "_Map" : b.pieces ? n + "_Pieces" : "0";
+        const std::string labels = "\tdc.l\t" + n + "," + layout + ",";
+        if (!longs.starts_with(labels) || !words("\tdc.l\t" + std::string(longs.substr(labels.size())), "dc.l", words_of_entry) ||
+            words_of_entry != std::vector<unsigned long>{b.first_tile, b.tiles}) {
+            return where + "the table's entry says " + std::string(longs);
+        }
+        if (!words(entries[2 * i + 1], "dc.w", words_of_entry) ||
+            words_of_entry != std::vector<unsigned long>{b.width_tiles, b.height_tiles}) {
+            return where + "the table's size says " + std::string(entries[2 * i + 1]);
+        }
+        if (b.map) {
+            if (b.map->size() != std::size_t{b.width_tiles} * b.height_tiles) return where + "a map of another size";
+            for (const uint16_t e : *b.map) {
+                if ((e & 0x7FF) >= b.first_tile + b.tiles) return where + "an entry past the tiles before the map";
+            }
+        }
+        // Where NAME.h says the block came from.
+        const std::string from = "/* " + n + ": block " + std::to_string(b.number) + ", ";
+        const std::size_t at = header.find(from);
+        if (at == std::string::npos) return where + "no comment in " + label + ".h";
+        const std::size_t place = header.find("pixels at (", at);
+        const std::size_t line_end = header.find('\n', at);
+        if (place == std::string::npos || place > line_end) return where + "its place in the picture unknown";
+        const int x = std::stoi(header.substr(place + 11)), y = std::stoi(header.substr(header.find(", ", place) + 2));
+        const std::vector<uint8_t> pixels = rebuild(out, b, sprite);
+        const unsigned w = b.width_tiles * 8;
+        for (std::size_t p = 0; p < pixels.size(); ++p) {
+            const int px = x + static_cast<int>(p % w), py = y + static_cast<int>(p / w);
+            if (pixels[p] != pixel(px, py)) {
+                return where + "pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") is " +
+                       std::to_string(pixels[p]) + ", the picture has " + std::to_string(pixel(px, py));
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace readback

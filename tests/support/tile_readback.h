@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,16 @@ Output read_output(std::string_view text, std::string_view label);
 // one (flips applied, indices from the file's first tile), from its pieces
 // when it has them, else from its own tiles in sprite order (`sprite`) or map order.
 std::vector<uint8_t> rebuild(const Output& output, const Block& block, bool sprite);
+
+// Whether NAME.s, NAME.h and NAME.table.s in `dir` (the output of `label`)
+// agree with each other and with the picture: the output reads whole; each
+// block rebuilt from its tiles, name table or pieces is the picture's
+// rectangle NAME.h says it came from (`pixel`: the picture's colour index,
+// 0 past its edge); its tile count, first tile and size in NAME.h and in
+// the table are the ones NAME.s gives; NAME.h's size is NAME.s's; every
+// name-table index lies among the file's tiles. Empty when they agree,
+// else what differs.
+std::string disagreement(const std::string& dir, const std::string& label, const std::function<uint8_t(int, int)>& pixel,
+                         bool sprite);
 
 }  // namespace readback
