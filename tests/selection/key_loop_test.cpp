@@ -241,6 +241,55 @@ TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
     EXPECT_EQ(with_undo, companions("rr\rM\rU", false));
 }
 
+// Blocks laid out for the console: an undo leaves the file, and the tiles a
+// next block finds in it, of the same keys without the undone Enter.
+TEST_F(UndoTest, ALaidOutBlockUndoneLeavesTheFileOfTheKeysWithoutIt) {
+    const auto laid_out = [&](std::string_view codes, bool sprite, bool empty_tile) {
+        start(48, 24, sprite);
+        // Tiles that repeat two columns on, and mirror in the odd rows.
+        for (uint16_t y = 0; y < 24; ++y) {
+            for (uint16_t x = 0; x < 48; ++x) {
+                const int u = (y / 8) % 2 == 1 ? 7 - x % 8 : x % 8;
+                write_pixel(static_cast<uint16_t>((u * 3 + y % 8 + (x / 8) % 2 * 5 + y / 8) % 16), x, y);
+            }
+        }
+        erase_frame(s);
+        reset_frame(s);
+        s.run_options.empty_first_tile = empty_tile;
+        if (sprite) s.size_limits = {48, 24};
+        t.unique_tiles = !sprite;
+        t.sprite_pieces = sprite;
+        ::unlink(base.output_file().c_str());
+        t.open_output(base.output_file(), "PAL\n");
+        t.keys(codes, true);
+        return read_file(base.output_file());
+    };
+    struct Case {
+        std::string with_undo, without;
+    };
+    // The undone block added tiles the next one finds again, or found its own in the file.
+    const Case cases[] = {
+        {"rrf\rMM\rUrr\r", "rrf\rMMrr\r"},
+        {"\rrrrff\rU\r", "\rrrrff\r"},
+        {"rrrrrf\rUMM\r", "rrrrrfMM\r"},
+        {"\rU", ""},
+    };
+    for (const bool sprite : {false, true}) {
+        for (const bool empty_tile : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::PrintToString(c.with_undo) + (sprite ? " pieces" : " unique") + (empty_tile ? " -f" : ""));
+                const std::string expected = laid_out(c.without, sprite, empty_tile);
+                if (!c.without.empty()) {
+                    EXPECT_NE(expected.find(sprite ? "_Pieces:" : "_Map:"), std::string::npos);
+                }
+                EXPECT_EQ(laid_out(c.with_undo, sprite, empty_tile), expected);
+                EXPECT_EQ(selection_view(s).notice, c.without.empty() ? "undid block 0" : "");
+            }
+        }
+    }
+    t.unique_tiles = t.sprite_pieces = false;
+}
+
 // After an appended file's three blocks: undo goes back to this run's first, never further.
 TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
     const std::string before = session("\r\r\r", false);

@@ -26,7 +26,8 @@ void TestSession::open_output(const std::string& path, std::string_view palette,
     output.reset();
     std::vector<std::string> notes;
     const OutputSettings settings{append, false, true, session.syntax,
-                                  {session.run_options.sprite_mode, session.run_options.empty_first_tile}};
+                                  {session.run_options.sprite_mode, session.run_options.empty_first_tile, unique_tiles,
+                                   sprite_pieces}};
     Expected<OutputFile> claimed = OutputFile::claim({path + ".picture", path, ""}, settings, notes);
     ASSERT_TRUE(claimed.ok()) << claimed.outcome().message();
     output.emplace(std::move(claimed.value()));
