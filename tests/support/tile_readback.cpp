@@ -212,7 +212,7 @@ std::map<std::string, unsigned long, std::less<>> defines_of(std::string_view he
 }  // namespace
 
 std::string disagreement(const std::string& dir, const std::string& label, const std::function<uint8_t(int, int)>& pixel,
-                         bool sprite) {
+                         bool sprite, std::optional<std::pair<int, int>> unknown_at) {
     const std::string source = read_file(dir + "/" + label + ".s");
     const std::string header = read_file(dir + "/" + label + ".h");
     const std::string table = read_file(dir + "/" + label + ".table.s");
@@ -268,8 +268,10 @@ std::string disagreement(const std::string& dir, const std::string& label, const
         if (at == std::string::npos) return where + "no comment in " + label + ".h";
         const std::size_t place = header.find("pixels at (", at);
         const std::size_t line_end = header.find('\n', at);
-        if (place == std::string::npos || place > line_end) return where + "its place in the picture unknown";
-        const int x = std::stoi(header.substr(place + 11)), y = std::stoi(header.substr(header.find(", ", place) + 2));
+        const bool known = place != std::string::npos && place < line_end;
+        if (!known && !unknown_at) return where + "its place in the picture unknown";
+        const int x = known ? std::stoi(header.substr(place + 11)) : unknown_at->first;
+        const int y = known ? std::stoi(header.substr(header.find(", ", place) + 2)) : unknown_at->second;
         const std::vector<uint8_t> pixels = rebuild(out, b, sprite);
         const unsigned w = b.width_tiles * 8;
         for (std::size_t p = 0; p < pixels.size(); ++p) {

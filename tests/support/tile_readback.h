@@ -51,9 +51,10 @@ std::vector<uint8_t> rebuild(const Output& output, const Block& block, bool spri
 // rectangle NAME.h says it came from (`pixel`: the picture's colour index,
 // 0 past its edge); its tile count, first tile and size in NAME.h and in
 // the table are the ones NAME.s gives; NAME.h's size is NAME.s's; every
-// name-table index lies among the file's tiles. Empty when they agree,
-// else what differs.
+// name-table index lies among the file's tiles. A block whose place NAME.h
+// does not know (a killed run's, mended) is compared at `unknown_at` when
+// given. Empty when they agree, else what differs.
 std::string disagreement(const std::string& dir, const std::string& label, const std::function<uint8_t(int, int)>& pixel,
-                         bool sprite);
+                         bool sprite, std::optional<std::pair<int, int>> unknown_at = std::nullopt);
 
 }  // namespace readback
