@@ -176,6 +176,37 @@ void BM_ExportWholePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportWholePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The repeat count of a 4096 x 4096 export: each of its 262,144 tiles
+// looked up and added to the run's tiles, as Enter does in a display run.
+template <class Tiles>
+void count_whole_picture(benchmark::State& state) {
+    load_random_picture();
+    TileBlock block;
+    block.width = block.height = static_cast<uint16_t>(kSide);
+    for (auto _ : state) {
+        Tiles tiles;
+        if constexpr (requires { tiles.reserve(1); }) tiles.reserve((kSide / 8) * (kSide / 8));
+        RepeatCount count;
+        for_each_tile(screen, block, [&](const TileRows& rows) {
+            count.add(tiles.add(rows));
+            return true;
+        });
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * (kSide / 8) * (kSide / 8));
+}
+void BM_RepeatsWholePicture(benchmark::State& state) { count_whole_picture<TileSet>(state); }
+BENCHMARK(BM_RepeatsWholePicture)->Unit(benchmark::kMillisecond);
+// The floor: the same tiles read, nothing looked up.
+struct NoTiles {
+    TileMatch add(const TileRows& rows) {
+        benchmark::DoNotOptimize(rows[0]);
+        return TileMatch::kNew;
+    }
+};
+void BM_RepeatsFloorTilesRead(benchmark::State& state) { count_whole_picture<NoTiles>(state); }
+BENCHMARK(BM_RepeatsFloorTilesRead)->Unit(benchmark::kMillisecond);
+
 void BM_DrawEraseFrame(benchmark::State& state) {
     load_random_picture();
     HeadlessDisplay display;

@@ -10,12 +10,15 @@
 # Standard input, output and error are the program's own. Status: the
 # program's, 124 when the deadline (default 60 s) passed, 125 when wine
 # itself could not be set up. A window goes to the caller's DISPLAY; without
-# one wine shows none.
+# one wine shows none. The default deadline and the waits for the prefix
+# are times VELTRIN_TEST_TIME_SCALE (default 3), as every wait of the tests;
+# --timeout is taken as given.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${WINEPREFIX:-$here/../../build-windows/wine}
-deadline=60
+scaled() { awk -v s="$1" -v f="${VELTRIN_TEST_TIME_SCALE:-3}" 'BEGIN { t = int(s * f + 0.999); print t < 1 ? 1 : t }'; }
+deadline=$(scaled 60)
 while (($#)); do
   case $1 in
     --prefix) prefix=$2; shift 2 ;;
@@ -52,15 +55,17 @@ ready=.veltrin-ready
 if [ ! -f "$prefix/$ready" ]; then
   command -v flock >/dev/null || fail "flock is missing (Debian: apt-get install util-linux)"
   exec 9>"$base.lock"
-  flock -w 300 9 || fail "waited 300 s for another run to make the wine prefix $prefix"
+  lock_wait=$(scaled 300)
+  flock -w "$lock_wait" 9 || fail "waited $lock_wait s for another run to make the wine prefix $prefix"
   if [ ! -f "$base/$ready" ]; then
     started=$SECONDS
     rm -rf "$base"
     mkdir -p "$base"
-    WINEPREFIX=$base timeout --kill-after=10 240 wine wineboot --init </dev/null >"$base.boot.log" 2>&1 ||
+    WINEPREFIX=$base timeout --kill-after=10 "$(scaled 240)" wine wineboot --init </dev/null >"$base.boot.log" 2>&1 ||
       fail "wineboot could not make the prefix $base (see $base.boot.log)"
     # Until its wineserver has gone the registry may not be on disk yet.
-    WINEPREFIX=$base timeout 60 wineserver --wait || fail "the wineserver of $base did not finish within 60 s"
+    WINEPREFIX=$base timeout "$(scaled 60)" wineserver --wait ||
+      fail "the wineserver of $base did not finish within $(scaled 60) s"
     echo "made in $((SECONDS - started)) s" >>"$base.boot.log"
     touch "$base/$ready"
   fi
@@ -73,6 +78,17 @@ if [ ! -f "$prefix/$ready" ]; then
   exec 9>&-
 fi
 export WINEPREFIX=$prefix
+# The wineserver that wine starts ends 3 s after its last program; a program
+# that starts as it ends loses its connection ("wine client error:0:
+# recvmsg: Connection reset by peer"), and a busy machine makes that likely
+# between back-to-back runs. So the prefix's server stays a minute past its
+# last program (status 2: one is running already). Whoever is done with the
+# prefix ends it with `wineserver -k`. It keeps every descriptor it is
+# given, so it gets none of ours: a pipe or fifo it held would never end.
+(
+  for fd in /proc/self/fd/*; do fd=${fd##*/}; ((fd > 2)) && eval "exec $fd>&-"; done
+  exec wineserver -p60
+) </dev/null >/dev/null 2>&1 || (($? == 2)) || fail "wineserver could not start for $prefix"
 
 # The program runs as our child in our own process group, so that it may
 # read a terminal it is started on and gets a Ctrl+C there once, straight
@@ -94,10 +110,13 @@ while :; do
   wait -n -p ended "$program" "$timer" || status=$?
   [ -z "${ended:-}" ] || break  # a signal we caught ends the wait early and unsets `ended`
 done
+# Whether the program is still running: asked of the shell's jobs, since once
+# the shell has reaped it its number may be another process's.
+program_running() { [[ " $(jobs -pr | tr '\n' ' ') " == *" $program "* ]]; }
 if [ "$ended" = "$timer" ]; then
   kill -TERM "$program" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$program" 2>/dev/null || true
+  for _ in $(seq 50); do program_running || break; sleep 0.1; done
+  ! program_running || kill -KILL "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
   echo "wine_run.sh: $1 did not finish within $deadline s" >&2
   exit 124

@@ -38,7 +38,15 @@ std::string& console_pending() {
 bool output_is_console() {
     static const bool console = [] {
         const bool is = is_terminal(kStandardOutput);
-        if (is) std::atexit(console_flush);  // stdio would flush at exit; so does this
+        if (is) {
+            // stdio would flush at exit; so does this. The pending text is
+            // made first: exit destroys statics and runs atexit handlers in
+            // the reverse order of their making, so the flush runs before
+            // the string it writes is gone (the other way round, a screen's
+            // worth of freed text was written, and the run crashed).
+            console_pending();
+            std::atexit(console_flush);
+        }
         return is;
     }();
     return console;

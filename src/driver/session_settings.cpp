@@ -53,6 +53,11 @@ Expected<Settings> read_settings() {
         return Outcome::failure("VELTRIN_SPRITES='" + std::string(sprites) + "' is neither pieces nor columns");
     }
     settings.sprite_pieces = sprites == "pieces";
+    const std::string_view notes = environment("VELTRIN_NOTES");
+    if (notes != "" && notes != "0" && notes != "1") {
+        return Outcome::failure("VELTRIN_NOTES='" + std::string(notes) + "' is neither 1 nor 0");
+    }
+    settings.notes = notes != "0";
     settings.record = std::string(environment("VELTRIN_RECORD"));
 
     if (const std::string_view tiles = environment("VELTRIN_VRAM_TILES"); !tiles.empty()) {

@@ -17,7 +17,8 @@ namespace veltrin {
 // names the sources read.
 inline constexpr std::string_view kSettingNames[] = {
     "VELTRIN_DISPLAY", "VELTRIN_RECORD", "VELTRIN_REPLAY", "VELTRIN_APPEND", "VELTRIN_OUTPUT",
-    "VELTRIN_VRAM_TILES", "VELTRIN_SYNTAX", "VELTRIN_COMPANIONS", "VELTRIN_FONT", "VELTRIN_TILES", "VELTRIN_SPRITES",
+    "VELTRIN_VRAM_TILES", "VELTRIN_SYNTAX", "VELTRIN_COMPANIONS", "VELTRIN_FONT", "VELTRIN_NOTES",
+    "VELTRIN_TILES", "VELTRIN_SPRITES",
 };
 
 struct Settings {
@@ -31,6 +32,7 @@ struct Settings {
     bool companions = true;      // VELTRIN_COMPANIONS=0: no NAME.h and NAME.inc
     bool unique_tiles = false;   // VELTRIN_TILES=unique: map blocks write new tiles only, and a name table
     bool sprite_pieces = false;  // VELTRIN_SPRITES=pieces: sprite blocks of any size, in hardware pieces
+    bool notes = true;           // VELTRIN_NOTES=0: no notes on what the console makes of the picture and the run
 };
 
 // The codes of a recording as a replay feeds them: all of them, less a

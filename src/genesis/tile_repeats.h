@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace veltrin {
 
@@ -45,6 +46,42 @@ private:
         std::size_t operator()(const TileRows& tile) const;
     };
     std::unordered_map<TileRows, uint32_t, Hash> seen_;  // how many times each was added
+};
+
+// The tiles of a run, as many as it writes, by a hash of each tile's set of
+// flips: one look-up a tile whatever the flips, and 8 to 16 bytes a
+// distinct set.
+// Two tiles are taken for one only when 60 bits of their hashes agree: for
+// the million distinct tiles of an 8192 x 8192 picture, odds of about one
+// in two million that any pair does. Nothing is taken back one by one: an
+// undone export clears the set and adds the tiles that stay again.
+class TileSet {
+public:
+    TileMatch match(const TileRows& tile) const;
+    // Adds the tile; says how it repeated the earlier ones.
+    TileMatch add(const TileRows& tile);
+    // Room for `more` tiles besides those added, before a block's are.
+    void reserve(std::size_t more);
+    void clear();
+
+private:
+    // A tile's set of flips: the hash of the least of them (by their rows),
+    // and which flip of the tile that is (0 as it is, 1 h, 2 v, 3 hv: two
+    // flips make the one whose bits are their exclusive or).
+    struct Key {
+        uint64_t id;
+        unsigned least;
+        unsigned own;  // the flips of the least that give the tile itself, flip k in bit k
+    };
+    static Key key_of(const TileRows& tile);
+    // How a tile repeats those added, from the flips of its least added so far.
+    static TileMatch how(const Key& key, uint64_t added);
+    std::size_t slot_of(uint64_t id) const;
+    void grow(std::size_t slots);
+    // Each slot: the id in bits 63-4, and the flips of the least that
+    // were added in bits 3-0; 0 is an empty slot.
+    std::vector<uint64_t> slots_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace veltrin

@@ -2,6 +2,7 @@
 #include "screen/colour_maps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "screen/terminal_cells.h"
@@ -19,7 +20,50 @@ int distance2(Rgb8 a, Rgb8 b) {
     return dr * dr + dg * dg + db * db;
 }
 
+struct Lab {
+    double l, a, b;
+};
+
+// An sRGB colour in CIELAB, D65 white.
+Lab to_lab(Rgb8 c) {
+    const auto linear = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.red), g = linear(c.green), b = linear(c.blue);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+double distance2(const Lab& p, const Lab& q) {
+    return (p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b);
+}
+
+// The 512 Genesis colours' indices, red level in bits 8-6, green 5-3, blue 2-0.
+std::array<uint8_t, 512> genesis_indices() {
+    std::array<Lab, 256> xterm{};
+    for (int index = 16; index < 256; ++index) xterm[std::size_t(index)] = to_lab(xterm_colour(uint8_t(index)));
+    std::array<uint8_t, 512> table{};
+    for (std::size_t colour = 0; colour < table.size(); ++colour) {
+        const Lab lab = to_lab({kDacLevels[colour >> 6], kDacLevels[colour >> 3 & 7], kDacLevels[colour & 7]});
+        int best = 16;
+        for (int index = 17; index < 256; ++index) {
+            if (distance2(lab, xterm[std::size_t(index)]) < distance2(lab, xterm[std::size_t(best)])) best = index;
+        }
+        table[colour] = uint8_t(best);
+    }
+    return table;
+}
+
 }  // namespace
+
+uint8_t genesis_index_256(uint8_t red_level, uint8_t green_level, uint8_t blue_level) {
+    static const std::array<uint8_t, 512> table = genesis_indices();
+    return table[std::size_t((red_level & 7) << 6 | (green_level & 7) << 3 | (blue_level & 7))];
+}
 
 Rgb8 genesis_rgb8(Rgb6 colour) {
     return {genesis_shown(component_to_8bit(colour.red)), genesis_shown(component_to_8bit(colour.green)),
@@ -106,6 +150,21 @@ Colour256Map::Colour256Map(const std::array<Rgb8, kPictureColours>& palette) {
         indices_[pair.colour] = static_cast<uint8_t>(pair.index);
         --left;
     }
+}
+
+Colour256Map Colour256Map::for_genesis(const std::array<Rgb6, kPictureColours>& palette) {
+    Colour256Map map;
+    for (const Rgb6& entry : palette) {
+        const Rgb8 shown = genesis_rgb8(entry);
+        if (std::any_of(map.colours_.begin(), map.colours_.begin() + map.count_, [&](Rgb8 c) { return same(c, shown); })) {
+            continue;
+        }
+        map.colours_[map.count_] = shown;
+        map.indices_[map.count_++] =
+            genesis_index_256(genesis_level(component_to_8bit(entry.red)), genesis_level(component_to_8bit(entry.green)),
+                              genesis_level(component_to_8bit(entry.blue)));
+    }
+    return map;
 }
 
 uint8_t Colour256Map::index(Rgb8 colour) const {

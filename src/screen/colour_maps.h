@@ -30,6 +30,12 @@ Palette8 shown_palette(const ScreenModel& model, bool genesis_colours);
 std::string genesis_merges(const std::array<Rgb6, kPictureColours>& palette, uint16_t used = 0xFFFF);
 std::array<Rgb6, kPictureColours> picture_palette(const ScreenModel& model);
 
+// The xterm-256 index (16-255) nearest to a Genesis colour, its channels'
+// levels 0-7 shown at the measured brightness (kDacLevels), by distance in
+// CIELAB: the nearest by RGB distance turns dark greens and browns grey,
+// whose lightness is close but whose hue is gone.
+uint8_t genesis_index_256(uint8_t red_level, uint8_t green_level, uint8_t blue_level);
+
 // xterm-256 indices for the picture's palette: each distinct colour gets the
 // nearest index no closer colour took, so no two entries look alike on a
 // terminal without 24-bit colour. Other colours (the outline, the dimmed
@@ -38,6 +44,10 @@ class Colour256Map {
 public:
     Colour256Map() = default;
     explicit Colour256Map(const std::array<Rgb8, kPictureColours>& palette);
+    // The palette as the Genesis shows it, each entry at its Genesis
+    // colour's own index (genesis_index_256): entries the console shows
+    // alike look alike here too, as the preview means them to.
+    static Colour256Map for_genesis(const std::array<Rgb6, kPictureColours>& palette);
     uint8_t index(Rgb8 colour) const;
 
 private:

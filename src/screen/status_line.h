@@ -22,27 +22,37 @@ struct StatusExtras {
 };
 
 // The status line: the frame's figures first (position, size, mode, next
-// block) and the output file, then the notes: the VRAM warning when the next
-// export would pass the budget, how the last export went, the display's
-// notice, the tile columns and rows of colour 0 past the picture, the
-// hardware sprites of a sprite-mode frame, the frame's tiles that repeat
-// others, the tiles written against the budget, the checkerboard, the
-// Genesis colours, the zoom. In the longest form that fits `width`
-// characters (0: no limit): narrower forms drop words and units, never a
-// figure; what even the narrowest does not hold is cut from the end, but
-// from the figures before the VRAM warning, which stays whole. ASCII "x"
-// and "->" where UTF-8 is off.
+// block) and the output file, then the notes: the VRAM figure first when it
+// passes the budget, how the last export went, the display's notice, the
+// Genesis colours and the checkerboard when they are on, the tile columns
+// and rows of colour 0 past the picture, the hardware sprites of a
+// sprite-mode frame, the frame's tiles that repeat others, the VRAM figure
+// (the tiles written against the budget, and what the frame would add), the
+// entries the Genesis merges, the zoom. In the longest form
+// that fits `width` characters (0: no limit): narrower forms shorten words
+// and drop units, never a figure, and never down to codes; what even the
+// narrowest does not hold is cut from the end, but from the figures before
+// the VRAM warning, which stays whole. ASCII "x", "->" and ";" for the
+// multiplication sign, the arrow and the dot where UTF-8 is off.
 std::string status_line(const SelectionView& view, bool utf8, uint32_t width = 0, const StatusExtras& extras = {});
 
-// The same on at most two lines of `width` characters: one when it holds
+// The same on at most three lines of `width` characters: one when it holds
 // the frame's figures in full; else the frame's figures and the file, then
-// the notes, each in the longest form that fits.
+// the notes in the longest form that fits one line, else on two lines, each
+// note whole on one of them.
 std::vector<std::string> status_lines(const SelectionView& view, bool utf8, uint32_t width,
                                       const StatusExtras& extras = {});
 
-// How many tiles the output would hold after the next export, when that
-// passes the budget (view.vram_budget); 0 while it does not.
-uint32_t vram_after_export(const SelectionView& view);
+// How many tiles the next export of the frame would add to VRAM: its own,
+// and the empty tile of "-f" when that comes first. The one place this
+// figure is made: the status line, the warning colour and the closing
+// notes all take it from here.
+uint32_t frame_vram_tiles(const SelectionView& view);
+
+// Which part of the VRAM figure passes the budget (view.vram_budget): none,
+// the frame's tiles on top of those written, or those written already.
+enum class VramOver { kNone, kFrame, kWritten };
+VramOver vram_over(const SelectionView& view);
 
 // The number of characters of a UTF-8 text.
 std::size_t text_width(const std::string& text);

@@ -50,8 +50,9 @@ private:
     void present() override;
     // The key table over the top-left of the view, in the terminal's colours.
     std::string key_table_text() const;
-    // In 256 colours, indices that keep the shown palette's colours apart;
-    // true when they changed, so every cell is written again.
+    // In 256 colours, indices that keep the shown palette's colours apart,
+    // or in the Genesis's colours each one's nearest; true when they
+    // changed, so every cell is written again.
     bool map_colours();
     // The 256-colour indices the cells are written in, or none in 24-bit colour.
     const Colour256Map* colour_indices() const { return depth_ == ColourDepth::k256 ? &colours256_ : nullptr; }
@@ -65,6 +66,7 @@ private:
     bool active_ = false;
     bool resized_ = true;
     std::optional<std::array<Rgb8, kPictureColours>> mapped_palette_;
+    bool mapped_genesis_ = false;
     Colour256Map colours256_;
     int resize_fd_ = -1;
     ScreenModel& model_;

@@ -51,8 +51,8 @@ void TerminalDisplay::present() {
     if (now.key_table) out += key_table_text();
     if (lines_ > 0) {
         out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
-        // A failed export in red; an export that would pass the VRAM budget in yellow.
-        out += !told.failure.empty() ? "\033[1;31m" : vram_after_export(told) > 0 ? "\033[30;43m" : "\033[7m";
+        // A failed export in red; VRAM past the budget, written or with the frame, in yellow.
+        out += !told.failure.empty() ? "\033[1;31m" : vram_over(told) != VramOver::kNone ? "\033[30;43m" : "\033[7m";
         out += fit_text(status, status_width_) + "\033[0m\033[K";
     }
     shown_ = std::move(now);
@@ -85,12 +85,17 @@ std::string TerminalDisplay::key_table_text() const {
 
 bool TerminalDisplay::map_colours() {
     if (depth_ != ColourDepth::k256) return false;
-    const Palette8 shown = shown_palette(model_, pump_.keys().genesis_colours);
+    const bool genesis = pump_.keys().genesis_colours;
+    const Palette8 shown = shown_palette(model_, genesis);
     std::array<Rgb8, kPictureColours> palette;
     std::copy_n(shown.begin(), kPictureColours, palette.begin());
-    if (mapped_palette_ && std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) return false;
+    if (mapped_palette_ && mapped_genesis_ == genesis &&
+        std::equal(palette.begin(), palette.end(), mapped_palette_->begin(), same)) {
+        return false;
+    }
     mapped_palette_ = palette;
-    colours256_ = Colour256Map(palette);
+    mapped_genesis_ = genesis;
+    colours256_ = genesis ? Colour256Map::for_genesis(picture_palette(model_)) : Colour256Map(palette);
     return true;
 }
 

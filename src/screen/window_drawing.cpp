@@ -254,9 +254,9 @@ std::vector<std::string> WindowDisplay::bar_lines(int out_w) {
 // The status bar below the view, never over it.
 void WindowDisplay::draw_bar(const std::vector<std::string>& lines) {
     const SDL_Rect bar{0, surface_->h - bar_height_, surface_->w, bar_height_};
-    // A failed export turns the bar red; an export that would pass the VRAM budget, amber.
+    // A failed export turns the bar red; VRAM past the budget, written or with the frame, amber.
     const SelectionView& told = pump_.told();
-    fill(surface_, bar, !told.failure.empty() ? kBarFailed : vram_after_export(told) > 0 ? kBarOverBudget : kBarColour);
+    fill(surface_, bar, !told.failure.empty() ? kBarFailed : vram_over(told) != VramOver::kNone ? kBarOverBudget : kBarColour);
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     if (text != bar_text_) {

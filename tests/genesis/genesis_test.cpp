@@ -2,6 +2,8 @@
 // repeats, name-table entries and the tiles held up to flips.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "genesis/colours.h"
 #include "genesis/name_table.h"
 #include "genesis/sprites.h"
@@ -157,4 +159,45 @@ TEST(NameTable, FlipsOfATileShareOneEntry) {
     tiles.keep_first(2);
     EXPECT_EQ(tiles.find(symmetric), std::nullopt);
     EXPECT_EQ(tiles.add(corner), 2u);
+}
+
+// The set of a run's tiles against a plain set of every tile seen: tiles
+// drawn from a small pool of rows, so that flips, symmetric tiles and
+// repeats all come up, far past the 2,048 tiles VRAM holds.
+TEST(TileRepeats, TheSetOfTilesAgreesWithEveryTileSeenAtAnySize) {
+    // A blank row, one and its mirror image: 6,561 tiles.
+    const std::array<uint32_t, 3> rows = {0x00000000, 0x11223344, 0x44332211};
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::set<TileRows> seen;
+    TileSet tiles;
+    RepeatCount expected, counted;
+    for (int i = 0; i < 20000; ++i) {
+        TileRows tile;
+        for (uint32_t& row : tile) row = rows[(next() >> 16) % 3];
+        TileMatch want = TileMatch::kNew;
+        if (seen.contains(tile)) want = TileMatch::kSame;
+        else if (seen.contains(flip_horizontally(tile))) want = TileMatch::kFlipH;
+        else if (seen.contains(flip_vertically(tile))) want = TileMatch::kFlipV;
+        else if (seen.contains(flip_vertically(flip_horizontally(tile)))) want = TileMatch::kFlipHV;
+        ASSERT_EQ(tiles.match(tile), want) << "tile " << i;
+        expected.add(want);
+        counted.add(tiles.add(tile));
+        seen.insert(tile);
+    }
+    EXPECT_EQ(counted, expected);
+    EXPECT_GT(expected.same, 10000u);
+    EXPECT_GT(expected.flip_h, 100u);
+    EXPECT_GT(expected.flip_v, 100u);
+    EXPECT_GT(expected.flip_hv, 100u);
+
+    // 5,000 distinct tiles, then each again and each mirrored: all counted.
+    tiles.clear();
+    RepeatCount again;
+    for (uint32_t i = 0; i < 5000; ++i) tiles.add({i + 1, 0, 0, 0, 0, 0, 0, 0x10000000u});
+    for (uint32_t i = 0; i < 5000; ++i) again.add(tiles.add({i + 1, 0, 0, 0, 0, 0, 0, 0x10000000u}));
+    for (uint32_t i = 0; i < 5000; ++i) again.add(tiles.match(flip_horizontally({i + 1, 0, 0, 0, 0, 0, 0, 0x10000000u})));
+    EXPECT_EQ(again, (RepeatCount{5000, 5000, 0, 0}));
+    tiles.clear();
+    EXPECT_EQ(tiles.match({1, 0, 0, 0, 0, 0, 0, 0x10000000u}), TileMatch::kNew);
 }

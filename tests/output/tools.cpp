@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <string>
 #include <unistd.h>
+
+#include "support/run_binary.h"
 
 Command run_tool(const std::vector<std::string>& args, const std::string& output_file) {
     Command result;
@@ -29,7 +32,8 @@ Command run_tool(const std::vector<std::string>& args, const std::string& output
         _exit(127);
     }
     close(pipe_fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const double seconds = scaled_seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool timed_out = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -49,7 +53,7 @@ Command run_tool(const std::vector<std::string>& args, const std::string& output
     int status = 0;
     waitpid(child, &status, 0);
     result.status = !timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (timed_out) result.output += "(killed after 60 seconds)";
+    if (timed_out) result.output += "(killed after " + std::to_string(seconds) + " seconds)";
     return result;
 }
 

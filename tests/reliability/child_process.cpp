@@ -71,7 +71,8 @@ bool Child::wait_idle(double seconds) {
     // "<number> 0x0 ..." while blocked in read(0, ...).
     const std::string reading = std::to_string(SYS_read) + " 0x0 ";
     int asleep = 0;
-    for (double waited = 0; waited < seconds; waited += 0.001) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    while (std::chrono::steady_clock::now() < deadline) {
         int unread = 0;
         const bool drained = ioctl(probe_, FIONREAD, &unread) == 0 && unread == 0;
         // Reading another process's system call needs the right to trace it,
@@ -122,7 +123,7 @@ long file_size(const std::string& path) {
 }
 
 long wait_file_past(const std::string& path, long bytes, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
     while (std::chrono::steady_clock::now() < deadline) {
         const long size = file_size(path);
         if (size > bytes) return size;
@@ -135,7 +136,8 @@ void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 bool wait_for_descendants(double seconds) {
     const timespec pause{0, 1'000'000};
-    for (double waited = 0; waited < seconds; waited += 0.001) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    while (std::chrono::steady_clock::now() < deadline) {
         pid_t gone = waitpid(-1, nullptr, WNOHANG | __WALL);
         if (gone < 0 && errno == ECHILD) return true;
         if (gone == 0) nanosleep(&pause, nullptr);
@@ -145,7 +147,7 @@ bool wait_for_descendants(double seconds) {
 
 pid_t writer_of(pid_t run, double seconds) {
     const std::string list = "/proc/" + std::to_string(run) + "/task/" + std::to_string(run) + "/children";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
     do {
         const std::string children = read_file(list);
         if (!children.empty()) return static_cast<pid_t>(std::stol(children));

@@ -48,7 +48,7 @@ bool wait_mid_block(const std::string& path, long past, std::size_t tiles) {
 bool hold_writer_mid_block(pid_t run, const std::string& path, std::size_t tiles, pid_t& writer) {
     writer = writer_of(run, 0.05);
     if (writer <= 0 || kill(writer, SIGSTOP) != 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(5));
     while (std::chrono::steady_clock::now() < deadline) {
         const char state = process_state(writer);
         if (state == '?' || state == 'Z' || state == 'X') return false;  // gone

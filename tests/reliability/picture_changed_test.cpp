@@ -3,6 +3,7 @@
 // them, without a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -92,7 +93,7 @@ TEST(PictureChanged, TheRunExportsTheBytesItRead) {
         if (writer == 0) change_file(dir + "/P.BMP", change, other);
         ASSERT_EQ(wait_with_deadline(writer, 20), 0) << "the other program could not change the picture";
         // The lease was let go at once, not after the system's lease-break time (45 s).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(std::min(scaled_seconds(5), 40.0)));
         ASSERT_NE(read_file(dir + "/P.BMP"), std::string(bytes.begin(), bytes.end()));
 
         ASSERT_TRUE(run.send(keys.substr(1))) << run.describe();

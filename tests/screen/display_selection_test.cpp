@@ -42,7 +42,7 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     v.next_block = 3;
     EXPECT_EQ(status_line(v, true),
               "at 512,256 (tile 64,32)  4\u00d73 tiles (32\u00d724 px)  map  next block 3 \u2192 art/sheet.s  |  "
-              "VRAM 0/1424 tiles  |  ? keys");
+              "VRAM 0/1424 tiles written \u00b7 frame +12  |  ? keys");
     v.sprite_mode = true;
     v.exported = true;
     v.last_block = 2;
@@ -56,11 +56,13 @@ TEST(StatusLine, FrameFiguresFirstThenTheFileThenTheNotes) {
     extras.zoom = 2;
     EXPECT_EQ(status_line(v, false, 0, extras),
               "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  sprite  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x4 tiles  |  undid block 3  |  1 sprite  |  VRAM 96/1424 tiles  |  Genesis colours on: 3=7  |  "
+              "wrote block 2: 4x4 tiles  |  undid block 3  |  Genesis colours on: 3=7  |  1 sprite  |  "
+              "VRAM 96/1424 tiles written; frame +12  |  "
               "zoom x2  |  ? keys");
-    EXPECT_NE(status_line(v, false, 75, extras).find("spr #3 sheet.s wrote 2 4x4 undid block 3 1spr 96/1424 Genesis 3=7"), std::string::npos) << status_line(v, false, 75, extras);
+    EXPECT_EQ(status_line(v, false, 75, extras), "tile 64,32 4x3 sprite next 3 -> sheet.s wrote 2: 4x4 undid block 3")
+        << "the shortest forms keep words, and whole notes give way from the end";
     extras.genesis_colours = false;
-    EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis: 3=7  |  "), std::string::npos)
+    EXPECT_NE(status_line(v, false, 0, extras).find("  |  Genesis merges 3=7  |  "), std::string::npos)
         << "merged entries are named with the preview off too";
     v.failure = "cannot write 'art/sheet.s': No space left on device";
     EXPECT_NE(status_line(v, false).find("-> art/sheet.s  |  veltrin: " + v.failure + "  |  "), std::string::npos);
@@ -82,14 +84,14 @@ TEST(StatusLine, ShorterFormsAtEveryWidthKeepTheFigures) {
     };
     const Case cases[] = {
         {200, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  |  "
-              "wrote block 2: 4x3 tiles  |  VRAM 96/1424 tiles  |  ? keys"},
-        {130, "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 3 -> art/sheet.s  "
-              "wrote block 2: 4x3  96/1424 tiles  ? keys"},
-        {100, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  96/1424 tiles  ? keys"},
-        {80, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  96/1424 tiles  ?"},
-        {60, "64,32 4x3 map #3 sheet.s wrote 2 4x3 96/1424 ?"},
-        {30, "64,32 4x3 map #3 sheet.s wrote"},
-        {20, "64,32 4x3 map #3 she"},
+              "wrote block 2: 4x3 tiles  |  VRAM 96/1424 tiles written; frame +12  |  ? keys"},
+        {130, "tile 64,32  4x3 tiles  map  next block 3 -> art/sheet.s  wrote block 2: 4x3  VRAM 96/1424; frame +12  ? keys"},
+        {100, "tile 64,32  4x3  map  next 3 -> art/sheet.s  wrote 2: 4x3  VRAM 96/1424; frame +12  ? keys"},
+        {80, "tile 64,32 4x3 map next 3 -> sheet.s wrote 2: 4x3 VRAM 96/1424; frame +12 ? keys"},
+        {60, "tile 64,32 4x3 map next 3 -> sheet.s wrote 2: 4x3"},
+        {30, "tile 64,32 4x3 map"},
+        {12, "tile 64,32"},
+        {8, "tile 64,"},
     };
     for (const Case& c : cases) {
         const std::string line = status_line(v, false, c.width);
@@ -113,8 +115,95 @@ TEST(StatusLine, TheWindowsBarTakesASecondLineWhenOneCannotHoldIt) {
     const std::vector<std::string> two = status_lines(v, false, 100, extras);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0], "at 512,256 (tile 64,32)  4x3 tiles (32x24 px)  map  next block 0 -> art/sheet.s");
-    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/1424 tiles  zoom x2  ? keys");
+    EXPECT_EQ(two[1], "wrote block 2: 4x3 tiles  VRAM 0/1424 tiles written; frame +12  zoom x2  ? keys");
     for (const std::string& line : status_lines(v, false, 40, extras)) EXPECT_LE(text_width(line), 40u) << line;
+}
+
+// The window's bar at 640 pixels: DejaVu Sans Mono at the bar's size
+// advances 8 pixels a character, and the bar keeps 4 pixels each side.
+constexpr uint32_t kColumnsAt640 = (640 - 8) / 8;
+
+// A 320 x 224 background, 1,120 tiles, framed whole in a terminal of 80
+// columns and a window of 640 pixels: the VRAM figure says what is written
+// and what the frame would add, and which of them passes the budget.
+TEST(StatusLine, TheVramFigureSaysWhatIsWrittenAndWhatTheFrameWouldAdd) {
+    SelectionView v = frame_at(0, 0, 320, 224);
+    v.picture_height = 224;
+    v.output_file = "bg.s";
+    struct Case {
+        uint32_t written, budget;
+        VramOver over;
+        const char* terminal;   // at 80 columns
+        const char* bar_notes;  // the bar's second line at 640 pixels
+    };
+    const Case cases[] = {
+        {0, 1424, VramOver::kNone,
+         "tile 0,0  40\u00d728  map  next 1 \u2192 bg.s  VRAM 0/1424 \u00b7 frame +1120  ? keys",
+         "VRAM 0/1424 tiles written \u00b7 frame +1120  ? keys"},
+        {1120, 1424, VramOver::kFrame,
+         "tile 0,0 40\u00d728 map next 1 \u2192 bg.s VRAM 1120/1424 \u00b7 frame +1120 \u2192 816 over",
+         "VRAM 1120/1424 \u00b7 frame +1120 \u2192 816 over  wrote block 0: 40\u00d728  ? keys"},
+        {2240, 1424, VramOver::kWritten,
+         "tile 0,0 40\u00d728 map next 1 \u2192 bg.s VRAM 2240/1424, 816 over \u00b7 frame +1120",
+         "VRAM 2240/1424, 816 over \u00b7 frame +1120  wrote block 0: 40\u00d728  ? keys"},
+    };
+    for (const Case& c : cases) {
+        v.tiles_written = c.written;
+        v.vram_budget = c.budget;
+        v.next_block = 1;
+        v.exported = c.written > 0;
+        v.last_width_tiles = 40;
+        v.last_height_tiles = 28;
+        EXPECT_EQ(vram_over(v), c.over) << c.written;
+        EXPECT_EQ(status_line(v, true, 80), c.terminal) << c.written;
+        const std::vector<std::string> bar = status_lines(v, true, kColumnsAt640);
+        ASSERT_EQ(bar.size(), 2u) << c.written;
+        EXPECT_EQ(bar[0], "at 0,0 (tile 0,0)  40\u00d728 tiles (320\u00d7224 px)  map  next block 1 \u2192 bg.s");
+        EXPECT_EQ(bar[1], c.bar_notes) << c.written;
+    }
+    // The frame's figure counts the empty tile "-f" puts before the first block.
+    v.tiles_written = 0;
+    v.vram_budget = 1120;
+    EXPECT_EQ(vram_over(v), VramOver::kNone);
+    v.empty_tile_pending = true;
+    EXPECT_EQ(frame_vram_tiles(v), 1121u);
+    EXPECT_EQ(vram_over(v), VramOver::kFrame);
+    // Where the terminal is narrow the warning stays whole and the figures give way.
+    v.tiles_written = 2240;
+    v.vram_budget = 1424;
+    EXPECT_EQ(status_line(v, false, 52), "tile 0,0 40x28 VRAM 2240/1424, 816 over; frame +1121");
+    EXPECT_EQ(status_line(v, false, 44), "VRAM 2240/1424, 816 over; frame +1121");
+}
+
+// With every note up, the bar at 640 pixels shortens words as the
+// terminal's line does and gives up whole notes from the end, never
+// showing codes that need the manual.
+TEST(StatusLine, TheBarAt640PixelsKeepsWords) {
+    SelectionView v = on_map(96, 96, 24, 16);
+    v.picture_width = v.picture_height = 100;
+    v.sprite_mode = true;
+    v.exported = true;
+    v.last_block = 4;
+    v.last_width_tiles = 3;
+    v.last_height_tiles = 2;
+    v.tiles_written = 40;
+    v.frame_repeats = {3, 2, 0, 1};
+    StatusExtras extras;
+    extras.genesis_merges = "2=15";
+    extras.checkerboard = true;
+    extras.zoom = 3;
+    const std::vector<std::string> bar = status_lines(v, true, kColumnsAt640, extras);
+    EXPECT_EQ(bar, (std::vector<std::string>{
+                       "at 96,96 (tile 12,12)  3\u00d72 tiles (24\u00d716 px)  sprite  next block 0 \u2192 art/sheet.s",
+                       "wrote 4: 3\u00d72  checkerboard  past edge 3 cols 2 rows  1 sprite  6 tiles repeat",
+                       "VRAM 40/1424 \u00b7 frame +6  Genesis: 2=15  zoom \u00d73  ? keys"}))
+        << "a third line before codes";
+    extras.genesis_colours = true;
+    for (const std::string& line : status_lines(v, true, kColumnsAt640, extras)) {
+        for (const char* code : {"rep ", "G:", " h1", "spr ", "#", "edge+", "0 clear", "0 transparent"}) {
+            EXPECT_EQ(line.find(code), std::string::npos) << code << " in " << line;
+        }
+    }
 }
 
 TEST(StatusLine, SaysHowManyTileColumnsAndRowsOfColourZeroThePictureLacks) {
@@ -143,7 +232,7 @@ TEST(StatusLine, SaysHowManyTileColumnsAndRowsOfColourZeroThePictureLacks) {
     }
     SelectionView v = frame_at(96, 96, 24, 16);
     v.picture_width = v.picture_height = 100;
-    EXPECT_NE(status_line(v, false, 50).find("edge+3,2"), std::string::npos) << status_line(v, false, 50);
+    EXPECT_NE(status_line(v, false, 70).find("past edge 3 cols 2 rows"), std::string::npos) << status_line(v, false, 70);
 }
 
 // The display keeps "?", F1 and "v" for itself: the key that closes the

@@ -80,7 +80,7 @@ expect_cell 23 0 "$M $W" "frame one tile wider: right edge"
 tmux_ send-keys -t main Enter
 wait_for grep -q '^_fix0:' fix.s || fail "Enter exported nothing"
 wait_for shows 'wrote \(block \)\?0: 2×1' || fail "the status line does not say what was written"
-shows 'tile 1,0  2×1 tiles.*map  next block 1 → fix.s' || fail "the frame's figures after the export"
+shows 'tile 1,0  2×1.*map  next \(block \)\?1 → fix.s' || fail "the frame's figures after the export"
 grep -q $'^_fix0_HSize:\tdc.w\t\$2$' fix.s || fail "block not 2 tiles wide: $(cat fix.s)"
 [ "$(grep -c '\$33333333$' fix.s)$(grep -c '\$44444444$' fix.s)" = 88 ] || fail "block is not the green and blue tiles"
 
@@ -237,7 +237,7 @@ tmux_ send-keys -t undo M Enter
 wait_for grep -q '^_fix1:' fix.s || fail "undo: the second Enter exported nothing"
 tmux_ send-keys -t undo u
 wait_for sh -c "! grep -q '^_fix1:' fix.s" || fail "u did not take block 1 back"
-wait_for shows 'next block 1' || fail "after u the next block is not 1 again"
+wait_for shows 'next \(block \)\?1 ' || fail "after u the next block is not 1 again"
 tmux_ send-keys -t undo P Enter
 wait_for grep -q '^_fix1:' fix.s || fail "undo: the Enter after u exported nothing"
 tmux_ send-keys -t undo Escape
@@ -248,7 +248,7 @@ ended_as undo ' rr\rMP\r\033'
 tmux_ new-session -d -s resume -x 100 -y 40 \
   "sh -c 'exec env $clean_env VELTRIN_REPLAY=undo.keys VELTRIN_RECORD=undo.keys \"\$0\" fix.bmp' $veltrin_quoted; echo \$? >resume.status; sleep 600"
 pane=resume
-wait_for shows 'next block 2' || fail "resume: the replayed session is not on the screen"
+wait_for shows 'next \(block \)\?2 ' || fail "resume: the replayed session is not on the screen"
 tmux_ send-keys -t resume M Enter
 wait_for grep -q '^_fix2:' fix.s || fail "resume: Enter after the replay exported nothing"
 tmux_ send-keys -t resume Escape
@@ -264,9 +264,9 @@ wait_for shows '36 pixels wide, not a multiple of 8: its last tile column is pad
 shows '20 pixels high, not a multiple of 8: its last tile row is padded' ||
   fail "no note on the padded tile row before the first key"
 tmux_ send-keys -t pad ' '
-wait_for shows 'VRAM 0/1 tiles' || fail "the budget of VELTRIN_VRAM_TILES is not on the status line"
+wait_for shows 'VRAM 0/1 .*· frame +1  ' || fail "the budget of VELTRIN_VRAM_TILES is not on the status line"
 tmux_ send-keys -t pad r
-wait_for shows 'VRAM 2/1, 1 over' || fail "no VRAM warning before an export past the budget"
+wait_for shows 'VRAM 0/1 .*· frame +2 → 1 over' || fail "no VRAM warning before an export past the budget"
 tmux_ send-keys -t pad Enter Escape
 wait_for test -s pad.status || fail "pad: Esc did not end the run"
 [ "$(cat pad.status)" = 0 ] || fail "pad: an export past the budget ended with status $(cat pad.status)"

@@ -8,31 +8,26 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/script_helpers.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
-soon() { local i; for ((i = 0; i < 20; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }  # 2 s
+soon() { wait_up_to 2 "$@" 2>/dev/null; }
 [ "$built" = 1 ] || skip "this build has no window display (SDL2 not found)"
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || skip "$tool is missing (Debian: xvfb, xdotool, imagemagick)"
 done
 
 work=$(mktemp -d)
-xvfb_pid="" veltrin_pid=""
+veltrin_pid=""
 cleanup() {
   exec 2>/dev/null 4>&-
-  [ -n "$veltrin_pid" ] && kill "$veltrin_pid" 2>/dev/null
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${tmux_socket:-}" ] && tmux -S "$tmux_socket" kill-server 2>/dev/null
+  stop_jobs  # the run, the window manager and the X server, if still running
   wait 2>/dev/null
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 cd "$work" || exit 1
 
-# Our own X server on a free display number; its depth must be 24 bits.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.number >xvfb.log 2>&1 &
-xvfb_pid=$!
-wait_for test -s display.number || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=:$(head -n1 display.number)
+# Our own X server, that only our clients reach; its depth must be 24 bits.
+start_xvfb "$work" 1280x1024x24 || fail "no X server"
 # Whatever the caller's environment says: X11 only, no recording, and the C
 # locale, so that the title is ASCII ("x", "->").
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER VELTRIN_RECORD VELTRIN_REPLAY VELTRIN_APPEND VELTRIN_OUTPUT VELTRIN_DISPLAY LANGUAGE
@@ -68,14 +63,15 @@ start() {  # picture
   veltrin_pid=$!
   exec 4>keys
   printf ' ' >&4
-  wait_for has_window || fail "no window; stderr: $(cat err.txt)"
+  wait_for has_window || fail "no window; $(xvfb_state); the run $(running "$veltrin_pid" && echo "is running" || echo "has ended"); stderr: $(cat err.txt)"
   wid=$(window_id)
   expect_title " zoom x" "no zoom in the title"
   zoom=$(title | sed -n 's/.* zoom x\([0-9]*\)$/\1/p')
   focus
 }
 finish() {  # expected status
-  wait_for sh -c "! kill -0 $veltrin_pid 2>/dev/null" || fail "Escape did not end the run"
+  ended() { ! running "$veltrin_pid"; }
+  wait_for ended || fail "Escape did not end the run; title '$(title 2>/dev/null)'; stderr: $(cat err.txt)"
   wait "$veltrin_pid"
   local status=$?
   veltrin_pid=""
@@ -99,7 +95,7 @@ block_rows() { sed -n "/^_fix$1:/,/^\t.globl/p" fix.s | grep -o '\$[0-9A-F]\{8\}
 
 start fix.bmp
 start_zoom=$zoom
-[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/1424 tiles  |  ? keys  zoom x$zoom" ] ||
+[ "$(title)" = "veltrin - fix.bmp - at 0,0 (tile 0,0)  1x1 tiles (8x8 px)  map  next block 0 -> fix.s  |  VRAM 0/1424 tiles written; frame +1  |  ? keys  zoom x$zoom" ] ||
   fail "title at the start: $(title)"
 managed && echo "under a window manager" || echo "no window manager"
 grep -q 'keys go to the window' err.txt || fail "standard error does not say where the keys go: $(cat err.txt)"
@@ -160,7 +156,7 @@ table_up() { shot && [ "$(pixel 20 12)" != "#828282" ]; }
 wait_for table_up || fail "? did not show the key table over the picture"
 xdotool key Escape
 wait_for genesis "#828282" || fail "Esc did not close the key table"
-kill -0 "$veltrin_pid" 2>/dev/null || fail "Esc on the key table ended the run"
+running "$veltrin_pid" || fail "Esc on the key table ended the run"
 
 # The mouse: a press on tile (1, 0) moves the frame there; a drag to tile
 # (3, 1) and the release there make it 3 x 2 tiles; Return exports that.
@@ -180,8 +176,13 @@ expect_title "wrote block 1: 3x2 tiles" "the second export is not in the title"
 # Enter held down exports once; an arrow held down repeats.
 xdotool keydown Return sleep 1.2 keyup Return
 wait_for grep -q '^_fix2:' fix.s || fail "holding Return exported nothing"
-sleep 0.3
+# A key after the release: once it has acted, every repeat of the held key
+# has been handled too.
+xdotool key v
+expect_title "Genesis colours on" "v after holding Return"
 [ "$(grep -c '^_fix[0-9]*:' fix.s)" -eq 3 ] || fail "holding Return exported $(($(grep -c '^_fix[0-9]*:' fix.s) - 2)) blocks"
+xdotool key v
+wait_for genesis "#828282" || fail "v again after holding Return: the grey tile is $(pixel 20 12)"
 xdotool keydown Right sleep 1.2 keyup Right
 expect_title "at 24,0 (tile 3,0)" "Right held down did not repeat up to the last tile"
 xdotool key Left Left
@@ -323,6 +324,11 @@ cd ..
 
 # Keys typed on the terminal while the window has them are dropped when it
 # closes, not handed to the shell.
+# The bytes waiting in a terminal's input (FIONREAD).
+queued() {
+  perl -e 'use Fcntl; sysopen(my $t, $ARGV[0], O_RDONLY | O_NOCTTY | O_NONBLOCK) or die "$ARGV[0]: $!";
+    my $n = pack("i", 0); ioctl($t, 0x541B, $n) or die "FIONREAD: $!"; print unpack("i", $n)' "$1"
+}
 if command -v tmux >/dev/null; then
   tmux_socket=tmux.socket  # relative: the work folder's path never enters a command line
   tmux -S "$tmux_socket" -f /dev/null new-session -d -s typed -x 80 -y 24 \
@@ -332,7 +338,10 @@ if command -v tmux >/dev/null; then
   wait_for has_window || fail "typed: no window; $(cat typed.err)"
   wid=$(window_id)
   tmux -S "$tmux_socket" send-keys -t typed 'echo typed' Enter
-  sleep 0.3
+  # The typed line waits in the terminal's input before the window closes.
+  pane_tty=$(tmux -S "$tmux_socket" display -p -t typed '#{pane_tty}')
+  typed_waiting() { [ "$(queued "$pane_tty")" -ge 11 ]; }
+  wait_for typed_waiting || fail "typed: the line never reached the terminal's input ($(queued "$pane_tty") bytes)"
   focus
   xdotool key Escape
   wait_for test -s typed.txt || fail "typed: the run did not end"

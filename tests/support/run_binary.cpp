@@ -174,8 +174,18 @@ pid_t spawn_veltrin(const RunRequest& request, ChildStreams streams) {
     _exit(kSpawnNoExec);
 }
 
+double scaled_seconds(double base) {
+    static const double scale = [] {
+        const char* text = std::getenv("VELTRIN_TEST_TIME_SCALE");
+        char* end = nullptr;
+        const double value = text != nullptr ? std::strtod(text, &end) : 3;
+        return text != nullptr && (end == text || *end != '\0' || !(value > 0)) ? 3 : value;
+    }();
+    return base * scale;
+}
+
 int wait_with_deadline(pid_t pid, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
     auto pause = std::chrono::microseconds(100);
     int raw = 0;
     for (;;) {
@@ -210,7 +220,8 @@ RunResult run_veltrin(const RunRequest& request) {
         close(in_fd);
         in_fd = -1;
     }
-    const auto deadline = Clock::now() + std::chrono::duration<double>(request.deadline_seconds);
+    const double seconds = scaled_seconds(request.deadline_seconds);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     bool out_open = child > 0, err_open = child > 0, late = false;
     while (out_open || err_open) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -237,7 +248,7 @@ RunResult run_veltrin(const RunRequest& request) {
     close(err_pipe[0]);
     if (child < 0) return result;
     result.status = wait_with_deadline(child, late ? 0 : request.deadline_seconds);
-    if (late) result.err += "\n[killed: no end within " + std::to_string(request.deadline_seconds) + " s]\n";
+    if (late) result.err += "\n[killed: no end within " + std::to_string(seconds) + " s]\n";
     return result;
 }
 

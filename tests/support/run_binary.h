@@ -50,7 +50,13 @@ inline constexpr int kSpawnNoExec = 127;   // could not start the binary
 // the shell it was started from. -1 when fork fails.
 pid_t spawn_veltrin(const RunRequest& request, ChildStreams streams);
 
-// Waits for `pid` at most `seconds`; then kills it. The exit status, 128 + the
+// A deadline of the tests: `base` seconds, what an idle machine needs with
+// room to spare, times VELTRIN_TEST_TIME_SCALE (default 3), one factor for
+// every wait of every test on a busy or slow machine. The waits below take
+// base seconds and scale them themselves.
+double scaled_seconds(double base);
+
+// Waits for `pid` at most `seconds` (scaled); then kills it. The exit status, 128 + the
 // signal that ended it, or -1 after the kill at the deadline.
 int wait_with_deadline(pid_t pid, double seconds);
 

@@ -4,9 +4,12 @@
 # the terminal display in tmux and the window under Xvfb.
 #   wine_check.sh LINUX_VELTRIN WINDOWS_VELTRIN.EXE [PART...]
 # PART: scripted lock kill terminal window (default: all). Status 77 (skipped)
-# without wine or the Windows build. Every wine call has a deadline, and the
-# prefix's wineserver is ended at the end. What needs fork or signals
-# (the write helper, SIGTSTP, SIGWINCH) is tested on Linux only.
+# without wine or the Windows build. Every wait has a deadline (scaled by
+# VELTRIN_TEST_TIME_SCALE, see script_helpers.sh); the prefix's wineserver
+# stays up for the whole check and is ended at the end. A case that fails
+# with wine's own client error is run once more, and the log says so. What
+# needs fork or signals (the write helper, SIGTSTP, SIGWINCH) is tested on
+# Linux only.
 set -uo pipefail
 linux=$1 exe=$2
 shift 2
@@ -29,14 +32,12 @@ prefix=$(dirname "$exe")/wine
 
 # A folder whose path has a space, as a user's often has on Windows.
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin wine.XXXXXX")
-background=()
 cleanup() {
-  local pid
-  for pid in "${background[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  exec 2>/dev/null  # no notices of the jobs ended here
   [ -n "${tmux_socket:-}" ] && tmux -S "$tmux_socket" kill-server 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  WINEPREFIX=$prefix timeout 20 wineserver -k 2>/dev/null
-  [ -d "$prefix-display" ] && WINEPREFIX=$prefix-display timeout 20 wineserver -k 2>/dev/null
+  stop_jobs KILL  # held runs and the X server, those still running only
+  WINEPREFIX=$prefix timeout "$(scaled 20)" wineserver -k 2>/dev/null
+  [ -d "$prefix-display" ] && WINEPREFIX=$prefix-display timeout "$(scaled 20)" wineserver -k 2>/dev/null
   wait 2>/dev/null
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
@@ -47,6 +48,8 @@ export LC_ALL=C.UTF-8
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The deadlines of a Windows run and of a Linux one.
+wine_deadline=$(scaled 60) linux_deadline=$(scaled 30)
 wants() { [[ " ${parts[*]} " == *" $1 "* ]]; }
 
 # Runs the Linux build (FLAVOUR linux) or the Windows one (windows) in DIR
@@ -57,10 +60,10 @@ run() {
   shift 4
   local status
   if [ "$flavour" = linux ]; then
-    (cd "$dir" && printf '%b' "$keys" | timeout 30 "$linux" "$@" >"$result.out" 2>"$result.err")
+    (cd "$dir" && printf '%b' "$keys" | timeout "$linux_deadline" "$linux" "$@" >"$result.out" 2>"$result.err")
     status=$?
   else
-    (cd "$dir" && printf '%b' "$keys" | env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout 60 "$exe" "$@" \
+    (cd "$dir" && printf '%b' "$keys" | env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout "$wine_deadline" "$exe" "$@" \
       >"$result.out" 2>"$result.err")
     status=$?
   fi
@@ -70,22 +73,34 @@ run() {
 # The same case on both builds, fresh folders holding PICTURE as NAME;
 # every file either leaves, its standard output and its status must agree
 # byte for byte. With PRIOR, both folders start from a first run with those keys.
-cases=0
+# A Windows run that wine itself broke ("wine client error": the program's
+# connection to the wineserver failed, nothing of the program's own) is run
+# once more, with the case's other runs; the log names it and the reason.
+cases=0 retried=0
+wine_broke() { grep -h -m1 '^wine client error' "$@" 2>/dev/null; }
 compare_case() {
   local picture=$1 name=$2 keys=$3 prior=$4
   shift 4
   cases=$((cases + 1))
   local c=$work/case$cases
-  mkdir -p "$c/linux" "$c/windows"
-  cp "$picture" "$c/linux/$name"
-  cp "$picture" "$c/windows/$name"
-  if [ -n "$prior" ]; then
-    run linux "$c/linux" "$prior" "$c/linux-prior" "$@"
-    run windows "$c/windows" "$prior" "$c/windows-prior" "$@"
-  fi
-  run linux "$c/linux" "$keys" "$c/linux-run" "$@"
-  run windows "$c/windows" "$keys" "$c/windows-run" "$@"
   local what="$(basename "$picture") with ${*:-no switches}, keys '$keys'${prior:+ after '$prior'}"
+  local attempt broken
+  for attempt in 1 2; do
+    rm -rf "$c"
+    mkdir -p "$c/linux" "$c/windows"
+    cp "$picture" "$c/linux/$name"
+    cp "$picture" "$c/windows/$name"
+    if [ -n "$prior" ]; then
+      run linux "$c/linux" "$prior" "$c/linux-prior" "$@"
+      run windows "$c/windows" "$prior" "$c/windows-prior" "$@"
+    fi
+    run linux "$c/linux" "$keys" "$c/linux-run" "$@"
+    run windows "$c/windows" "$keys" "$c/windows-run" "$@"
+    broken=$(wine_broke "$c/windows-prior.err" "$c/windows-run.err")
+    [ -n "$broken" ] && ((attempt == 1)) || break
+    retried=$((retried + 1))
+    echo "RETRY: $what: wine's own error on the Windows side ('$broken'), not the program's; running the case once more"
+  done
   if [ "$(cat "$c/windows-run.status")" = 124 ] || [ "$(cat "$c/windows-run.status")" = 125 ]; then
     fail "$what: wine did not run it (status $(cat "$c/windows-run.status")): $(head -c 300 "$c/windows-run.err")"
     return
@@ -138,7 +153,7 @@ if wants scripted; then
   run windows "$b/windows" ' r\r\033' "$b/windows-run" 'art\logo.bmp'
   cmp -s "$b/linux/art/logo.s" "$b/windows/art/logo.s" ||
     fail "a picture named art\\logo.bmp: art\\logo.s differs from Linux's art/logo.s: $(cat "$b/windows-run.err")"
-  echo "scripted: $cases cases on both builds in $((SECONDS - started)) s, and a picture named with a backslash"
+  echo "scripted: $cases cases on both builds in $((SECONDS - started)) s ($retried run again after wine's own error), and a picture named with a backslash"
 fi
 
 # Runs the Windows build in the background with standard input held open
@@ -147,10 +162,9 @@ start_held() {
   local dir=$1 result=$2
   shift 2
   mkfifo "$result.keys"
-  (cd "$dir" && env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout 60 "$exe" "$@" <"$result.keys" \
+  (cd "$dir" && env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout "$wine_deadline" "$exe" "$@" <"$result.keys" \
     >"$result.out" 2>"$result.err"; echo $? >"$result.status") &
   held_pid=$!
-  background+=("$held_pid")
   exec 7>"$result.keys"
 }
 
@@ -161,7 +175,7 @@ if wants lock; then
   start_held "$l" "$l/first" logo.bmp
   # The information screen is out: the run has claimed its output and waits for keys.
   if ! wait_for test -s "$l/first.out"; then
-    fail "lock: the first run showed nothing within 15 s: $(cat "$l/first.err")"
+    fail "lock: the first run showed nothing: $(cat "$l/first.err")"
   else
     run windows "$l" '\033' "$l/second" logo.bmp
     grep -q "'logo.s' is in use by another veltrin run (process [0-9][0-9]*); nothing was changed" "$l/second.err" ||
@@ -178,19 +192,20 @@ if wants lock; then
     # The refusal on Linux ends with the same status.
     mkdir -p "$l/linux"
     cp "$repo/examples/logo.bmp" "$l/linux/logo.bmp"
-    (cd "$l/linux" && exec sleep 20) | (cd "$l/linux" && timeout 30 "$linux" logo.bmp >"$l/linux-first.out" 2>&1) &
-    linux_first=$!
-    background+=("$linux_first")
-    wait_for test -s "$l/linux-first.out"
+    # Its keys held open by a fifo until the second run is done.
+    mkfifo "$l/linux-keys"
+    (cd "$l/linux" && exec timeout "$linux_deadline" "$linux" logo.bmp <"$l/linux-keys" >"$l/linux-first.out" 2>&1) &
+    exec 6>"$l/linux-keys"
+    wait_for test -s "$l/linux-first.out" || fail "lock: the Linux run showed nothing: $(cat "$l/linux-first.out")"
     run linux "$l/linux" '\033' "$l/linux-second" logo.bmp
     cmp -s "$l/linux-second.status" "$l/second.status" ||
       fail "lock: the refusal's status is $(cat "$l/linux-second.status") on Linux, $(cat "$l/second.status") on Windows"
-    kill "$linux_first" 2>/dev/null
+    exec 6>&-
   fi
   # The first run, its keys given, goes on as if nobody had knocked.
   printf ' r\r\033' >&7
   exec 7>&-
-  wait_for test -s "$l/first.status" || fail "lock: the first run did not end within 15 s of its keys"
+  wait_for test -s "$l/first.status" || fail "lock: the first run did not end after its keys: $(cat "$l/first.err")"
   [ "$(cat "$l/first.status" 2>/dev/null)" = 0 ] || fail "lock: the first run ended with $(cat "$l/first.status" 2>/dev/null): $(cat "$l/first.err")"
   grep -q '_logo0_HSize:' "$l/logo.s" 2>/dev/null || fail "lock: the first run's export is not in logo.s"
   echo "lock: checked"
@@ -231,21 +246,23 @@ if wants kill; then
     # child that runs the exe, not its timer, is the program), so that the
     # kill comes at once when the block is far enough.
     program=""
-    for ((i = 0; i < 150; i++)); do
+    found_program() {
+      local runner
       runner=$(pgrep -P "$held_pid" | head -n1)
       [ -n "$runner" ] && program=$(pgrep -P "$runner" -f 'veltrin' | head -n1)
-      [ -n "$program" ] && [ -s "$k/round$round.out" ] && break
-      sleep 0.1
-    done
+      [ -n "$program" ] && [ -s "$k/round$round.out" ]
+    }
+    wait_for found_program || fail "kill: round $round: no program or no information screen: $(cat "$k/round$round.err")"
     printf ' tg\r' >&7
-    # Killed, without warning, once an eighth, a quarter or a half of the block is written.
+    # Killed, without warning, once an eighth, a quarter or a half of the
+    # block is written: the size looked at as often as it can be.
     target=$((none + (whole - none) * (1 << (round - 1)) / 8))
-    for ((i = 0; i < 30000; i++)); do
-      (($(stat -c %s "$k/windows/P.s" 2>/dev/null || echo 0) >= target)) && break
-    done
+    end=$(($(now_us) + $(scaled 30) * 1000000))
+    while (($(stat -c %s "$k/windows/P.s" 2>/dev/null || echo 0) < target)) && ((${EPOCHREALTIME//[!0-9]/} < end)); do :; done
+    # The program is still there: its input is open, so it waits for keys.
     [ -n "$program" ] && kill -KILL "$program"
     exec 7>&-
-    wait_for test -s "$k/round$round.status"
+    wait_for test -s "$k/round$round.status" || fail "kill: round $round: the killed run's wine_run.sh did not end"
     size=$(stat -c %s "$k/windows/P.s" 2>/dev/null || echo 0)
     ((size > none && size < whole)) && caught=$((caught + 1))
     # The next run finds the journal and cuts the torn block away.
@@ -278,29 +295,32 @@ if wants terminal; then
     tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
     # Lines joined: wine's console may break a line in two.
     tmux_capture_has() { tmux_ capture-pane -p -t "$1" | tr -d '\n' | grep -qF -- "$2"; }
-    # Both builds in a 100x30 terminal with the terminal display, the same keys.
+    # Both builds in a 200x60 terminal with the terminal display, the same
+    # keys. (A console of 160x40 or more once made the Windows build crash at
+    # its exit, after the last line: the status tells.)
     for flavour in linux windows; do
       if [ "$flavour" = linux ]; then
-        command=(timeout --foreground 60 "$linux" logo.bmp)
+        command=(timeout --foreground "$linux_deadline" "$linux" logo.bmp)
       else
-        command=(env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout 60 "$exe" logo.bmp)
+        command=(env -u DISPLAY "$wine_run" --prefix "$prefix" --timeout "$wine_deadline" "$exe" logo.bmp)
       fi
-      tmux_ new-session -d -s "$flavour" -x 100 -y 30 -c "$t/$flavour" \
-        "VELTRIN_DISPLAY=terminal TERM=xterm-256color $(printf '%q ' "${command[@]}"); echo \$? >status; sleep 60"
-      screen_has() { tmux_ capture-pane -p -t "$flavour" | grep -q -- "$1"; }
-      if ! wait_for screen_has 'FILE: logo.bmp'; then
+      tmux_ new-session -d -s "$flavour" -x 200 -y 60 -c "$t/$flavour" \
+        "VELTRIN_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor $(printf '%q ' "${command[@]}"); echo \$? >status; sleep 60"
+      if ! wait_for tmux_capture_has "$flavour" 'FILE: logo.bmp'; then
         fail "terminal ($flavour): no information screen: $(tmux_ capture-pane -p -t "$flavour" | head -5)"
         continue
       fi
       tmux_ send-keys -t "$flavour" Space
-      # The picture's screen: the status line names the frame.
-      wait_for screen_has 'logo' || true
-      sleep 1
+      # The picture's screen: the status line names the frame and the next block.
+      wait_for tmux_capture_has "$flavour" 'next block 0' ||
+        fail "terminal ($flavour): no status line: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
       tmux_ capture-pane -p -t "$flavour" >"$t/$flavour.screen"
       tmux_ send-keys -t "$flavour" r r Right Down Enter
-      sleep 1
+      wait_for tmux_capture_has "$flavour" 'wrote block 0' ||
+        fail "terminal ($flavour): Enter wrote no block: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
       tmux_ send-keys -t "$flavour" Escape
-      wait_for test -s "$t/$flavour/status" || fail "terminal ($flavour): the run did not end after Esc"
+      wait_for test -s "$t/$flavour/status" ||
+        fail "terminal ($flavour): the run did not end after Esc: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
     done
     if [ -s "$t/linux/status" ] && [ -s "$t/windows/status" ]; then
       cmp -s "$t/linux/status" "$t/windows/status" || fail "terminal: status $(cat "$t/linux/status") on Linux, $(cat "$t/windows/status") on Windows"
@@ -318,13 +338,12 @@ if wants terminal; then
     # back (main screen, cursor) before the run ends.
     mkdir -p "$t/ctrl_c"
     cp "$repo/examples/logo.bmp" "$t/ctrl_c/logo.bmp"
-    tmux_ new-session -d -s ctrl_c -x 100 -y 30 -c "$t/ctrl_c" \
-      "VELTRIN_DISPLAY=terminal TERM=xterm-256color env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout 60 "$exe") logo.bmp; echo \$? >status; sleep 60"
+    tmux_ new-session -d -s ctrl_c -x 200 -y 60 -c "$t/ctrl_c" \
+      "VELTRIN_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout "$wine_deadline" "$exe") logo.bmp; echo \$? >status; sleep 60"
     alternate() { [ "$(tmux_ display -p -t ctrl_c '#{alternate_on}')" = "$1" ]; }
     if wait_for tmux_capture_has ctrl_c 'FILE: logo.bmp'; then
       tmux_ send-keys -t ctrl_c Space
-      if wait_for alternate 1; then
-        sleep 1
+      if wait_for alternate 1 && wait_for tmux_capture_has ctrl_c 'next block 0'; then
         tmux_ send-keys -t ctrl_c C-c
         wait_for test -s "$t/ctrl_c/status" || fail "terminal: Ctrl+C did not end the run"
         alternate 0 || fail "terminal: after Ctrl+C the console is still on the alternate screen"
@@ -332,7 +351,7 @@ if wants terminal; then
         [ "$(cat "$t/ctrl_c/status" 2>/dev/null)" = 58 ] ||
           fail "terminal: Ctrl+C ended the run with status $(cat "$t/ctrl_c/status" 2>/dev/null), not STATUS_CONTROL_C_EXIT"
       else
-        fail "terminal: the picture's screen did not come on the alternate screen"
+        fail "terminal: the picture's screen did not come on the alternate screen: $(tmux_ capture-pane -p -t ctrl_c | tail -3)"
       fi
     else
       fail "terminal: no information screen for the Ctrl+C run"
@@ -346,17 +365,15 @@ if wants terminal; then
         h=$t/held$round
         mkdir -p "$h"
         cp "$k/windows/P.BMP" "$h/P.BMP"
-        tmux_ new-session -d -s "held$round" -x 100 -y 30 -c "$h" \
-          "VELTRIN_DISPLAY=terminal TERM=xterm-256color env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout 60 "$exe") P.BMP; echo \$? >status; sleep 60"
+        tmux_ new-session -d -s "held$round" -x 200 -y 60 -c "$h" \
+          "VELTRIN_DISPLAY=terminal TERM=xterm-256color COLORTERM=truecolor env -u DISPLAY $(printf '%q ' "$wine_run" --prefix "$prefix" --timeout "$wine_deadline" "$exe") P.BMP; echo \$? >status; sleep 60"
         wait_for tmux_capture_has "held$round" 'FILE: P.BMP' || { fail "terminal: no information screen for P.BMP"; continue; }
         tmux_ send-keys -t "held$round" Space
         wait_for tmux_capture_has "held$round" 'P.s' || { fail "terminal: no status line for P.BMP"; continue; }
         tmux_ send-keys -t "held$round" t g Enter
         size=0
-        for ((i = 0; i < 30000; i++)); do
-          size=$(stat -c %s "$h/P.s" 2>/dev/null || echo 0)
-          ((size > none)) && break
-        done
+        end=$(($(now_us) + $(scaled 30) * 1000000))
+        while ((size <= none && ${EPOCHREALTIME//[!0-9]/} < end)); do size=$(stat -c %s "$h/P.s" 2>/dev/null || echo 0); done
         tmux_ send-keys -t "held$round" C-c
         ((size > none && size < whole)) && mid=$((mid + 1))
         wait_for test -s "$h/status" || fail "terminal: Ctrl+C during a block did not end the run"
@@ -382,29 +399,26 @@ if wants window; then
     w=$work/window
     mkdir -p "$w"
     cp "$repo/examples/logo.bmp" "$w/logo.bmp"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$w/display.number" >"$w/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    if ! wait_for test -s "$w/display.number"; then
-      fail "window: Xvfb did not start: $(cat "$w/xvfb.log")"
+    if ! start_xvfb "$w"; then
+      fail "window: no X server"
     else
-      export DISPLAY=:$(head -n1 "$w/display.number")
       mkfifo "$w/keys"
-      (cd "$w" && VELTRIN_DISPLAY=window "$wine_run" --prefix "$prefix" --timeout 90 "$exe" logo.bmp <"$w/keys" \
+      (cd "$w" && VELTRIN_DISPLAY=window "$wine_run" --prefix "$prefix" --timeout "$(scaled 90)" "$exe" logo.bmp <"$w/keys" \
         >"$w/run.out" 2>"$w/run.err"; echo $? >"$w/status") &
-      background+=("$!")
       exec 8>"$w/keys"
       # The information screen's key comes from standard input; then the window shows.
       printf ' ' >&8
       window_id() { xdotool search --onlyvisible --name '^veltrin' 2>/dev/null | head -n1; }
       # The first wine run on a display makes its prefix: up to a minute.
-      for ((i = 0; i < 600; i++)); do [ -n "$(window_id)" ] && break; [ -s "$w/status" ] && break; sleep 0.1; done
+      window_or_end() { [ -n "$(window_id)" ] || [ -s "$w/status" ]; }
+      wait_up_to 60 window_or_end
       wid=$(window_id)
       if [ -z "$wid" ]; then
-        fail "window: no window came: $(cat "$w/run.err"); the display has: $(xdotool search --name . 2>/dev/null | while read -r id; do printf '%s ' "$id:$(xdotool getwindowname "$id" 2>/dev/null)"; done)"
+        fail "window: no window came: $(cat "$w/run.err"); $(xvfb_state); the display has: $(xdotool search --name . 2>/dev/null | while read -r id; do printf '%s ' "$id:$(xdotool getwindowname "$id" 2>/dev/null)"; done)"
       else
         xdotool windowfocus --sync "$wid" 2>/dev/null
         xdotool key --window "$wid" r Return
-        sleep 1
+        wait_for grep -q '^_logo0_HSize:' "$w/logo.s" || fail "window: Return wrote no block: $(cat "$w/run.err")"
         xdotool key --window "$wid" Escape
         wait_for test -s "$w/status" || fail "window: the run did not end after Esc"
         mkdir -p "$w/linux"
@@ -414,7 +428,7 @@ if wants window; then
       fi
       exec 8>&-
     fi
-    unset DISPLAY
+    unset DISPLAY XAUTHORITY
     echo "window: checked"
   fi
 fi
