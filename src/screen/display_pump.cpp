@@ -138,7 +138,17 @@ void DisplayPump::lay_out(uint32_t width, uint32_t height, bool keep_view) {
 }
 
 StatusExtras DisplayPump::extras(int zoom) const {
-    return {keys_.genesis_colours, genesis_merges(picture_palette(model_), told().used_colours), keys_.checkerboard, zoom};
+    StatusExtras extras;
+    extras.genesis_colours = keys_.genesis_colours;
+    extras.genesis_merges = genesis_merges(picture_palette(model_), told().used_colours);
+    extras.checkerboard = keys_.checkerboard;
+    extras.zoom = zoom;
+    extras.drag_cut = selection_.drag_cut();
+    if (keys_.animating) {
+        const std::size_t frames = animation_frames(told()).size();
+        extras.animation = {true, animation_.frame(frames), frames, keys_.frames_per_second};
+    }
+    return extras;
 }
 
 Shown DisplayPump::shown(std::string status) const {

@@ -67,6 +67,11 @@ Palette8 current_palette(const ScreenModel& model) {
     return palette;
 }
 
+std::vector<SpritePiece> frame_sprites(const SelectionView& v) {
+    const unsigned columns = (v.width + 7u) / 8u, rows = (v.height + 7u) / 8u;
+    return v.sprite_pieces ? hardware_pieces(columns, rows) : sprite_pieces(columns, rows);
+}
+
 Rgb8 backdrop_colour(const ScreenModel& model) { return shown_palette(model, true)[0]; }
 
 bool outline_pixel(uint32_t x, uint32_t y, const SelectionView& frame) {
@@ -164,7 +169,7 @@ void draw_plate(const Canvas& canvas, const PlaneRect& at, uint16_t number) {
 // The hardware sprites of a sprite-mode frame, each outlined in dashes of
 // two pixels, black and white in turn, so that they show on any art.
 void draw_sprite_pieces(const Canvas& canvas, const SelectionView& frame) {
-    const std::vector<SpritePiece> pieces = sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u);
+    const std::vector<SpritePiece> pieces = frame_sprites(frame);
     if (pieces.size() < 2) return;
     for (const SpritePiece& piece : pieces) {
         const int64_t x = int64_t{frame.x} + piece.x, y = int64_t{frame.y} + piece.y;
@@ -241,7 +246,7 @@ std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
         {left, top, uint32_t{frame.x} + 1 - left, bottom - top},
         {uint32_t{frame.x} + frame.width - 1, top, 2, bottom - top},
     };
-    if (frame.sprite_mode && sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u).size() > 1) {
+    if (frame.sprite_mode && frame_sprites(frame).size() > 1) {
         marks.push_back({frame.x, frame.y, frame.width, frame.height});
     }
     return marks;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "genesis/sprites.h"
 #include "screen/display.h"
 #include "screen/video.h"
 
@@ -74,6 +75,11 @@ struct ViewMarks {
     Animation animation = {};
     bool operator==(const ViewMarks&) const = default;
 };
+
+// The hardware sprites that draw a block of the frame's size as it would be
+// written: in pieces of up to 4 x 4 tiles with VELTRIN_SPRITES=pieces, else
+// whole columns.
+std::vector<SpritePiece> frame_sprites(const SelectionView& view);
 
 // The Genesis's backdrop behind a sprite's colour 0: colour 0 of palette
 // line 0 (VDP register 7 at 0), here the picture's own colour 0 as the

@@ -209,6 +209,15 @@ void undo_block(Session& s) {
     if (s.recording != nullptr) s.recording->block_undone();
 }
 
+// "r" or "f" at the sprite-mode limit of a picture wider or higher than it:
+// the key rules wrap to one tile, and the notice says what lets it grow.
+void note_sprite_limit(Session& s, uint16_t side, uint16_t limit, uint32_t picture, const char* which) {
+    if (!s.run_options.sprite_mode || layout_of(s) == BlockLayout::kPieces) return;
+    if (side < reachable_limit(limit) || picture <= limit) return;
+    s.exports.notice = std::string("a sprite frame stops at ") + std::to_string(reachable_limit(limit)) + " pixels " +
+                       which + "; VELTRIN_SPRITES=pieces lets it grow to the whole picture";
+}
+
 // Carries out a command of the key table; false when the loop should end.
 bool carry_out(Session& s, Command command) {
     SelectionFrame& f = s.selection_frame;
@@ -234,9 +243,15 @@ bool carry_out(Session& s, Command command) {
                 move_to(s, f.x, static_cast<uint16_t>(f.y + 8));
             }
             return true;
-        case Command::kHigher: set_frame_geometry(s, f.width, grow(f.height, limits.height_limit), f.x, f.y); return true;
+        case Command::kHigher:
+            note_sprite_limit(s, f.height, limits.height_limit, picture_height_magnitude(s.info_header), "high");
+            set_frame_geometry(s, f.width, grow(f.height, limits.height_limit), f.x, f.y);
+            return true;
         case Command::kLower: set_frame_geometry(s, f.width, shrink(f.height, limits.height_limit), f.x, f.y); return true;
-        case Command::kWider: set_frame_geometry(s, grow(f.width, limits.width_limit), f.height, f.x, f.y); return true;
+        case Command::kWider:
+            note_sprite_limit(s, f.width, limits.width_limit, s.info_header.biWidth, "wide");
+            set_frame_geometry(s, grow(f.width, limits.width_limit), f.height, f.x, f.y);
+            return true;
         case Command::kNarrower: set_frame_geometry(s, shrink(f.width, limits.width_limit), f.height, f.x, f.y); return true;
         default: return true;  // the displays' own keys and what is no key do nothing here
     }
@@ -264,6 +279,7 @@ SelectionView selection_view(Session& s) {
     view.picture_height = picture_height_magnitude(s.info_header);
     view.next_block = s.block_number;
     view.sprite_mode = s.run_options.sprite_mode;
+    view.sprite_pieces = layout_of(s) == BlockLayout::kPieces;
     view.output_file = output_name(s);
     view.exported = log.last.done && !log.last.failed;
     view.last_block = log.last.block;
@@ -291,6 +307,19 @@ SelectionView selection_view(Session& s) {
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
     view.frame_repeats = cached.repeats;
+    if (layout_of(s) == BlockLayout::kNameTable) {
+        auto& adds = log.frame_new_tiles;
+        const bool same = adds.frame.x == f.x && adds.frame.y == f.y && adds.frame.width == f.width &&
+                          adds.frame.height == f.height && adds.empty_tile == s.run_options.empty_first_tile;
+        if (!adds.valid || !same || adds.blocks != log.blocks.size()) {
+            erase_frame(s);
+            const TileBlock block = block_of(s, f, s.block_number, s.run_options.empty_first_tile);
+            const LaidOutBlock layout = lay_out(s, block, s.output->tiles(), s.output->file_tiles());
+            draw_frame(s);
+            adds = {true, f, log.blocks.size(), s.run_options.empty_first_tile, static_cast<int64_t>(layout.added.size())};
+        }
+        view.frame_new_tiles = adds.tiles;
+    }
     return view;
 }
 

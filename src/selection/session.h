@@ -62,6 +62,14 @@ struct ExportLog {
         std::size_t blocks = 0;
         RepeatCount repeats;
     } frame_repeats;
+    // The tiles the frame would add with VELTRIN_TILES=unique, kept likewise.
+    struct {
+        bool valid = false;
+        SelectionFrame frame;
+        std::size_t blocks = 0;
+        bool empty_tile = false;
+        int64_t tiles = -1;
+    } frame_new_tiles;
 };
 
 struct Session {
