@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -209,9 +210,18 @@ public:
 
 private:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string expected_file(const std::string& name) const {
+    // An expected file under tests/cli. A missing one is written from what
+    // the run gave when VELTRIN_CLI_WRITE_MISSING=1 (for a new case: check
+    // its bytes by hand, or with the assembler, before committing it).
+    std::string expected_file(const std::string& name, const std::string& got) const {
         const fs::path where = cli_dir_ / name;
-        if (!fs::exists(where)) throw CaseError{"no expected file " + where.string()};
+        if (!fs::exists(where)) {
+            const char* write = std::getenv("VELTRIN_CLI_WRITE_MISSING");
+            if (write == nullptr || std::string(write) != "1") throw CaseError{"no expected file " + where.string()};
+            fs::create_directories(where.parent_path());
+            write_file(where.string(), {got.begin(), got.end()});
+            std::cout << "wrote " << where.string() << " (" << got.size() << " bytes): check it\n";
+        }
         return read_file(where.string());
     }
     std::string folder_file(const std::string& name) const {
@@ -302,9 +312,10 @@ private:
             std::error_code error;
             fs::copy_file(source_dir_ / w[2], path(w[1]), fs::copy_options::overwrite_existing, error);
             if (error) throw CaseError{"cannot copy " + (source_dir_ / w[2]).string() + ": " + error.message()};
-        } else if (name == "text") {
-            need(w, 3, 3, "text NAME \"BYTES\"");
-            write_file(path(w[1]), {w[2].begin(), w[2].end()});
+        } else if (name == "text" || name == "append") {
+            need(w, 3, 3, "text|append NAME \"BYTES\"|@LABEL");
+            const std::string bytes = (name == "append" ? folder_file(w[1]) : std::string()) + expected(w[2]);
+            write_file(path(w[1]), {bytes.begin(), bytes.end()});
         } else if (name == "zeros") {
             need(w, 3, 3, "zeros NAME COUNT");
             write_file(path(w[1]), std::vector<uint8_t>(static_cast<std::size_t>(number(w[2])), 0));
@@ -395,13 +406,13 @@ private:
             need_run(name);
             const std::string what = name == "stdout" ? "standard output" : "standard error";
             if (w.size() == 2) check_text(what, "=", subject(name), expected(w[1]));
-            else if (w[1] == "=") check_text(what, "=", subject(name), expected_file(w[2]));
+            else if (w[1] == "=") check_text(what, "=", subject(name), expected_file(w[2], subject(name)));
             else check_text(what, w[1], subject(name), expected(w[2]));
         } else if (name == "file") {
             need(w, 3, 4, "file NAME \"BYTES\"|@LABEL, file NAME = FILE, or file NAME has|lacks|starts|ends \"TEXT\"");
             const std::string what = "'" + w[1] + "'";
             if (w.size() == 3) check_text(what, "=", folder_file(w[1]), expected(w[2]));
-            else if (w[2] == "=") check_text(what, "=", folder_file(w[1]), expected_file(w[3]));
+            else if (w[2] == "=") check_text(what, "=", folder_file(w[1]), expected_file(w[3], folder_file(w[1])));
             else check_text(what, w[2], folder_file(w[1]), expected(w[3]));
         } else if (name == "size") {
             need(w, 3, 3, "size NAME BYTES");

@@ -16,7 +16,7 @@
 
 #include "output/companions.h"
 #include "output/existing_output.h"
-#include "output/output_builder.h"
+#include "support/expected_source.h"
 #include "output/tools.h"
 #include "support/bmp_builder.h"
 #include "reliability/child_process.h"
@@ -286,7 +286,7 @@ WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syn
     const TestPicture picture = game_picture();
     const std::string label = run.label;
     const WrittenFiles files{dir + "/" + label + ".s", dir + "/" + label + ".h", dir + "/" + label + ".inc"};
-    OutputBuilder expected(picture, label, label + ".bmp", run.switches, syntax);
+    ExpectedSource expected(picture, label, label + ".bmp", run.switches, syntax);
     if (run.flow == Flow::kUndo) {
         for (const PixelRect& frame : run.frames) expected.export_block(frame);
         expected.undo();
@@ -348,7 +348,7 @@ WrittenFiles write_run(const std::string& dir, const GameRun& run, AsmSyntax syn
             break;
         }
     }
-    EXPECT_TRUE(read_file(files.source) == expected.text()) << "the keys did not make the frames";
+    EXPECT_EQ(read_file(files.source), expected.text()) << "the keys did not make the frames";
     return files;
 }
 
@@ -623,11 +623,11 @@ TEST(GnuFlavour, TwoEmptyTileFilesLinkTogether) {
 // order under the name of a copy, "ball".
 void write_example_outputs(const std::string& dir) {
     const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
-    OutputBuilder map(logo, "logo", "examples/logo.bmp", {false, true}, AsmSyntax::kGnu);
+    ExpectedSource map(logo, "logo", "examples/logo.bmp", {false, true}, AsmSyntax::kGnu);
     map.export_block({0, 0, 128, 64});
-    OutputBuilder sprite(logo, "ball", "ball.bmp", {true, false}, AsmSyntax::kGnu);
+    ExpectedSource sprite(logo, "ball", "ball.bmp", {true, false}, AsmSyntax::kGnu);
     sprite.export_block({0, 0, 32, 32});
-    for (const OutputBuilder* built : {&map, &sprite}) {
+    for (const ExpectedSource* built : {&map, &sprite}) {
         const std::string stem = dir + "/" + built->model().label;
         write_text(stem + ".s", built->text());
         write_text(stem + ".h", companion_header_text(built->model()));
@@ -707,7 +707,7 @@ TEST(Examples, LoadTilesLinksWithTheOutputAndItsInclude) {
     const std::string dir = make_temp_dir();
     const TestPicture logo = read_bmp4(read_file(VELTRIN_SOURCE_DIR "/examples/logo.bmp"));
     // printf ' rr\r\033' | VELTRIN_SYNTAX=gnu veltrin -s examples/logo.bmp
-    OutputBuilder built(logo, "logo", "examples/logo.bmp", {true, false}, AsmSyntax::kGnu);
+    ExpectedSource built(logo, "logo", "examples/logo.bmp", {true, false}, AsmSyntax::kGnu);
     built.export_block({0, 0, 24, 8});
     write_text(dir + "/logo.s", built.text());
     write_text(dir + "/logo.inc", companion_include_text(built.model()));

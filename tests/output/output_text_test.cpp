@@ -9,7 +9,7 @@
 
 #include "output/companions.h"
 #include "output/existing_output.h"
-#include "output/output_builder.h"
+#include "support/expected_source.h"
 #include "picture/base_name.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
@@ -46,8 +46,8 @@ const Session kSessions[] = {
     {"-f, its only block undone", {false, true}, AsmSyntax::kGnu, {{0, 0, 8, 8}}, 1},
 };
 
-OutputBuilder run_session(const Session& session, const std::string& label = "P") {
-    OutputBuilder builder(scattered(44, 44), label, label + ".bmp", session.switches, session.syntax);
+ExpectedSource run_session(const Session& session, const std::string& label = "P") {
+    ExpectedSource builder(scattered(44, 44), label, label + ".bmp", session.switches, session.syntax);
     for (const PixelRect& frame : session.frames) builder.export_block(frame);
     for (int i = 0; i < session.undone; ++i) builder.undo();
     return builder;
@@ -56,7 +56,7 @@ OutputBuilder run_session(const Session& session, const std::string& label = "P"
 TEST(OutputReading, BothFlavoursReadBackAsTheyWereWritten) {
     for (const Session& session : kSessions) {
         SCOPED_TRACE(session.what);
-        const OutputBuilder built = run_session(session);
+        const ExpectedSource built = run_session(session);
         const TileOrder order = session.switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap;
         OutputModel read;
         ASSERT_TRUE(parse_output_blocks(built.text(), built.palette_text(), "P", order, read).ok());
@@ -76,8 +76,8 @@ TEST(OutputReading, BothFlavoursReadBackAsTheyWereWritten) {
 }
 
 TEST(OutputReading, RefusesAFileThatMixesTheFlavours) {
-    OutputBuilder gnu = run_session(kSessions[1]);
-    OutputBuilder motorola(scattered(44, 44), "P", "P.bmp", {false, true}, AsmSyntax::kMotorola);
+    ExpectedSource gnu = run_session(kSessions[1]);
+    ExpectedSource motorola(scattered(44, 44), "P", "P.bmp", {false, true}, AsmSyntax::kMotorola);
     for (const PixelRect& frame : kSessions[1].frames) motorola.export_block(frame);
     const std::string& g = gnu.text();
     const std::string& m = motorola.text();
@@ -112,7 +112,7 @@ TEST(OutputReading, RefusesAFileThatMixesTheFlavours) {
 
 TEST(OutputReading, ALabelHoldingZeroXIsStillReadInTheGnuFlavour) {
     // GNU as's numbers start "0x", and so can a part of a name.
-    OutputBuilder built(scattered(16, 16), "b0x1", "b0x1.bmp", {false, false}, AsmSyntax::kGnu);
+    ExpectedSource built(scattered(16, 16), "b0x1", "b0x1.bmp", {false, false}, AsmSyntax::kGnu);
     built.export_block({0, 0, 16, 8});
     built.export_block({8, 8, 8, 8});
     OutputModel read;
@@ -123,7 +123,7 @@ TEST(OutputReading, ALabelHoldingZeroXIsStillReadInTheGnuFlavour) {
 TEST(OutputReading, BlockHeadersAreCountedInBothFlavours) {
     const std::string dir = make_temp_dir();
     for (AsmSyntax syntax : {AsmSyntax::kMotorola, AsmSyntax::kGnu}) {
-        OutputBuilder built(scattered(16, 16), "P", "P.bmp", {false, true}, syntax);
+        ExpectedSource built(scattered(16, 16), "P", "P.bmp", {false, true}, syntax);
         for (int i = 0; i < 3; ++i) built.export_block({0, 0, 8, 8});
         write_file(dir + "/P.s", {built.text().begin(), built.text().end()});
         EXPECT_EQ(count_block_headers(dir + "/P.s"), 3u) << (syntax == AsmSyntax::kGnu ? "gnu" : "motorola");
@@ -137,7 +137,7 @@ TEST(Companions, HeaderGivesBackWhatTheOutputDoesNotHold) {
     const std::string picture = "art/*/x\\y\n\x01z*/.bmp";
     for (const Session& session : kSessions) {
         SCOPED_TRACE(session.what);
-        OutputBuilder built = run_session(session);
+        ExpectedSource built = run_session(session);
         OutputModel model = built.model();
         model.picture = picture;
         if (!model.blocks.empty()) model.blocks.front().place.reset();  // a place lost in an earlier mend
@@ -185,9 +185,9 @@ TEST(Companions, AMendKeepsThePlacesOfTheBlocksStillThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OutputBuilder before(scattered(44, 44), "P", "art/P.bmp", {true, true}, AsmSyntax::kGnu);
+        ExpectedSource before(scattered(44, 44), "P", "art/P.bmp", {true, true}, AsmSyntax::kGnu);
         for (const PixelRect& frame : c.recorded) before.export_block(frame);
-        OutputBuilder now(scattered(44, 44), "P", "art/P.bmp", {true, true}, AsmSyntax::kGnu);
+        ExpectedSource now(scattered(44, 44), "P", "art/P.bmp", {true, true}, AsmSyntax::kGnu);
         for (const PixelRect& frame : c.on_disk) now.export_block(frame);
 
         OutputModel mended;
@@ -213,9 +213,9 @@ TEST(Companions, AMendKeepsThePlacesOfTheBlocksStillThere) {
 }
 
 TEST(Companions, NoRecordOfAnotherFlavourIsTrusted) {
-    OutputBuilder gnu = run_session(kSessions[1]);
+    ExpectedSource gnu = run_session(kSessions[1]);
     OutputModel motorola_model;
-    OutputBuilder motorola(scattered(44, 44), "P", "P.bmp", {false, true}, AsmSyntax::kMotorola);
+    ExpectedSource motorola(scattered(44, 44), "P", "P.bmp", {false, true}, AsmSyntax::kMotorola);
     for (const PixelRect& frame : kSessions[1].frames) motorola.export_block(frame);
     ASSERT_TRUE(parse_output_blocks(motorola.text(), motorola.palette_text(), "P", TileOrder::kMap, motorola_model).ok());
     CompanionRecord record;
@@ -242,7 +242,7 @@ TEST(Companions, LieBesideTheOutput) {
 }
 
 // Every name the output and its companions define: NAME.s's labels, NAME.inc's constants.
-std::set<std::string> defined_names(const OutputBuilder& built) {
+std::set<std::string> defined_names(const ExpectedSource& built) {
     std::set<std::string> names;
     std::istringstream lines(built.text() + companion_include_text(built.model()));
     std::string line;
@@ -262,7 +262,7 @@ std::set<std::string> defined_names(const OutputBuilder& built) {
 TEST(Companions, NamesMeetAnotherPicturesOnlyWhereTheRunSaysSo) {
     // Each output holds blocks up to 12, a sprite of 5x5 tiles and the empty tile.
     auto output = [](const std::string& label) {
-        OutputBuilder built(scattered(44, 44), label, label + ".bmp", {true, true}, AsmSyntax::kGnu);
+        ExpectedSource built(scattered(44, 44), label, label + ".bmp", {true, true}, AsmSyntax::kGnu);
         built.export_block({0, 0, 40, 40});
         for (int i = 0; i < 12; ++i) built.export_block({0, 0, 8, 16});
         return defined_names(built);

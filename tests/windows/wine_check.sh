@@ -99,7 +99,9 @@ compare_case() {
     broken=$(wine_broke "$c/windows-prior.err" "$c/windows-run.err")
     [ -n "$broken" ] && ((attempt == 1)) || break
     retried=$((retried + 1))
-    echo "RETRY: $what: wine's own error on the Windows side ('$broken'), not the program's; running the case once more"
+    echo "RETRY: $what: wine's own error on the Windows side ('$broken'; status $(cat "$c/windows-run.status"), Linux's $(cat "$c/linux-run.status")), not the program's; running the case once more (the first try kept in $c.broken)"
+    rm -rf "$c.broken"
+    mv "$c" "$c.broken"
   done
   if [ "$(cat "$c/windows-run.status")" = 124 ] || [ "$(cat "$c/windows-run.status")" = 125 ]; then
     fail "$what: wine did not run it (status $(cat "$c/windows-run.status")): $(head -c 300 "$c/windows-run.err")"

@@ -1,8 +1,9 @@
-// Outputs made in memory as a run writes them for given frames, from the
-// library's texts: the palette, the empty tile of "-f", each block's header
-// and tiles in the run's order, and the model kept in step. The tests take
-// their NAME.s, NAME.h and NAME.inc from here until the binary writes the
-// GNU flavour and the companions itself.
+// NAME.s as the format describes it, built for given frames by the tests
+// themselves: printf formats of the documented layout (the palette words,
+// the empty tile, each block's header and tiles, the GNU flavour's "0x" and
+// weak empty tile), and the record of what the file holds worked out from
+// those bytes. Nothing of src/output makes the text, so a fault there
+// cannot make the expected bytes agree with it.
 #pragma once
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "output/asm_source.h"
 #include "output/output_model.h"
 
 struct TestPicture {
@@ -26,22 +26,21 @@ struct TestPicture {
 // examples/logo.bmp is; the test fails on anything else.
 TestPicture read_bmp4(const std::string& bytes);
 
-class OutputBuilder {
+class ExpectedSource {
 public:
-    OutputBuilder(TestPicture picture, std::string label, std::string picture_name, veltrin::OutputSwitches switches,
-                  veltrin::AsmSyntax syntax);
-    // Going on with an output read back (an append): `model` as read and recalled.
-    OutputBuilder(TestPicture picture, veltrin::OutputModel model, std::string text);
+    ExpectedSource(TestPicture picture, std::string label, std::string picture_name, veltrin::OutputSwitches switches,
+                   veltrin::AsmSyntax syntax);
 
     // An Enter on this frame (whole tiles): the empty tile first with "-f"
     // when the file has none, then the block.
     void export_block(veltrin::PixelRect frame);
-    // The last export taken back.
+    // The last export taken back, with the empty tile that came with it.
     void undo();
 
     const std::string& text() const { return text_; }
+    // What the file holds, in the program's terms, as these bytes give it.
     const veltrin::OutputModel& model() const { return model_; }
-    // The palette block as the loader makes it, "$" numbers whatever the flavour.
+    // The palette block in the "$" flavour, as the picture gives it.
     std::string palette_text() const;
 
 private:

@@ -1,0 +1,64 @@
+	.globl _pal_K
+
+_pal_K:
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+
+
+	.globl _K0_HSize
+
+_K0_HSize:	dc.w	$1
+
+	.globl _K0_VSize
+
+_K0_VSize:	dc.w	$1
+
+	.globl _K0
+
+_K0:
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+
+* --------------------------
+
+	.globl _K1_HSize
+
+_K1_HSize:	dc.w	$1
+
+	.globl _K1_VSize
+
+_K1_VSize:	dc.w	$1
+
+	.globl _K1
+
+_K1:
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+	dc.l	$10000000
+
+* --------------------------

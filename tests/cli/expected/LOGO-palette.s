@@ -1,0 +1,20 @@
+	.globl _pal_LOGO
+
+_pal_LOGO:
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+
