@@ -22,40 +22,71 @@ CanonicalTile canonical_tile(const TileRows& tile) {
     return best;
 }
 
-std::size_t UniqueTiles::Hash::operator()(const TileRows& tile) const {
+namespace {
+
+uint64_t hash_of(const TileRows& tile) {
     uint64_t h = 0x9E3779B97F4A7C15u;
     for (std::size_t r = 0; r < 8; r += 2) {
         h = (h ^ (uint64_t{tile[r]} << 32 | tile[r + 1])) * 0xBF58476D1CE4E5B9u;
         h ^= h >> 31;
     }
-    return static_cast<std::size_t>(h);
+    return h;
 }
 
-std::optional<PlacedTile> UniqueTiles::find(const TileRows& tile) const {
-    const CanonicalTile c = canonical_tile(tile);
-    const auto at = held_.find(c.key);
-    if (at == held_.end()) return std::nullopt;
-    // key flipped by `held` is the written tile; by c.flip, the one looked for.
-    return PlacedTile{at->second.index, combined(at->second.flip, c.flip)};
+bool same(const TileRows& a, const TileRows& b) {
+    uint32_t differ = 0;
+    for (std::size_t r = 0; r < 8; ++r) differ |= a[r] ^ b[r];
+    return differ == 0;
 }
 
-uint32_t UniqueTiles::add(const TileRows& tile) {
-    const CanonicalTile c = canonical_tile(tile);
-    const auto [at, added] = held_.try_emplace(c.key, Held{static_cast<uint32_t>(order_.size()), c.flip});
-    if (added) order_.push_back(c.key);
-    return at->second.index;
-}
+}  // namespace
 
-void UniqueTiles::keep_first(std::size_t count) {
-    while (order_.size() > count) {
-        held_.erase(order_.back());
-        order_.pop_back();
+std::size_t UniqueTiles::slot_of(const TileRows& tile) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(tile) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.index_plus_one == 0 || same(slot.tile, tile)) return at;
     }
 }
 
+std::optional<PlacedTile> UniqueTiles::find(const TileRows& tile) const {
+    if (slots_.empty()) return std::nullopt;
+    const Slot& slot = slots_[slot_of(tile)];
+    if (slot.index_plus_one == 0) return std::nullopt;
+    return PlacedTile{slot.index_plus_one - 1, slot.flip};
+}
+
+void UniqueTiles::put(const TileRows& written, uint32_t index) {
+    for (const TileFlip flip : {TileFlip::kNone, TileFlip::kH, TileFlip::kV, TileFlip::kHV}) {
+        const TileRows shown = flipped(written, flip);
+        Slot& slot = slots_[slot_of(shown)];
+        if (slot.index_plus_one == 0) slot = {shown, index + 1, flip};
+    }
+}
+
+void UniqueTiles::rebuild(std::size_t slots) {
+    slots_.assign(slots, Slot{});
+    for (std::size_t i = 0; i < written_.size(); ++i) put(written_[i], static_cast<uint32_t>(i));
+}
+
+uint32_t UniqueTiles::add(const TileRows& tile) {
+    if (const std::optional<PlacedTile> held = find(tile)) return held->index;
+    // Four slots a tile, the table at most half full.
+    if (8 * (written_.size() + 1) > slots_.size()) rebuild(std::max<std::size_t>(256, 2 * slots_.size()));
+    written_.push_back(tile);
+    put(tile, static_cast<uint32_t>(written_.size() - 1));
+    return static_cast<uint32_t>(written_.size() - 1);
+}
+
+void UniqueTiles::keep_first(std::size_t count) {
+    if (count >= written_.size()) return;
+    written_.resize(count);
+    rebuild(slots_.size());
+}
+
 void UniqueTiles::clear() {
-    held_.clear();
-    order_.clear();
+    slots_.clear();
+    written_.clear();
 }
 
 }  // namespace veltrin

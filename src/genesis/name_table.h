@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "genesis/tile_repeats.h"
@@ -53,28 +52,34 @@ struct PlacedTile {
     bool operator==(const PlacedTile&) const = default;
 };
 
-// The tiles a file holds, one of each up to flips, by their index in the file.
+// The tiles a file holds, one of each up to flips, by their index in the
+// file. Each is held in its four flips, so that finding a tile is one look
+// in an open-addressed table, as a block of a 4096 x 4096 background looks
+// up 262,144 tiles in it; a flip that gives a tile already held (a
+// symmetric tile) keeps the first.
 class UniqueTiles {
 public:
     std::optional<PlacedTile> find(const TileRows& tile) const;
     // Adds a tile none of whose flips is held, with the next index; gives
     // its index (a tile held already keeps its own).
     uint32_t add(const TileRows& tile);
-    std::size_t size() const { return order_.size(); }
+    std::size_t size() const { return written_.size(); }
     // Keeps the first `count` tiles (a block taken back).
     void keep_first(std::size_t count);
     void clear();
 
 private:
-    struct Hash {
-        std::size_t operator()(const TileRows& tile) const;
+    struct Slot {
+        TileRows tile{};              // the written tile flipped by `flip`
+        uint32_t index_plus_one = 0;  // 0: empty
+        TileFlip flip = TileFlip::kNone;
     };
-    struct Held {
-        uint32_t index;
-        TileFlip flip;  // how the written tile is flipped from its key
-    };
-    std::unordered_map<TileRows, Held, Hash> held_;
-    std::vector<TileRows> order_;  // the keys, by index
+    // The slot that holds `tile`, or the empty one where it would go.
+    std::size_t slot_of(const TileRows& tile) const;
+    void put(const TileRows& written, uint32_t index);
+    void rebuild(std::size_t slots);
+    std::vector<Slot> slots_;      // a power of two, at most half full
+    std::vector<TileRows> written_;  // by index
 };
 
 }  // namespace veltrin

@@ -28,18 +28,23 @@ LaidOutBlock lay_out_name_table(const ScreenModel& screen, const TileBlock& bloc
     out.shape.layout = BlockLayout::kNameTable;
     out.first_tile = file_tiles + (block.empty_tile_first ? 1 : 0);
     out.index_limit = kNameTableTiles;
-    UniqueTiles fresh;  // the block's own, numbered from file_tiles
+    // The file's tiles and the block's own in one catalogue, each looked
+    // up once: the block's follow the file's `file_tiles`, which `held`
+    // numbers from 0.
+    UniqueTiles tiles = held;
+    const uint64_t offset = file_tiles - held.size();
     const auto place = [&](const TileRows& rows_of_tile) -> PlacedTile {
-        if (std::optional<PlacedTile> found = held.find(rows_of_tile)) return *found;
-        if (std::optional<PlacedTile> found = fresh.find(rows_of_tile)) {
-            return {static_cast<uint32_t>(file_tiles + found->index), found->flip};
+        if (std::optional<PlacedTile> found = tiles.find(rows_of_tile)) {
+            return {static_cast<uint32_t>(std::min<uint64_t>(offset + found->index, UINT32_MAX)), found->flip};
         }
-        const uint64_t index = file_tiles + fresh.add(rows_of_tile);
+        const uint64_t index = offset + tiles.add(rows_of_tile);
         out.added.push_back(rows_of_tile);
         return {static_cast<uint32_t>(std::min<uint64_t>(index, UINT32_MAX)), TileFlip::kNone};
     };
+    // The empty tile of -f comes before the file's first block, so the
+    // file holds no tile yet when it is pending.
     if (block.empty_tile_first) {
-        fresh.add(TileRows{});
+        tiles.add(TileRows{});
         out.added.push_back(TileRows{});
     }
     out.map.reserve(std::size_t{columns} * rows);

@@ -153,8 +153,16 @@ TEST(NameTable, FlipsOfATileShareOneEntry) {
     // The pixel at the bottom left is the top right one flipped both ways;
     // two pixels are no flip of one.
     tiles.add(corner);
-    EXPECT_EQ(tiles.find({0, 0, 0, 0, 0, 0, 0, 0x10000000}), (PlacedTile{3, TileFlip::kHV}));
-    EXPECT_EQ(tiles.find({0x11}), std::nullopt);
+    EXPECT_EQ(tiles.find(TileRows{0, 0, 0, 0, 0, 0, 0, 0x10000000}), (PlacedTile{3, TileFlip::kHV}));
+    EXPECT_EQ(tiles.find(TileRows{0x11}), std::nullopt);
+    // Past the table's first size, and back.
+    UniqueTiles many;
+    for (uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(many.add(TileRows{i << 4, 0, 0, 0, 0, 0, 0, 1}), i);
+    EXPECT_EQ(many.find(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), (PlacedTile{2999, TileFlip::kNone}));
+    many.keep_first(1000);
+    EXPECT_EQ(many.find(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), std::nullopt);
+    EXPECT_EQ(many.find(TileRows{999u << 4, 0, 0, 0, 0, 0, 0, 1}), (PlacedTile{999, TileFlip::kNone}));
+    EXPECT_EQ(many.add(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), 1000u);
     EXPECT_EQ(tiles.size(), 4u);
     tiles.keep_first(2);
     EXPECT_EQ(tiles.find(symmetric), std::nullopt);
