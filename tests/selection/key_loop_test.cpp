@@ -90,6 +90,22 @@ TEST_F(KeyLoopTest, SizeKeysStepAndWrapThroughWholeTiles) {
     }
 }
 
+// A size key the sprite limit stops on a picture larger than it says what
+// lets the frame grow; where the picture is no larger, nothing is said.
+TEST_F(KeyLoopTest, ASizeKeyTheSpriteLimitStopsSaysWhatLetsItGrow) {
+    for (const auto& [side, keys_pressed, said] :
+         {std::tuple{64u, "rrrr", true}, {64u, "rrr", false}, {32u, "rrrr", false}, {64u, "ffff", true}}) {
+        start(side, side, true);
+        keys(keys_pressed);
+        const std::string notice = selection_view(s).notice;
+        EXPECT_EQ(notice.find("VELTRIN_SPRITES=pieces lets it grow") != std::string::npos, said)
+            << side << " " << keys_pressed << ": " << notice;
+    }
+    start(64, 64, false);
+    keys("rrrrrrrr");
+    EXPECT_EQ(selection_view(s).notice, "") << "map mode has no such limit";
+}
+
 TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
     start(64, 64);
     keys("-");
