@@ -47,18 +47,16 @@ def background(path):
     write_bmp(path, SIDE, SIDE, [bytes(r) for r in rows])
 
 
-def median_ms(argv, keys, env, cwd, runs):
-    times = []
-    for _ in range(runs):
-        for name in os.listdir(cwd):
-            if name.endswith((".s", ".h", ".inc", "~")):
-                os.remove(os.path.join(cwd, name))
-        start = time.perf_counter()
-        done = subprocess.run(argv, input=keys, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        times.append((time.perf_counter() - start) * 1000)
-        if done.returncode != 0:
-            raise SystemExit(f"{argv} failed: {done.stderr.decode()}")
-    return statistics.median(times), min(times), max(times)
+def run_once(argv, keys, env, cwd):
+    for name in os.listdir(cwd):
+        if name.endswith((".s", ".h", ".inc", "~")):
+            os.remove(os.path.join(cwd, name))
+    start = time.perf_counter()
+    done = subprocess.run(argv, input=keys, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    took = (time.perf_counter() - start) * 1000
+    if done.returncode != 0:
+        raise SystemExit(f"{argv} failed: {done.stderr.decode()}")
+    return took
 
 
 def main():
@@ -71,12 +69,17 @@ def main():
     background(os.path.join(work, "BG.BMP"))
     base = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIN_")}
     base.update(LC_ALL="C", VELTRIN_DISPLAY="none")
-    rows = []
-    for label, extra in [("plain", {}), ("VELTRIN_TILES=unique", {"VELTRIN_TILES": "unique"})]:
-        env = dict(base, **extra)
-        med, low, high = median_ms([binary, "BG.BMP"], b" tg\r\033", env, work, args.runs)
-        size = os.path.getsize(os.path.join(work, "BG.s"))
-        rows.append((label, med, low, high, size))
+    # The two ways taken in turn, so that a busy moment of the machine
+    # falls on both alike.
+    ways = [("plain", {}), ("VELTRIN_TILES=unique", {"VELTRIN_TILES": "unique"})]
+    times = {label: [] for label, _ in ways}
+    sizes = {}
+    for _ in range(args.runs):
+        for label, extra in ways:
+            times[label].append(run_once([binary, "BG.BMP"], b" tg\r\033", dict(base, **extra), work))
+            sizes[label] = os.path.getsize(os.path.join(work, "BG.s"))
+    rows = [(label, statistics.median(times[label]), min(times[label]), max(times[label]), sizes[label])
+            for label, _ in ways]
     print(f"4096x4096 of {DISTINCT} distinct tiles, flipped at random; {args.runs} runs each")
     for label, med, low, high, size in rows:
         print(f"  {label:22} median {med:8.1f} ms  ({low:.1f} - {high:.1f})  NAME.s {size:,} bytes")
