@@ -23,29 +23,21 @@ namespace {
 double run(const std::string& folder, int blocks, bool durable) {
     const std::string output = folder + "/sync.s";
     ::unlink(output.c_str());
-    std::vector<std::string> notes, warnings;
     OutputSettings settings;
     settings.durable_writes = durable;
     settings.companions = false;
-    Expected<OutputFile> claimed = OutputFile::claim({folder + "/sync.bmp", output, ""}, settings, notes);
+    Expected<Report<OutputFile>> claimed = OutputFile::claim({folder + "/sync.bmp", output, ""}, settings);
     if (claimed.failed()) {
         std::fprintf(stderr, "%s\n", claimed.outcome().message().c_str());
         std::exit(2);
     }
-    OutputFile& file = claimed.value();
-    if (Outcome begun = file.begin("palette\n", "sync", warnings); begun.failed()) std::exit(2);
+    OutputFile& file = claimed->value;
+    if (file.begin({}, "sync").failed()) std::exit(2);
     set_video_mode(screen, kGraphicsMode);
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < blocks; ++n) {
-        TileBlock block;
-        block.number = static_cast<uint16_t>(n);
-        block.label = "sync";
-        TileBlockSource source(screen, block);
-        ExportMark facts;
-        facts.number = block.number;
-        Expected<ExportMark> mark = file.append(source, source.size(), source.head(), facts);
-        if (mark.failed()) {
-            std::fprintf(stderr, "%s\n", mark.outcome().message().c_str());
+        if (Outcome exported = file.export_frame(screen, {0, 0, 8, 8}); exported.failed()) {
+            std::fprintf(stderr, "%s\n", exported.message().c_str());
             std::exit(2);
         }
     }

@@ -17,7 +17,7 @@
 #include "picture/base_name.h"
 #include "screen/display.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
+#include "screen/view.h"
 #include "selection/session.h"
 
 using namespace veltrin;
@@ -153,20 +153,19 @@ void BM_ExportWholePicture(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(names.output);
-        std::vector<std::string> notes, warnings;
         OutputSettings settings;
         settings.companions = false;
-        Expected<OutputFile> output = OutputFile::claim(names, settings, notes);
-        if (output.failed() || output->begin("", block.label, warnings).failed()) {
+        Expected<Report<OutputFile>> claimed = OutputFile::claim(names, settings);
+        if (claimed.failed() || claimed->value.begin({}, block.label).failed()) {
             state.SkipWithError("cannot claim the output");
             return;
         }
-        TileBlockSource source(screen, block);
+        OutputFile& output = claimed->value;
         state.ResumeTiming();
-        const Expected<ExportMark> exported = output->append(source, source.size(), source.head(), {});
-        if (exported.failed()) state.SkipWithError(exported.outcome().message().c_str());
+        const Outcome exported = output.export_frame(screen, {block.x, block.y, block.width, block.height});
+        if (exported.failed()) state.SkipWithError(exported.message().c_str());
         state.PauseTiming();
-        (void)output->finish();  // the sync at the end is not the export's
+        (void)output.finish();  // the sync at the end is not the export's
         state.ResumeTiming();
     }
     std::filesystem::remove(names.output);
@@ -177,49 +176,72 @@ void BM_ExportWholePicture(benchmark::State& state) {
 BENCHMARK(BM_ExportWholePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The repeat count of a 4096 x 4096 export: each of its 262,144 tiles
-// looked up and added to the run's tiles, as Enter does in a display run.
-template <class Tiles>
-void count_whole_picture(benchmark::State& state) {
+// looked up and added to the run's tiles, as Enter does in a display run;
+// one by one, and fed a few hundred at a time as the key loop does.
+template <class Add>
+void count_whole_picture(benchmark::State& state, Add add) {
     load_random_picture();
     TileBlock block;
     block.width = block.height = static_cast<uint16_t>(kSide);
     for (auto _ : state) {
-        Tiles tiles;
-        if constexpr (requires { tiles.reserve(1); }) tiles.reserve((kSide / 8) * (kSide / 8));
+        TileSet tiles;
+        benchmark::DoNotOptimize(add(tiles, block));
+    }
+    state.SetItemsProcessed(state.iterations() * (kSide / 8) * (kSide / 8));
+}
+void BM_RepeatsWholePicture(benchmark::State& state) {
+    count_whole_picture(state, [](TileSet& tiles, const TileBlock& block) {
+        TileFeed feed(tiles, block_tiles(block));
+        for_each_tile(screen, block, [&](const TileRows& rows) {
+            feed.add(rows);
+            return true;
+        });
+        return feed.finish();
+    });
+}
+BENCHMARK(BM_RepeatsWholePicture)->Unit(benchmark::kMillisecond);
+void BM_RepeatsWholePictureOneByOne(benchmark::State& state) {
+    count_whole_picture(state, [](TileSet& tiles, const TileBlock& block) {
+        tiles.reserve(block_tiles(block));
         RepeatCount count;
         for_each_tile(screen, block, [&](const TileRows& rows) {
             count.add(tiles.add(rows));
             return true;
         });
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetItemsProcessed(state.iterations() * (kSide / 8) * (kSide / 8));
+        return count;
+    });
 }
-void BM_RepeatsWholePicture(benchmark::State& state) { count_whole_picture<TileSet>(state); }
-BENCHMARK(BM_RepeatsWholePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatsWholePictureOneByOne)->Unit(benchmark::kMillisecond);
 // The floor: the same tiles read, nothing looked up.
-struct NoTiles {
-    TileMatch add(const TileRows& rows) {
-        benchmark::DoNotOptimize(rows[0]);
-        return TileMatch::kNew;
-    }
-};
-void BM_RepeatsFloorTilesRead(benchmark::State& state) { count_whole_picture<NoTiles>(state); }
+void BM_RepeatsFloorTilesRead(benchmark::State& state) {
+    count_whole_picture(state, [](TileSet&, const TileBlock& block) {
+        uint32_t sum = 0;
+        for_each_tile(screen, block, [&](const TileRows& rows) {
+            sum += rows[0];
+            return true;
+        });
+        return sum;
+    });
+}
 BENCHMARK(BM_RepeatsFloorTilesRead)->Unit(benchmark::kMillisecond);
 
-void BM_DrawEraseFrame(benchmark::State& state) {
+// One Genesis screen of the view as a display draws it: the picture, the
+// frame's dots over it and its outline.
+void BM_DrawViewWithFrame(benchmark::State& state) {
     load_random_picture();
-    HeadlessDisplay display;
-    Keyboard keyboard;
-    Session session(screen, display, keyboard);
-    session.selection_frame = {0, 0, static_cast<uint16_t>(kSide), static_cast<uint16_t>(kSide), 5};
+    SelectionView view;
+    view.x = view.y = 8;
+    view.width = view.height = 256;
+    view.dots = {8, 8, 256, 256, 5};
+    view.picture_width = view.picture_height = kSide;
+    std::vector<Rgb8> image;
     for (auto _ : state) {
-        draw_frame(session);
-        erase_frame(session);
+        draw_view(screen, {0, 0}, 320, 224, view, ViewMarks{}, image);
+        benchmark::DoNotOptimize(image.data());
     }
-    state.SetItemsProcessed(state.iterations() * 4 * (kSide / 2));  // outline pixels saved, painted, restored
+    state.SetItemsProcessed(state.iterations() * 320 * 224);
 }
-BENCHMARK(BM_DrawEraseFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawViewWithFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

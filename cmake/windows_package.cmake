@@ -1,6 +1,7 @@
 # The Windows package: `cpack -G ZIP` in the Windows build gives
-# veltrin-VERSION-win64.zip, one folder holding the program, SDL2.dll and
-# SDL2_ttf.dll (FreeType is inside SDL2_ttf.dll) with their licences, the
+# veltrin-VERSION-win64.zip, one folder holding the program (libspng and
+# zlib linked in), SDL2.dll and SDL2_ttf.dll (FreeType is inside
+# SDL2_ttf.dll) with all their licences, the
 # README and the guides, the licence and the examples. Unpacked anywhere, it runs: the
 # program opens the DLLs from its own folder when a window is wanted.
 #
@@ -26,12 +27,22 @@ function(veltrin_windows_package target)
       if(NOT IS_DIRECTORY ${licences}/${library})
         message(FATAL_ERROR "No licence of ${library} in ${licences}: build SDL with scripts/windows/build_sdl.sh")
       endif()
+      install(DIRECTORY ${licences}/${library} DESTINATION licenses)
     endforeach()
-    install(DIRECTORY ${licences}/ DESTINATION licenses)
   else()
     message(WARNING "SDL2 or SDL2_ttf for Windows not found (scripts/windows/build_sdl.sh makes them): "
       "the package will have no window display")
   endif()
+
+  # libspng (BSD 2-clause) and zlib are linked into the program: their
+  # licences ship whether or not the window's DLLs do.
+  foreach(library libspng zlib)
+    set(licence ${VELTRIN_WINDOWS_PREFIX}/share/licenses/${library})
+    if(NOT IS_DIRECTORY ${licence})
+      message(FATAL_ERROR "No licence of ${library} in ${licence}: build it with scripts/windows/build_sdl.sh")
+    endif()
+    install(DIRECTORY ${licence} DESTINATION licenses)
+  endforeach()
 
   set(CPACK_GENERATOR ZIP PARENT_SCOPE)
   set(CPACK_PACKAGE_NAME veltrin PARENT_SCOPE)

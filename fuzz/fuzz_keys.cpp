@@ -13,7 +13,6 @@
 #include "plane_copy.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
 #include "support/bmp_builder.h"
 
 using namespace veltrin;
@@ -58,22 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     decode_picture_header(bytes, file, s.info_header);
     s.base_name = {scratch_directory(), "K"};
     const std::string path = s.base_name.output_file();
-    run.open_output(path, "", s.base_name.name);
+    run.open_output(path, {}, s.base_name.name);
 
     set_video_mode(run.screen, kGraphicsMode);
     s.size_limits = compute_size_limits(s.info_header, s.run_options.sprite_mode);
     plot_picture(run.screen, bytes, file, s.info_header);
     const PlaneCopy loaded = PlaneCopy::take(run.screen);
 
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     std::size_t written = 0;
     for (std::size_t i = 1; i < size; ++i) {
-        const uint16_t block_before = s.block_number;
+        const uint16_t block_before = run.output->record().next_block();
         const bool more = handle_key(s, data[i]);
         check_frame(s);
         if (data[i] == 13) {
             const std::string text = read_output(path);
-            FUZZ_CHECK(s.block_number == block_before + 1);
+            FUZZ_CHECK(run.output->record().next_block() == block_before + 1);
             ParsedOutput appended = parse_blocks(std::string_view(text).substr(written), "K", block_before);
             FUZZ_CHECK(appended.ok && appended.blocks.size() == 1);
             const ParsedBlock& b = appended.blocks[0];
@@ -81,13 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             FUZZ_CHECK(b.width_tiles == s.selection_frame.width / 8u && b.height_tiles == s.selection_frame.height / 8u);
             written = text.size();
         }
-        if (!more) {
-            FUZZ_CHECK(loaded.matches(run.screen));  // Esc has taken the frame away
-            break;
-        }
-        erase_frame(s);
-        FUZZ_CHECK(loaded.matches(run.screen));
-        draw_frame(s);
+        FUZZ_CHECK(loaded.matches(run.screen));  // the frame is drawn over the picture, never into it
+        if (!more) break;
     }
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "picture/picture_loader.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
 
 using namespace veltrin;
 
@@ -43,14 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     s.run_options.empty_first_tile = (file.bfReserved1 & 2) != 0;
     const bool empty_tile = s.run_options.empty_first_tile;
     s.base_name = {scratch_directory(), "P"};
-    std::string palette;
-    append_palette_block(palette, s.base_name.name, read_palette(bytes, s.info_header));
-    run.open_output(s.base_name.output_file(), palette, s.base_name.name);
+    run.open_output(s.base_name.output_file(), read_palette(bytes, s.info_header), s.base_name.name);
 
     set_video_mode(run.screen, kGraphicsMode);
     s.size_limits = compute_size_limits(s.info_header, s.run_options.sprite_mode);
     plot_picture(run.screen, bytes, file, s.info_header);
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     for (char key : s.run_options.sprite_mode ? kSpriteKeys : kMapKeys) {
         if (!handle_key(s, static_cast<uint8_t>(key))) break;
         check_frame(s);

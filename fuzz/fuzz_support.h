@@ -50,18 +50,19 @@ struct FuzzRun {
     Session session{screen, display, keyboard};
     std::optional<OutputFile> output;
 
-    // The output at `path`, new, begun with `palette`, written as `label`'s.
-    void open_output(const std::string& path, std::string_view palette, std::string_view label) {
+    // The output at `path`, new, begun with `palette`, written as `label`'s
+    // under the session's switches.
+    void open_output(const std::string& path, const std::array<PaletteEntry, 16>& palette, std::string_view label) {
         ::unlink(path.c_str());
         OutputSettings settings;
         settings.companions = false;
-        std::vector<std::string> notes, warnings;
-        Expected<OutputFile> claimed = OutputFile::claim({path + ".bmp", path, ""}, settings, notes);
+        settings.syntax = session.syntax;
+        settings.switches = {session.run_options.sprite_mode, session.run_options.empty_first_tile};
+        Expected<Report<OutputFile>> claimed = OutputFile::claim({path + ".bmp", path, ""}, settings);
         FUZZ_CHECK(claimed.ok());
-        output.emplace(std::move(claimed.value()));
-        FUZZ_CHECK(output->begin(palette, label, warnings).ok());
+        output.emplace(std::move(claimed->value));
+        FUZZ_CHECK(output->begin(palette, label).ok());
         session.output = &*output;
-        session.block_number = output->first_block();
     }
 };
 

@@ -135,8 +135,19 @@ commit=$(git -C "$repo" rev-parse --verify "$commit^{commit}") || exit 2
   echo "note: the checkout has changes not committed; the clones run commit ${commit:0:12} without them"
 echo "commit ${commit:0:12}, $rounds rounds, in $dir"
 
-neighbour_pid=""
-trap '[ -n "$neighbour_pid" ] && kill -TERM "$neighbour_pid" 2>/dev/null; wait' EXIT
+# Each clone's run is a session of its own, so that stopping this script
+# stops everything a run started (by its process group), and nothing else.
+neighbour_pid="" pids=()
+stop_all() {
+  local pid
+  for pid in "${pids[@]}"; do
+    running "$pid" && kill -TERM -- "-$pid" 2>/dev/null
+  done
+  running "$neighbour_pid" && kill -TERM "$neighbour_pid" 2>/dev/null
+  wait
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
 failed=0
 for ((round = 1; round <= rounds; round++)); do
   started=$SECONDS
@@ -149,7 +160,7 @@ for ((round = 1; round <= rounds; round++)); do
       mkdir -p "$c/build-windows/sdl"
       cp -a "$repo/build-windows/sdl/prefix" "$c/build-windows/sdl/"
     fi
-    (cd "$c" && exec .ci/run) </dev/null >"$c.log" 2>&1 &
+    (cd "$c" && exec setsid .ci/run) </dev/null >"$c.log" 2>&1 &
     pids+=($!)
   done
   "$0" --neighbour 3600 "$dir/round$round-neighbour" "$cpu" "${pids[@]}" </dev/null >"$dir/round$round-neighbour.log" 2>&1 &
@@ -159,6 +170,7 @@ for ((round = 1; round <= rounds; round++)); do
     wait "$pid"
     statuses+=($?)
   done
+  pids=()
   kill -TERM "$neighbour_pid" 2>/dev/null
   wait "$neighbour_pid" 2>/dev/null
   neighbour_pid=""

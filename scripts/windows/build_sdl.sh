@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# SDL2 and SDL2_ttf for the Windows build, cross-built with mingw-w64 from
-# Debian bookworm's source packages, FreeType built into SDL2_ttf.dll.
+# The Windows build's libraries, cross-built with mingw-w64 from Debian
+# bookworm's source packages: SDL2 and SDL2_ttf (FreeType built into
+# SDL2_ttf.dll) for the window, and libspng with zlib, static, linked into
+# veltrin.exe to read PNG pictures.
 #
 #   scripts/windows/build_sdl.sh [DIR]      (default: build-windows/sdl)
 #
-# DIR/prefix then holds bin/SDL2.dll, bin/SDL2_ttf.dll, the headers, the CMake
-# package files the `windows` preset points at, and share/licenses/ with each
-# library's licence. A second run with the same versions and the same build
+# DIR/prefix then holds bin/SDL2.dll, bin/SDL2_ttf.dll, lib/libspng_static.a,
+# lib/libzlibstatic.a, the headers, the CMake package files the `windows`
+# preset points at, and share/licenses/ with each library's licence. A second run with the same versions and the same build
 # files does nothing. Needs, from Debian: apt, debian-archive-keyring,
 # dpkg-dev, xz-utils, cmake, ninja-build, gcc-mingw-w64-x86-64-posix,
 # binutils-mingw-w64-x86-64; and apt's package lists (apt-get update) naming
@@ -17,6 +19,8 @@ set -euo pipefail
 sdl_version=2.26.5+dfsg-1
 ttf_version=2.20.1+dfsg-2
 freetype_version=2.12.1+dfsg-5+deb12u4
+spng_version=0.7.3-3
+zlib_version=1:1.2.13.dfsg-1+deb12u1
 suite=bookworm
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,10 +45,10 @@ keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 ((${#missing[@]} == 0)) || fail "missing tools; install them with: apt-get install ${missing[*]}"
 
 # What the result depends on: the versions and every file that shapes the build.
-stamp_text="SDL2 $sdl_version, SDL2_ttf $ttf_version, FreeType $freetype_version
+stamp_text="SDL2 $sdl_version, SDL2_ttf $ttf_version, FreeType $freetype_version, libspng $spng_version, zlib $zlib_version
 $(sha256sum "$0" "$toolchain" | cut -d' ' -f1)"
 if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp_text" ]; then
-  echo "SDL2 and SDL2_ttf for Windows are up to date in $prefix"
+  echo "SDL2, SDL2_ttf, libspng and zlib for Windows are up to date in $prefix"
   exit 0
 fi
 
@@ -68,13 +72,14 @@ apt_options=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::So
 [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
 
 started=$SECONDS
-echo "Fetching Debian's source packages of SDL2, SDL2_ttf and FreeType (log: $log)"
+echo "Fetching Debian's source packages of SDL2, SDL2_ttf, FreeType, libspng and zlib (log: $log)"
 : >"$log"
 apt-get "${apt_options[@]}" update </dev/null >>"$log" 2>&1 || fail "apt-get update of the source lists failed; see $log"
 sources=$dir/sources
 rm -rf "$sources"
 mkdir -p "$sources"
-for wanted in libsdl2=$sdl_version libsdl2-ttf=$ttf_version freetype=$freetype_version; do
+for wanted in libsdl2=$sdl_version libsdl2-ttf=$ttf_version freetype=$freetype_version libspng=$spng_version \
+  zlib=$zlib_version; do
   name=${wanted%%=*}
   version=${wanted#*=}
   found=$(apt-cache "${apt_options[@]}" showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | paste -sd' ')
@@ -116,17 +121,41 @@ ln -sfn "$sources/freetype" "$sources/libsdl2-ttf/external/freetype"
 build SDL2_ttf "$sources/libsdl2-ttf" -DSDL2TTF_VENDORED=ON -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
   -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 
+# zlib, then libspng on it: veltrin.exe links both static libraries, so no
+# DLL of theirs ships. libspng's own build makes its static library only
+# beside the shared one.
+# Debian's zlib source leaves out win32/, whose resource file only the DLL
+# needs: the static library alone is built, and installed by hand.
+echo "Building zlib"
+step_started=$SECONDS
+{ cmake -S "$sources/zlib" -B "$dir/build/zlib" "${cmake_common[@]}" &&
+  cmake --build "$dir/build/zlib" --target zlibstatic; } </dev/null >>"$log" 2>&1 || fail "building zlib failed; see $log"
+mkdir -p "$prefix/lib" "$prefix/include"
+cp "$dir/build/zlib/libzlibstatic.a" "$prefix/lib/"
+cp "$sources/zlib/zlib.h" "$dir/build/zlib/zconf.h" "$prefix/include/"
+echo "  built in $((SECONDS - step_started)) s"
+build libspng "$sources/libspng" -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libzlibstatic.a"
+for library in "$prefix/lib/libspng_static.a" "$prefix/lib/libzlibstatic.a" "$prefix/include/spng.h"; do
+  [ -f "$library" ] || fail "the build made no $library"
+done
+
 # The licences beside the DLLs in the package: SDL2 and SDL2_ttf are under
 # the zlib licence, FreeType under the FreeType Licence or the GPL v2 (the
 # package takes the FTL), with Debian's copyright files for what Debian changed.
 licences=$prefix/share/licenses
-mkdir -p "$licences/SDL2" "$licences/SDL2_ttf" "$licences/FreeType"
+mkdir -p "$licences/SDL2" "$licences/SDL2_ttf" "$licences/FreeType" "$licences/libspng" "$licences/zlib"
 cp "$sources/libsdl2/LICENSE.txt" "$licences/SDL2/LICENSE.txt"
 cp "$sources/libsdl2/debian/copyright" "$licences/SDL2/debian-copyright.txt"
 cp "$sources/libsdl2-ttf/LICENSE.txt" "$licences/SDL2_ttf/LICENSE.txt"
 cp "$sources/libsdl2-ttf/debian/copyright" "$licences/SDL2_ttf/debian-copyright.txt"
 cp "$sources/freetype/LICENSE.TXT" "$sources/freetype/docs/FTL.TXT" "$sources/freetype/docs/GPLv2.TXT" "$licences/FreeType/"
 cp "$sources/freetype/debian/copyright" "$licences/FreeType/debian-copyright.txt"
+# libspng is under the BSD 2-clause licence, zlib under the zlib licence.
+cp "$sources/libspng/LICENSE" "$licences/libspng/LICENSE.txt"
+cp "$sources/libspng/debian/copyright" "$licences/libspng/debian-copyright.txt"
+sed -n '/Copyright notice:/,$p' "$sources/zlib/README" >"$licences/zlib/LICENSE.txt"
+cp "$sources/zlib/debian/copyright" "$licences/zlib/debian-copyright.txt"
 
 # The DLLs must start on a bare Windows: they may import only its own DLLs.
 for dll in "$prefix/bin/SDL2.dll" "$prefix/bin/SDL2_ttf.dll"; do
@@ -137,4 +166,5 @@ for dll in "$prefix/bin/SDL2.dll" "$prefix/bin/SDL2_ttf.dll"; do
 done
 
 printf '%s\n' "$stamp_text" >"$prefix/.built"
-echo "SDL2 $sdl_version and SDL2_ttf $ttf_version (FreeType $freetype_version) for Windows in $prefix, $((SECONDS - started)) s"
+echo "SDL2 $sdl_version, SDL2_ttf $ttf_version (FreeType $freetype_version), libspng $spng_version and zlib" \
+  "$zlib_version for Windows in $prefix, $((SECONDS - started)) s"

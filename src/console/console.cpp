@@ -83,7 +83,10 @@ void console_flush() {
     if (std::fflush(stdout) != 0) note_failure();
 }
 
-int console_write_error() { return first_write_error; }
+Outcome console_outcome() {
+    if (first_write_error == 0) return {};
+    return Outcome::from_errno(first_write_error).in_context("cannot write to standard output: ");
+}
 
 bool console_is_utf8() {
 #ifdef _WIN32

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/outcome.h"
+
 namespace veltrin {
 
 // Text to standard output, as it comes; flushed before every key wait. All
@@ -12,10 +14,10 @@ namespace veltrin {
 void console_write(std::string_view text);
 void console_flush();
 
-// The reason (an errno value) the first failed write to standard output
-// gave, or 0 while every write has worked. stdio keeps only a flag, and the
-// driver must name the reason at the end of the run.
-int console_write_error();
+// Success while every write to standard output has worked; else the line
+// with the reason the first failed one gave. stdio keeps only a flag, and
+// the driver must name the reason at the end of the run.
+[[nodiscard]] Outcome console_outcome();
 
 // True when the character locale uses UTF-8. Reads the locale the program
 // set at its start (main takes LC_CTYPE from the environment); sets none.

@@ -19,6 +19,7 @@
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
+#include "picture/png_picture.h"
 #include "screen/display.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -43,7 +44,8 @@ constexpr const char* kHelp =
     "  -s  sprite mode: tiles column by column; a frame side of at most 32 pixels\n"
     "      where the picture's side is a multiple of 8, 40 where it is not;\n"
     "      without it, map mode: tiles row by row, frames up to the whole picture\n"
-    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel;\n"
+    "Switches come first. PICTURE must be an uncompressed BMP of 4 bits per pixel or\n"
+    "an indexed PNG whose pixels use entries 0 to 15 (1, 2, 4 or 8 bits, not interlaced);\n"
     "the tiles go to NAME.s beside it, and a differing earlier NAME.s is kept as NAME.s~.\n"
     "\n"
     "Keys on the picture:\n";
@@ -123,6 +125,7 @@ struct RunParts {
     std::string picture;
     ScreenModel screen;  // the run's one screen: the picture from its loading on
     std::unique_ptr<Display> display;
+    bool verdict_open = false;  // standard output's last line is the verdict's, not ended yet
 };
 
 // Switches, then the picture's name; usage errors end the run here.
@@ -180,6 +183,14 @@ CommandLine read_command_line(int argc, char** argv) {
 
 // Everything a convertible picture's run holds before the prompt: refused
 // at once, before anything is shown or changed, when any of it cannot be had.
+struct Claimed {
+    Settings settings;
+    BaseName base_name;  // the picture's, with the output this run writes
+    std::optional<OutputFile> output;
+    std::optional<KeyRecording> recording;
+    std::vector<std::string> notes;  // what the claim found, said at the prompt
+};
+
 // The run's switches with the settings that act in its mode: each acts in
 // one mode only, and one set for the other mode is said once, among the
 // notes before the picture.
@@ -198,16 +209,9 @@ OutputSwitches run_switches(const RunOptions& options, const Settings& settings,
     return switches;
 }
 
-struct Claimed {
-    Settings settings;
-    BaseName base_name;  // the picture's, with the output this run writes
-    std::unique_ptr<Display> display;
-    std::optional<OutputFile> output;
-    std::optional<KeyRecording> recording;
-};
-
-Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, ScreenModel& screen,
-                           std::vector<std::string>& notes) {
+// The claim: the session variables, the output, the display (handed to
+// `parts`, which the out-of-memory ending reaches) and the recording.
+Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, RunParts& parts) {
     Claimed run;
     Expected<Settings> settings = read_settings();
     if (settings.failed()) return settings.outcome();
@@ -216,18 +220,21 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     // One run per output, and never one file in two roles: refused before
     // anything is shown or changed.
     const OutputNames names{picture, run.base_name.output_file(), run.settings.record};
+    std::vector<std::string> setting_notes;
     const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
-                                         run_switches(options, run.settings, &notes)};
-    Expected<OutputFile> output = OutputFile::claim(names, output_settings, notes);
+                                         run_switches(options, run.settings, &setting_notes)};
+    Expected<Report<OutputFile>> output = OutputFile::claim(names, output_settings);
     if (output.failed()) return output.outcome();
-    run.output.emplace(std::move(output.value()));
-    Expected<std::unique_ptr<Display>> display = choose_display(screen);
+    run.notes = std::move(output->warnings);
+    run.notes.insert(run.notes.end(), setting_notes.begin(), setting_notes.end());
+    run.output.emplace(std::move(output->value));
+    Expected<std::unique_ptr<Display>> display = choose_display(parts.screen);
     if (display.failed()) {
         run.output->withdraw();
         return display.outcome();
     }
-    run.display = std::move(display.value());
-    run.output->write_durably(run.display->shows_selection());
+    parts.display = std::move(display.value());
+    run.output->write_durably(parts.display->shows_selection());
     if (!run.settings.record.empty()) {
         Expected<KeyRecording> recording = KeyRecording::open(run.settings.record);
         if (recording.failed()) {
@@ -236,6 +243,8 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
         }
         run.recording.emplace(std::move(recording.value()));
     }
+    parts.display->set_picture_name(picture);
+    set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
     return run;
 }
 
@@ -246,118 +255,101 @@ bool same_file(const std::string& a, const std::string& b) {
     return first.ok() && second.ok() && first->identity == second->identity;
 }
 
-int run(int argc, char** argv, RunParts& parts) {
-    CommandLine command = read_command_line(argc, argv);
-    if (command.ends_with >= 0) return command.ends_with;
-    const std::string& name = command.picture;
-    parts.picture = name;
-
-    Report<PictureRead> header = read_picture_header(name);
-    PictureRead& picture = header.value;
-    // Said after the information screen, which clears the terminal.
-    std::vector<std::string> notes = command.notes;
-    if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
-    notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
-    Claimed claimed;
-    if (picture.status == HeaderStatus::kConvertible) {
-        Expected<Claimed> run = claim_run(name, command.options, parts.screen, notes);
-        if (run.failed()) return fail(run.outcome());
-        claimed = std::move(run.value());
-        parts.display = std::move(claimed.display);
-        parts.display->set_picture_name(name);
-        set_notice_printer([](std::string_view line) { print_lines({std::string(line)}); });
+// What is said at the prompt besides the claim's notes: what the console
+// will make of the picture, in every run as a compiler's warnings are
+// (VELTRIN_NOTES=0 silences them), the labels, a replay made under other
+// switches.
+std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed& run, const RunOptions& options,
+                                      bool seen) {
+    std::vector<std::string> notes;
+    if (run.settings.notes) {
+        notes = picture_notes(picture.info, picture.palette,
+                              [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); },
+                              picture.console_notes);
     }
-    clear_text_screen();
-    console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
-    console_write(verdict_text(picture.status));
-    if (picture.status != HeaderStatus::kConvertible) {
-        print_lines(notes, true);
-        console_flush();
-        return kExitRefused;
+    // A run someone watches says, beside the prompt, the keys a first run
+    // needs; the status line points to the rest ("? keys").
+    if (run.settings.notes && seen) {
+        notes.push_back("Enter exports the frame to '" + run.base_name.output_file() +
+                        "', Esc leaves, ? lists the keys");
     }
-    OutputFile& output = *claimed.output;
-    const RunOptions options = command.options;
-    console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
-    console_write("\n\tPress any Key...\n");
-    const BaseName& base_name = claimed.base_name;
-    // What the console will make of the picture, for whoever picks blocks by
-    // eye; a scripted run stays as quiet as it was.
-    const bool seen = parts.display->shows_selection();
-    if (seen) {
-        const std::vector<std::string> hardware =
-            picture_notes(picture.info, read_palette(picture.bytes.bytes(), picture.info),
-                          [&] { return used_colours(picture.bytes.bytes(), picture.file, picture.info); });
-        notes.insert(notes.end(), hardware.begin(), hardware.end());
-    }
-    const std::string label_line = label_notice(base_name);
-    if (!label_line.empty()) notes.push_back(label_line);
-    const std::string clash_line = label_clash_note(base_name);
-    if (!clash_line.empty()) notes.push_back(clash_line);
-    if (!claimed.settings.replay.empty()) {
-        const std::optional<OutputSwitches> recorded = read_recorded_switches(claimed.settings.replay);
-        const OutputSwitches now = run_switches(options, claimed.settings, nullptr);
+    if (std::string line = label_notice(run.base_name); !line.empty()) notes.push_back(std::move(line));
+    if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
+    if (!run.settings.replay.empty()) {
+        const std::optional<OutputSwitches> recorded = read_recorded_switches(run.settings.replay);
+        const OutputSwitches now = run_switches(options, run.settings, nullptr);
         if (recorded && *recorded != now) {
             const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
-            notes.push_back("the recording '" + claimed.settings.replay + "' was made with " + words(*recorded) +
+            notes.push_back("the recording '" + run.settings.replay + "' was made with " + words(*recorded) +
                             ", this run has " + words(now) + ": its keys may make other blocks (VELTRIN_REPLAY)");
         }
     }
+    return notes;
+}
+
+// The information screen and the verdict, on a screen of their own; the
+// verdict's line stays open.
+void show_picture(RunParts& parts, const PictureRead& picture) {
+    clear_text_screen();
+    const std::string& name = parts.picture;
+    if (picture.png) {
+        console_write(png_information_screen(name, *picture.png, console_is_utf8()));
+        console_write(png_verdict_text(picture.status, *picture.png));
+    } else {
+        console_write(information_screen(name, picture.file, picture.info, console_is_utf8()));
+        console_write(verdict_text(picture.status));
+    }
+    parts.verdict_open = true;
+}
+
+// The prompt, its notes, and the key that answers it: an extended key leaves
+// its scan code for the key loop. Fails when nobody can see the prompt.
+Outcome prompt(RunParts& parts, const RunOptions& options, const std::vector<std::string>& notes, const Claimed& run,
+               Keyboard& keyboard) {
+    console_write(options.sprite_mode ? " in Sprite Mode" : " in Map Mode");
+    console_write("\n\tPress any Key...\n");
+    parts.verdict_open = false;
     print_lines(notes);
     console_flush();
-    // Nobody can see the prompt: stop before anything is created.
-    if (console_write_error() != 0) {
-        output.withdraw();
-        return kExitFailed;
-    }
-    Keyboard keyboard;
-    if (!claimed.settings.replay.empty()) keyboard.queue_codes(replayed_codes(claimed.settings.replay_bytes));
-    if (claimed.recording) keyboard.observe(&*claimed.recording);
-    keyboard.read_key();  // an extended key leaves its scan code for the key loop
+    if (Outcome written = console_outcome(); written.failed()) return written;
+    if (!run.settings.replay.empty()) keyboard.queue_codes(replayed_codes(run.settings.replay_bytes));
+    keyboard.read_key();
+    return {};
+}
 
-    Session session(parts.screen, *parts.display, keyboard);
-    session.run_options = options;
-    session.syntax = claimed.settings.syntax;
-    session.base_name = base_name;
-    session.info_header = picture.info;
-    session.output = &output;
-    session.recording = claimed.recording ? &*claimed.recording : nullptr;
-    session.vram_budget = claimed.settings.vram_tiles != 0 ? claimed.settings.vram_tiles : kSgdkUserTiles;
-    const std::string palette = [&] {
-        std::string text;
-        append_palette_block(text, base_name.name, read_palette(picture.bytes.bytes(), picture.info));
-        return text;
-    }();
+// The picture onto the screen and the output begun: from here the screen
+// model is the only copy of the picture. Hands back what the selection needs
+// and the lines for after the run.
+Expected<Report<LoadedPicture>> load(RunParts& parts, PictureRead& picture, Claimed& run, const RunOptions& options) {
+    const std::array<PaletteEntry, 16> palette = picture.palette;
     Expected<Report<LoadedPicture>> loaded =
-        load_picture(session.screen, picture, name, options.sprite_mode, parts.display->shows_selection());
-    if (loaded.failed()) return fail(loaded.outcome());
-    std::vector<std::string> after;
-    if (Outcome begun = output.begin(palette, base_name.name, after); begun.failed()) return fail(begun);
-    after.insert(after.end(), loaded->warnings.begin(), loaded->warnings.end());
-    session.size_limits = loaded->value.size_limits;
-    // Pieces: a sprite frame may grow to the whole picture.
-    if (output.switches().sprite_pieces) session.size_limits = whole_picture_limits(picture.info);
-    session.used_colours = loaded->value.used_colours;
-    session.block_number = output.first_block();
-    if (output.holds_empty_tile()) session.run_options.empty_first_tile = false;
+        load_picture(parts.screen, picture, parts.picture, options.sprite_mode, parts.display->shows_selection());
+    if (loaded.failed()) return loaded;
+    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name);
+    if (begun.failed()) return begun.outcome();
+    std::vector<std::string>& warnings = loaded->warnings;
+    warnings.insert(warnings.begin(), begun->begin(), begun->end());
+    return loaded;
+}
 
-    if (claimed.recording) {
-        claimed.recording->begin(same_file(claimed.settings.record, claimed.settings.replay), claimed.settings.replay_bytes,
-                                 run_switches(options, claimed.settings, nullptr));
-    }
-    run_key_loop(session);
-    set_video_mode(session.screen, kTextMode);
-
-    std::vector<std::string> failures = session.exports.failures;
+// The end: what was put off is done, and the closing lines and the status
+// say how the run went. The VRAM line closes a run with a display, and a
+// scripted one that passed the budget (a scripted run counts no repeats).
+int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after, bool seen) {
+    OutputFile& output = *run.output;
+    std::vector<std::string> failures = loop.failures;
     if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
-    if (claimed.recording) {
-        claimed.recording->finish();
-        if (claimed.recording->outcome().failed()) after.push_back(claimed.recording->outcome().message());
+    if (run.recording) {
+        if (Outcome closed = run.recording->finish(); closed.failed()) after.push_back(closed.message());
     }
-    after.insert(after.end(), session.exports.undo_failures.begin(), session.exports.undo_failures.end());
+    after.insert(after.end(), loop.undo_failures.begin(), loop.undo_failures.end());
     print_lines(after);
-    const std::string total = !seen ? std::string() : vram_total_line(session.exports.tiles_written, session.vram_budget,
-                                              claimed.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
-                                              session.exports.run_repeats);
+    const uint32_t budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
+    const uint32_t written = output.record().tiles_written;
+    const bool said = run.settings.notes && (seen || written > budget);
+    const std::string total = !said ? std::string() : vram_total_line(written, budget,
+                                              run.settings.vram_tiles != 0 ? "VELTRIN_VRAM_TILES" : "SGDK's default layout",
+                                              loop.repeats);
     if (!failures.empty()) {
         print_lines(failures);
         if (!total.empty()) print_lines({total});
@@ -371,11 +363,67 @@ int run(int argc, char** argv, RunParts& parts) {
     return kExitConverted;
 }
 
-// The line for a failed write to standard output (a full disk, a closed
-// pipe), as coreutils give it: the run's text did not reach its reader.
-int report_lost_output() {
-    std::fprintf(stderr, "veltrin: cannot write to standard output: %s\n", std::strerror(console_write_error()));
-    return kExitFailed;
+// The run: the command line, the picture's header, then for a convertible
+// picture claim, show, load, loop, finish.
+int run(int argc, char** argv, RunParts& parts) {
+    const CommandLine command = read_command_line(argc, argv);
+    if (command.ends_with >= 0) return command.ends_with;
+    const std::string& name = command.picture;
+    const RunOptions& options = command.options;
+    parts.picture = name;
+
+    Report<PictureRead> header = read_picture_header(name);
+    PictureRead& picture = header.value;
+    // Said after the information screen, which clears the terminal.
+    std::vector<std::string> notes = command.notes;
+    if (picture.unreadable.failed()) notes.insert(notes.begin(), picture.unreadable.message());
+    notes.insert(notes.end(), header.warnings.begin(), header.warnings.end());
+    if (picture.status != HeaderStatus::kConvertible) {
+        show_picture(parts, picture);
+        print_lines(notes, true);
+        console_flush();
+        return kExitRefused;
+    }
+
+    Expected<Claimed> claimed = claim_run(name, options, parts);
+    if (claimed.failed()) return fail(claimed.outcome());
+    Claimed& run = claimed.value();
+    notes.insert(notes.end(), run.notes.begin(), run.notes.end());
+
+    show_picture(parts, picture);
+    const bool seen = parts.display->shows_selection();
+    const std::vector<std::string> more = prompt_notes(picture, run, options, seen);
+    notes.insert(notes.end(), more.begin(), more.end());
+    Keyboard keyboard;
+    if (run.recording) keyboard.observe(&*run.recording);
+    // Nobody can see the prompt: stop before anything is created.
+    if (Outcome asked = prompt(parts, options, notes, run, keyboard); asked.failed()) {
+        run.output->withdraw();
+        return kExitFailed;
+    }
+
+    Expected<Report<LoadedPicture>> loaded = load(parts, picture, run, options);
+    if (loaded.failed()) return fail(loaded.outcome());
+
+    Session session(parts.screen, *parts.display, keyboard);
+    session.run_options = options;
+    session.syntax = run.settings.syntax;
+    session.base_name = run.base_name;
+    session.info_header = picture.info;
+    session.output = &*run.output;
+    session.recording = run.recording ? &*run.recording : nullptr;
+    session.vram_budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
+    session.size_limits = loaded->value.size_limits;
+    // Pieces: a sprite frame may grow to the whole picture.
+    if (run.output->switches().sprite_pieces) session.size_limits = whole_picture_limits(picture.info);
+    session.used_colours = loaded->value.used_colours;
+    if (run.recording) {
+        run.recording->begin(same_file(run.settings.record, run.settings.replay), run.settings.replay_bytes,
+                             run_switches(options, run.settings, nullptr));
+    }
+    const KeyLoopEnd loop = run_key_loop(session);
+    set_video_mode(session.screen, kTextMode);
+    return finish(run, loop, std::move(loaded->warnings), seen);
 }
 
 }  // namespace
@@ -398,12 +446,16 @@ int run_driver(int argc, char** argv) {
             if (parts.screen.mode() != kTextMode) set_video_mode(parts.screen, kTextMode);
         } catch (const std::bad_alloc&) {
         }
+        // Where the verdict's line is open on the terminal the line starts one of its own.
+        if (parts.verdict_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
         if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
         else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", parts.picture.c_str());
         return kExitFailed;
     }
     console_flush();
-    if (console_write_error() != 0) return report_lost_output();
+    // A failed write to standard output (a full disk, a closed pipe) is said
+    // as coreutils say it: the run's text did not reach its reader.
+    if (Outcome lost = console_outcome(); lost.failed()) return fail(lost);
     return status;
 }
 

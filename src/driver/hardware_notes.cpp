@@ -17,8 +17,8 @@ std::string n(uint32_t value) { return std::to_string(value); }
 }  // namespace
 
 std::vector<std::string> picture_notes(const BITMAPINFOHEADER& info, const std::array<PaletteEntry, 16>& palette,
-                                       const std::function<uint16_t()>& used) {
-    std::vector<std::string> notes;
+                                       const std::function<uint16_t()>& used, std::vector<std::string> from_reader) {
+    std::vector<std::string> notes = std::move(from_reader);
     const uint32_t width = info.biWidth, height = picture_height_magnitude(info);
     if (width % 8 != 0) {
         notes.push_back("the picture is " + n(width) + " pixels wide, not a multiple of 8: its last tile column is padded with colour 0");

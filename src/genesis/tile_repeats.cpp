@@ -49,33 +49,6 @@ RepeatCount& RepeatCount::operator-=(const RepeatCount& other) {
     return *this;
 }
 
-std::size_t TileCatalog::Hash::operator()(const TileRows& tile) const {
-    uint64_t h = 0xcbf29ce484222325u;
-    for (uint32_t row : tile) h = (h ^ row) * 0x100000001b3u;
-    return static_cast<std::size_t>(h ^ h >> 29);
-}
-
-TileMatch TileCatalog::match(const TileRows& tile) const {
-    if (seen_.contains(tile)) return TileMatch::kSame;
-    const TileRows h = flip_horizontally(tile);
-    if (seen_.contains(h)) return TileMatch::kFlipH;
-    const TileRows v = flip_vertically(tile);
-    if (seen_.contains(v)) return TileMatch::kFlipV;
-    if (seen_.contains(flip_vertically(h))) return TileMatch::kFlipHV;
-    return TileMatch::kNew;
-}
-
-TileMatch TileCatalog::add(const TileRows& tile) {
-    const TileMatch how = match(tile);
-    ++seen_[tile];
-    return how;
-}
-
-void TileCatalog::remove(const TileRows& tile) {
-    const auto at = seen_.find(tile);
-    if (at != seen_.end() && --at->second == 0) seen_.erase(at);
-}
-
 namespace {
 
 // Murmur3's finaliser: every bit of the word moves about half the others.
@@ -166,14 +139,11 @@ TileMatch TileSet::how(const Key& key, uint64_t added) {
 }
 
 TileMatch TileSet::match(const TileRows& tile) const {
-    if (used_ == 0) return TileMatch::kNew;
     const Key key = key_of(tile);
-    return how(key, slots_[slot_of(key.id)] & 15u);
+    return how(key, added(key));
 }
 
-TileMatch TileSet::add(const TileRows& tile) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) reserve(1);
-    const Key key = key_of(tile);
+TileMatch TileSet::insert(const Key& key) {
     uint64_t& slot = slots_[slot_of(key.id)];
     const TileMatch repeats = how(key, slot & 15u);
     if (slot == 0) ++used_;
@@ -181,7 +151,58 @@ TileMatch TileSet::add(const TileRows& tile) {
     return repeats;
 }
 
+TileMatch TileSet::add(const TileRows& tile) {
+    reserve(1);
+    return insert(key_of(tile));
+}
+
+void TileSet::prefetch(const Key& key) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[std::size_t(mix(key.id)) & (slots_.size() - 1)]);
+#else
+    (void)key;
+#endif
+}
+
+RepeatCount TileSet::add_all(std::span<const TileRows> tiles, const TileSet* also) {
+    reserve(tiles.size());
+    RepeatCount count;
+    // The keys of a chunk first; then each tile's slot is asked for a few
+    // tiles before it is looked at, so the fetches overlap.
+    constexpr std::size_t kChunk = 256, kAhead = 16;
+    std::array<Key, kChunk> keys;
+    for (std::size_t start = 0; start < tiles.size(); start += kChunk) {
+        const std::size_t n = std::min(kChunk, tiles.size() - start);
+        for (std::size_t i = 0; i < n; ++i) keys[i] = key_of(tiles[start + i]);
+        for (std::size_t i = 0; i < std::min(kAhead, n); ++i) {
+            prefetch(keys[i]);
+            if (also != nullptr) also->prefetch(keys[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                prefetch(keys[i + kAhead]);
+                if (also != nullptr) also->prefetch(keys[i + kAhead]);
+            }
+            const TileMatch own = insert(keys[i]);
+            count.add(also != nullptr ? closer(how(keys[i], also->added(keys[i])), own) : own);
+        }
+    }
+    return count;
+}
+
+TileMatch closer(TileMatch a, TileMatch b) {
+    if (a == TileMatch::kNew) return b;
+    if (b == TileMatch::kNew) return a;
+    return std::min(a, b);
+}
+
+void TileFeed::flush() {
+    count_ += set_.add_all({buffer_.data(), held_}, also_);
+    held_ = 0;
+}
+
 void TileSet::reserve(std::size_t more) {
+    if ((used_ + more) * 4 <= slots_.size() * 3) return;
     std::size_t slots = std::max<std::size_t>(64, slots_.size());
     while ((used_ + more) * 4 > slots * 3) slots *= 2;
     if (slots > slots_.size()) grow(slots);

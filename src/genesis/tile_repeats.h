@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace veltrin {
@@ -29,25 +29,6 @@ struct RepeatCount {
     bool operator==(const RepeatCount&) const = default;
 };
 
-// The tiles seen so far, for asking how a new one repeats them. A tile that
-// repeats one as it is counts as that, before any flip.
-class TileCatalog {
-public:
-    TileMatch match(const TileRows& tile) const;
-    // Adds the tile; says how it repeated the earlier ones.
-    TileMatch add(const TileRows& tile);
-    // Takes one of the added copies back out (an export undone).
-    void remove(const TileRows& tile);
-    std::size_t distinct() const { return seen_.size(); }
-    void clear() { seen_.clear(); }
-
-private:
-    struct Hash {
-        std::size_t operator()(const TileRows& tile) const;
-    };
-    std::unordered_map<TileRows, uint32_t, Hash> seen_;  // how many times each was added
-};
-
 // The tiles of a run, as many as it writes, by a hash of each tile's set of
 // flips: one look-up a tile whatever the flips, and 8 to 16 bytes a
 // distinct set.
@@ -60,6 +41,12 @@ public:
     TileMatch match(const TileRows& tile) const;
     // Adds the tile; says how it repeated the earlier ones.
     TileMatch add(const TileRows& tile);
+    // Adds the tiles in their order, as add() does one by one, and counts
+    // how they repeated: the set's earlier tiles, or those of `also` (a set
+    // of tiles before them all), whichever match is closer. Each tile's
+    // place in memory is fetched while the ones before it are looked at,
+    // which makes a large block several times quicker than add().
+    RepeatCount add_all(std::span<const TileRows> tiles, const TileSet* also = nullptr);
     // Room for `more` tiles besides those added, before a block's are.
     void reserve(std::size_t more);
     void clear();
@@ -77,11 +64,44 @@ private:
     // How a tile repeats those added, from the flips of its least added so far.
     static TileMatch how(const Key& key, uint64_t added);
     std::size_t slot_of(uint64_t id) const;
+    // What a slot holds of the key's set: its flips added, none in an empty set.
+    uint64_t added(const Key& key) const { return used_ == 0 ? 0 : slots_[slot_of(key.id)] & 15u; }
+    TileMatch insert(const Key& key);
+    void prefetch(const Key& key) const;
     void grow(std::size_t slots);
     // Each slot: the id in bits 63-4, and the flips of the least that
     // were added in bits 3-0; 0 is an empty slot.
     std::vector<uint64_t> slots_;
     std::size_t used_ = 0;
+};
+
+// The closer of two matches: as it is before any flip, then h, v, hv.
+TileMatch closer(TileMatch a, TileMatch b);
+
+// Tiles handed one at a time to a set's add_all, a few hundred at a time;
+// room is made at the start for the `coming` tiles the feed expects.
+class TileFeed {
+public:
+    explicit TileFeed(TileSet& set, std::size_t coming = 0, const TileSet* also = nullptr) : set_(set), also_(also) {
+        set.reserve(coming);
+    }
+    void add(const TileRows& tile) {
+        buffer_[held_++] = tile;
+        if (held_ == buffer_.size()) flush();
+    }
+    // The rest added; how all of them repeated.
+    RepeatCount finish() {
+        flush();
+        return count_;
+    }
+
+private:
+    void flush();
+    TileSet& set_;
+    const TileSet* also_;
+    std::array<TileRows, 256> buffer_;
+    std::size_t held_ = 0;
+    RepeatCount count_;
 };
 
 }  // namespace veltrin

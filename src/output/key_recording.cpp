@@ -152,6 +152,9 @@ void KeyRecording::block_undone() {
     if (begun_) rewrite();
 }
 
-void KeyRecording::finish() { write_out(true); }
+Outcome KeyRecording::finish() {
+    write_out(true);
+    return outcome_;
+}
 
 }  // namespace veltrin

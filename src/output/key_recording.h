@@ -50,10 +50,9 @@ public:
     // The Enter of the last block still standing leaves the recording.
     void block_undone();
 
-    // The file holds the recording, no more.
-    void finish();
-    // Success, or the line that says the recording stopped short (a write failed).
-    const Outcome& outcome() const { return outcome_; }
+    // The file holds the recording, no more. Success, or the line that says
+    // the recording stopped short (the first write that failed, now or during the run).
+    [[nodiscard]] Outcome finish();
 
 private:
     KeyRecording() = default;
@@ -70,7 +69,7 @@ private:
     std::string recorded_;             // the recipe so far
     std::string in_file_;              // what the file holds
     std::vector<std::size_t> enters_;  // where the Enter of each standing block is in `recorded_`
-    Outcome outcome_;
+    Outcome outcome_;  // the first failed write: later keys are not written
 };
 
 }  // namespace veltrin

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "output/asm_source.h"
 #include "output/block_table.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
@@ -139,12 +140,30 @@ std::string switch_difference(const OutputSwitches& file, const OutputSwitches& 
     return {};
 }
 
+// Room for one block more: 65536 blocks use up the 16-bit numbers, and a
+// next one would repeat block 0's labels.
+Outcome room_for_block(uint64_t blocks) {
+    if (blocks > 0xFFFF) return Outcome::failure("it holds 65536 blocks, the most whose labels differ");
+    return {};
+}
+
+// Why a laid-out block cannot be written: a tile index its words cannot hold.
+std::string index_refusal(const LaidOutBlock& layout, uint16_t number) {
+    if (layout.index_limit == kNameTableTiles) {
+        return "block " + std::to_string(number) + " would need tile " + std::to_string(layout.index_past_limit) +
+               ", past the 2047 a name-table entry's 11 bits index (VELTRIN_TILES=unique); block " +
+               std::to_string(number) + " was not written";
+    }
+    return "block " + std::to_string(number) + " would start a piece at tile " + std::to_string(layout.index_past_limit) +
+           ", past the 65535 its table's words hold (VELTRIN_SPRITES=pieces); block " + std::to_string(number) +
+           " was not written";
+}
+
 TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
 
 }  // namespace
 
-Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSettings& settings,
-                                       std::vector<std::string>& notes) {
+Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const OutputSettings& settings) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
     const std::string table = companion_path(path, kBlockTableExtension);
@@ -163,7 +182,8 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
     }
     if (Outcome same = refuse_same_files(roles); same.failed()) return same;
 
-    OutputFile file;
+    Report<OutputFile> claimed{OutputFile(), {}};
+    OutputFile& file = claimed.value;
     file.path_ = path;
     file.settings_ = settings;
     file.picture_ = names.picture;
@@ -225,7 +245,7 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
             return mend.outcome().in_context("cannot cut back the torn last block of '" + path + "': ");
         }
         if (mend->cut) {
-            notes.push_back("'" + path + "' ended inside a block whose writing was killed; cut back to its " +
+            claimed.warnings.push_back("'" + path + "' ended inside a block whose writing was killed; cut back to its " +
                             std::to_string(mend->cut_to) + " bytes of whole blocks");
         }
         file.companions_stale_ = mend->found;
@@ -233,7 +253,7 @@ Expected<OutputFile> OutputFile::claim(const OutputNames& names, const OutputSet
         (void)remove_name(scratch_name(path, file.identity_));  // a name that cannot go stays a hidden file, nothing more
         file.journal_ = BlockJournal(journal, settings.durable_writes);
     }
-    return file;
+    return claimed;
 }
 
 OutputFile::~OutputFile() = default;
@@ -250,7 +270,11 @@ Outcome OutputFile::still_named(std::string_view what) const {
                             now.ok() ? 0 : now.outcome().error_number());
 }
 
-Outcome OutputFile::begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings) {
+Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEntry, 16>& colours, std::string_view label) {
+    std::string palette;
+    append_palette_block(palette, label, colours);
+    record_ = {};
+    record_.empty_tile_due = settings_.switches.empty_first_tile;
     if (!unnamed_) {
         if (Outcome named = still_named("nothing was written"); named.failed()) return named;
     }
@@ -267,10 +291,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
             parsed.failed()) {
             return refusal(parsed);
         }
-        // A block more would wrap the 16-bit counter and repeat block 0's labels.
-        if (model.blocks.size() > 0xFFFF) {
-            return refusal(Outcome::failure("it holds 65536 blocks, the most whose labels differ"));
-        }
+        if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
                                             flavour_name(settings_.syntax) + "; nothing was changed"));
@@ -293,8 +314,8 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
         model.output_name = path_;
         model_ = std::move(model);
         palette_ = palette;
-        first_block_ = static_cast<uint16_t>(model_.blocks.size());
-        holds_empty_tile_ = model_.empty_tile.has_value();
+        record_.blocks = static_cast<uint32_t>(model_.blocks.size());
+        if (model_.empty_tile) record_.empty_tile_due = false;
         // Companions of another length of the file (a run killed before it
         // wrote them, or with them off) are made again now.
         // The block table comes after NAME.h: a kill between them leaves it
@@ -306,7 +327,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
             companions_stale_ = true;
         }
         if (companions_stale_) note_companions(write_companions());
-        return {};
+        return std::vector<std::string>{};
     }
 
     const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
@@ -343,6 +364,7 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
     }
     if (written.ok() && settings_.durable_writes) written = sync_folder_of(path_);
     if (written.failed()) return written.in_context("cannot create '" + path_ + "': ");
+    std::vector<std::string> warnings;
     if (kept.made) {
         const std::string copy = previous_output_name(path_);
         const uint64_t count = count_block_headers(copy);
@@ -353,11 +375,11 @@ Outcome OutputFile::begin(std::string_view palette, std::string_view label, std:
     palette_ = palette;
     companions_stale_ = true;
     if (settings_.durable_writes) note_companions(write_companions());
-    return {};
+    return warnings;
 }
 
-void OutputFile::note_companions(Outcome written) {
-    if (written.failed() && companion_failures_.empty()) companion_failures_.push_back(written.message());
+void OutputFile::note_companions(const Outcome& written) {
+    if (written.failed() && companions_failed_.ok()) companions_failed_ = written;
 }
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
@@ -412,70 +434,119 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     (void)remove_name(kept_table);
 }
 
-uint64_t OutputFile::file_tiles_before_last_block() const {
-    if (model_.blocks.empty()) return 0;
-    const BlockRecord& last = model_.blocks.back();
-    const bool with_empty = model_.empty_tile && model_.empty_tile->before_block == last.number;
-    return last.first_tile - (with_empty ? 1 : 0);
+TileBlock OutputFile::block_for(PixelRect frame) const {
+    return {frame.x, frame.y, frame.width, frame.height, record_.next_block(), settings_.switches.sprite_mode,
+            record_.empty_tile_due, model_.label, settings_.syntax};
 }
 
-UniqueTiles OutputFile::tiles_before_last_block() const {
-    UniqueTiles before = tiles_;
-    before.keep_first(static_cast<std::size_t>(file_tiles_before_last_block()));
-    return before;
+TileBlock OutputFile::block_of(const RunBlock& block) const {
+    const PixelRect& f = block.frame;
+    return {f.x, f.y, f.width, f.height, block.number, settings_.switches.sprite_mode, block.with_empty_tile,
+            model_.label, settings_.syntax};
 }
 
-Expected<ExportMark> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, ExportMark facts,
-                                        const BlockShape& shape, const std::vector<TileRows>& added) {
-    if (Outcome named = still_named("block " + std::to_string(facts.number) + " was not written"); named.failed()) {
+Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
+    if (Outcome room = room_for_block(record_.blocks); room.failed()) {
+        return room.in_context("cannot write '" + path_ + "': ");
+    }
+    const TileBlock tiles = block_for(frame);
+    RunBlock block{tiles.number, frame, tiles.empty_tile_first, 0, 0, static_cast<uint32_t>(block_tiles(tiles))};
+    const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, tiles_, model_.tiles());
+    if (!layout) {
+        TileBlockSource source(screen, tiles);
+        if (Outcome written = append(source, source.size(), source.head(), block, {}); written.failed()) return written;
+    } else {
+        if (!layout->fits()) return Outcome::failure("cannot write '" + path_ + "': " + index_refusal(*layout, block.number));
+        LaidOutBlockSource source(screen, tiles, *layout);
+        if (Outcome written = append(source, source.size(), source.head(), block, layout->shape); written.failed()) {
+            return written;
+        }
+        for (const TileRows& tile : layout->added) tiles_.add(tile);
+        if (layout->shape.layout == BlockLayout::kNameTable) {
+            block.tiles_added = static_cast<uint32_t>(layout->added.size());
+        }
+    }
+    ++record_.blocks;
+    record_.empty_tile_due = false;
+    record_.tiles_written += block.tiles_added;
+    record_.run_blocks.push_back(block);
+    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
+    return {};
+}
+
+std::optional<LaidOutBlock> OutputFile::lay_out(const ScreenModel& screen, const TileBlock& tiles,
+                                                const UniqueTiles& held, uint64_t file_tiles) const {
+    if (settings_.switches.unique_tiles) return lay_out_name_table(screen, tiles, held, file_tiles);
+    if (settings_.switches.sprite_pieces) return lay_out_pieces(screen, tiles, file_tiles);
+    return std::nullopt;
+}
+
+int64_t OutputFile::tiles_frame_adds(const ScreenModel& screen, PixelRect frame) const {
+    if (!settings_.switches.unique_tiles) return -1;
+    return static_cast<int64_t>(lay_out_name_table(screen, block_for(frame), tiles_, model_.tiles()).added.size());
+}
+
+Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block,
+                           const BlockShape& shape) {
+    if (Outcome named = still_named("block " + std::to_string(block.number) + " was not written"); named.failed()) {
         return named;
     }
     Expected<FileFacts> now = facts_of(fd_.get());
     if (now.failed()) return now.outcome();
-    facts.start = now->size;
-    facts.end = now->size + size;
+    block.start = now->size;
+    block.end = now->size + size;
     // The journal before the block's first byte; without one (a folder that
     // is not writable) the block goes on unguarded against a kill of both.
-    const bool journaled = journal_.note({identity_, facts.start, facts.end, head}).ok();
+    const bool journaled = journal_.note({identity_, block.start, block.end, head}).ok();
     // A scripted run's helper removes the journal once the block is whole or
     // undone, so a kill of the run alone leaves none; a run with a display
     // keeps it until the companions are written too.
     const char* helper_removes = journaled && !settings_.durable_writes ? journal_.path().c_str() : nullptr;
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(facts.start), size, helper_removes,
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, helper_removes,
                                   name_lock_.get());
     if (helper_removes != nullptr) journal_.forget();
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.
-        (void)truncate_file(fd_.get(), facts.start);  // the failure already reported stands
+        (void)truncate_file(fd_.get(), block.start);  // the failure already reported stands
         if (journaled) (void)journal_.clear();
         return written.in_context("cannot write '" + path_ + "': ");
     }
-    if (facts.with_empty_tile) holds_empty_tile_ = true;
-    add_block(model_, static_cast<uint16_t>(facts.width / 8), static_cast<uint16_t>(facts.height / 8),
-              PixelRect{facts.x, facts.y, facts.width, facts.height}, shape);
-    for (const TileRows& tile : added) tiles_.add(tile);
-    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
-    return facts;
+    const PixelRect& f = block.frame;
+    add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f, shape);
+    return {};
 }
 
-Outcome OutputFile::undo(const ExportMark& mark, std::string_view text) {
+Outcome OutputFile::undo_last(const ScreenModel& screen) {
+    if (record_.run_blocks.empty()) return Outcome::failure("no block of this run is left");
+    const RunBlock& block = record_.run_blocks.back();
     if (still_named("").failed()) {
         const bool gone = facts_at(path_).failed();
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
+    const TileBlock tiles = block_of(block);
+    // A laid-out block's text made again against the tiles the file held before it.
+    const uint64_t before = model_.tiles() - block.tiles_added;
+    UniqueTiles held = tiles_;
+    held.keep_first(static_cast<std::size_t>(before));
+    const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, held, before);
+    const std::string text = layout ? laid_out_block_text(screen, tiles, *layout) : tile_block_text(screen, tiles);
     Expected<FileFacts> now = facts_of(fd_.get());
-    const bool same = now.ok() && now->size == mark.end && mark.end - mark.start == text.size() &&
-                      holds_at(fd_.get(), static_cast<off_t>(mark.start), text);
+    const bool same = now.ok() && now->size == block.end && block.end - block.start == text.size() &&
+                      holds_at(fd_.get(), static_cast<off_t>(block.start), text);
     if (!same) return Outcome::failure("'" + path_ + "' was changed since it was written");
     const SignalHold hold;
-    (void)journal_.note({identity_, mark.start, mark.end, text.substr(0, kProofBytes)});  // unguarded without one
-    Outcome cut = truncate_file(fd_.get(), mark.start);
+    (void)journal_.note({identity_, block.start, block.end, std::string_view(text).substr(0, kProofBytes)});  // unguarded without one
+    Outcome cut = truncate_file(fd_.get(), block.start);
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
     if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
     remove_last_block(model_);
     tiles_.keep_first(static_cast<std::size_t>(model_.tiles()));
-    if (mark.with_empty_tile) holds_empty_tile_ = false;
+    --record_.blocks;
+    // The empty tile went with it, so the next export writes it again.
+    if (block.with_empty_tile) record_.empty_tile_due = true;
+    record_.tiles_written -= block.tiles_added;
+    record_.run_blocks.pop_back();
     return changed();
 }
 
@@ -527,8 +598,7 @@ Outcome OutputFile::finish() {
     if (done.ok() && companions_stale_) note_companions(write_companions());
     if (done.ok()) done = journal_.clear();
     if (done.failed()) return done.in_context("cannot write '" + path_ + "': ");
-    if (!companion_failures_.empty()) return Outcome::failure(companion_failures_.front());
-    return {};
+    return companions_failed_;
 }
 
 void OutputFile::withdraw() {

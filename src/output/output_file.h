@@ -5,6 +5,7 @@
 // companions beside it, and giving it all up when the run ends early.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,11 @@
 
 #include "genesis/name_table.h"
 #include "output/block_journal.h"
+#include "output/laid_out_block.h"
 #include "output/output_model.h"
+#include "output/tile_export.h"
+#include "picture/bmp_headers.h"
+#include "screen/video.h"
 #include "sys/expected.h"
 #include "sys/files.h"
 #include "sys/unique_fd.h"
@@ -36,14 +41,25 @@ struct OutputSettings {
     OutputSwitches switches;                  // the run's -s and -f
 };
 
-// One block of this run in the file: its rectangle and number, and the bytes
-// it takes (the empty tile included when it came with it).
-struct ExportMark {
+// A block this run appended: the frame it was made from, its number, and
+// the bytes it takes (the empty tile included when it came with it).
+struct RunBlock {
     uint16_t number = 0;
-    uint16_t x = 0, y = 0, width = 0, height = 0;
-    bool sprite_order = false;
-    uint64_t start = 0, end = 0;
+    PixelRect frame;
     bool with_empty_tile = false;
+    uint64_t start = 0, end = 0;
+    uint32_t tiles_added = 0;  // the tiles it wrote, the empty tile included
+};
+
+// What the output holds, as the rest of the run reads it: the one record of
+// the file's blocks. Only the OutputFile changes it.
+struct OutputRecord {
+    uint32_t blocks = 0;            // the file's, an appended file's earlier ones included
+    bool empty_tile_due = false;    // "-f", and the file holds no empty tile yet
+    uint32_t tiles_written = 0;     // this run's, the empty tile included
+    std::vector<RunBlock> run_blocks;  // this run's, oldest first: what undo takes back
+    // The next block's number; after block 65535 it would repeat block 0's labels.
+    uint16_t next_block() const { return static_cast<uint16_t>(blocks); }
 };
 
 class OutputFile {
@@ -59,8 +75,7 @@ public:
     // `notes` says so. A missing output is not created yet: the claim holds
     // an unnamed file and a lock on the name, so a run that ends before its
     // picture is shown leaves nothing.
-    static Expected<OutputFile> claim(const OutputNames& names, const OutputSettings& settings,
-                                      std::vector<std::string>& notes);
+    static Expected<Report<OutputFile>> claim(const OutputNames& names, const OutputSettings& settings);
 
     OutputFile(OutputFile&&) noexcept = default;
     OutputFile& operator=(OutputFile&&) noexcept = default;
@@ -71,48 +86,46 @@ public:
     // whose display shows it says "wrote block 3" only once it is so.
     void write_durably(bool durable);
 
-    // The output begins, after the prompt. `palette` is the palette's text
-    // with "$" numbers; the file gets it in the run's flavour. Appending, the
-    // file must be that palette and whole blocks under `label`: the run goes on after them.
+    // The output begins, after the prompt, with the picture's palette under
+    // `label`, in the run's flavour. Appending, the file must be that palette
+    // and whole blocks under `label`: the run goes on after them.
     // Otherwise a file that holds something else is kept as NAME.s~ (its
-    // companions as NAME.h~ and NAME.inc~) and the output becomes `palette`.
-    // `warnings` gets the line about a kept copy, for after the run.
+    // companions as NAME.h~ and NAME.inc~) and the output becomes the
+    // palette. Hands back the line about a kept copy, for after the run.
     // Appending is refused, with one line and nothing changed, when the file
     // is in the other flavour, or holds blocks made under other switches (as
     // its NAME.h records them; without one, "-f" as its empty tile shows).
     // Companions that do not describe the file (a run killed before it wrote
     // them) are made again from it.
-    [[nodiscard]] Outcome begin(std::string_view palette, std::string_view label, std::vector<std::string>& warnings);
-    // After begin: the next block's number, and whether the empty tile is in the file.
-    uint16_t first_block() const { return first_block_; }
-    bool holds_empty_tile() const { return holds_empty_tile_; }
+    [[nodiscard]] Expected<std::vector<std::string>> begin(const std::array<PaletteEntry, 16>& palette, std::string_view label);
 
-    // Appends one block, whole or not at all: `source` makes its `size`
-    // bytes, of which `head` are the first. Nothing is written when the path
-    // no longer names the claimed file (moved, removed, replaced): the line
-    // says so.
-    // A block laid out for the console (VELTRIN_TILES=unique,
-    // VELTRIN_SPRITES=pieces) comes with `shape`, and with a name table the
-    // tiles it adds, which join the file's catalogue once it is written.
-    [[nodiscard]] Expected<ExportMark> append(BlockSource& source, uint64_t size, std::string_view head,
-                                              ExportMark facts, const BlockShape& shape = {},
-                                              const std::vector<TileRows>& added = {});
-    // With VELTRIN_TILES=unique: every tile the file holds, by its index,
-    // and the same before its last block (what that block was laid out against).
-    const UniqueTiles& tiles() const { return tiles_; }
-    UniqueTiles tiles_before_last_block() const;
-    // The tiles the file holds, the empty tile included, and as many before its last block.
-    uint64_t file_tiles() const { return model_.tiles(); }
-    uint64_t file_tiles_before_last_block() const;
+    // What the file holds, for the rest of the run to read.
+    const OutputRecord& record() const { return record_; }
+    // The block an export of `frame` writes now: the next number, the empty
+    // tile when it is due, the run's order, label and flavour.
+    TileBlock block_for(PixelRect frame) const;
+    // A block of this run as it was written.
+    TileBlock block_of(const RunBlock& block) const;
+    // The run's switches and the layout settings that act in its mode.
     const OutputSwitches& switches() const { return settings_.switches; }
+    // With VELTRIN_TILES=unique, the tiles an export of `frame` would add,
+    // the empty tile included (those the file does not hold yet, flips
+    // counted as one); -1 without the setting, where every tile is added.
+    int64_t tiles_frame_adds(const ScreenModel& screen, PixelRect frame) const;
 
-    // Cuts the file back to before `mark`, when it still is the file of the
-    // export, `mark.end` long, and holds `text` (the export's text made
-    // again) there. A refusal changes nothing and gives the reason alone.
-    [[nodiscard]] Outcome undo(const ExportMark& mark, std::string_view text);
+    // Appends the tiles of `screen` under `frame` as the next block, whole or
+    // not at all. Nothing is written when the file holds 65536 blocks, or
+    // when the path no longer names the claimed file (moved, removed,
+    // replaced): the line says so.
+    [[nodiscard]] Outcome export_frame(const ScreenModel& screen, PixelRect frame);
+    // Takes this run's last block out of the file, when the file still is
+    // the file of that export, ends with it and holds its text (made again
+    // from `screen`) there. A refusal changes nothing and gives the reason alone.
+    [[nodiscard]] Outcome undo_last(const ScreenModel& screen);
 
     // The run is over: what was put off (the companions of a scripted run,
-    // the one sync at its end) is done.
+    // the one sync at its end) is done. Fails on the first companion that
+    // could not be written during the run, or on what failed now.
     [[nodiscard]] Outcome finish();
 
     // The run stops before its picture is shown: what the claim made goes.
@@ -131,8 +144,17 @@ private:
     // without any, none are left there.
     void keep_companions(std::string_view palette, std::string_view label);
     // Keeps the first companion failure for the run's end.
-    void note_companions(Outcome written);
+    void note_companions(const Outcome& written);
     Outcome changed();  // after a change of the file: companions (or later), journal cleared
+    // Writes one block, whole or not at all: `source` makes its `size` bytes,
+    // of which `head` are the first; `block.start` and `block.end` are set.
+    // A block laid out for the console comes with its `shape`.
+    Outcome append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block, const BlockShape& shape);
+    // The block `tiles` as VELTRIN_TILES=unique or VELTRIN_SPRITES=pieces lays
+    // it out after the file's first `file_tiles` tiles (with a name table,
+    // `held`); none without either setting.
+    std::optional<LaidOutBlock> lay_out(const ScreenModel& screen, const TileBlock& tiles, const UniqueTiles& held,
+                                        uint64_t file_tiles) const;
 
     std::string path_;
     OutputSettings settings_;
@@ -143,13 +165,12 @@ private:
     bool created_ = false;  // made by the claim under its name (where unnamed files are not supported)
     BlockJournal journal_;
     bool companions_stale_ = false;
-    uint16_t first_block_ = 0;
-    bool holds_empty_tile_ = false;
+    OutputRecord record_;
     OutputModel model_;               // what the file holds, for the companions
     UniqueTiles tiles_;               // with VELTRIN_TILES=unique: the file's tiles, one of each up to flips
     std::string picture_;
     std::string palette_;  // the palette's text: the file read again when the model is out of step
-    std::vector<std::string> companion_failures_;  // reported when the run ends
+    Outcome companions_failed_;  // the first companion that could not be written, for the run's end
 };
 
 }  // namespace veltrin

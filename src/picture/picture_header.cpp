@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "picture/picture_loader.h"
+#include "picture/png_picture.h"
 #include "sys/fd_io.h"
 #include "sys/files.h"
 
@@ -78,6 +80,18 @@ Report<PictureRead> read_picture_header(const std::string& name) {
         return report;
     }
     const std::span<const uint8_t> first(bytes.block.data(), std::min(bytes.size, kHeaderBytes));
+    // A PNG is read whole and decoded now: its verdict needs its pixels.
+    if (is_png(first)) {
+        if (!mapped) bytes.outcome = read_until(file.get(), bytes, SIZE_MAX).in_context("cannot read '" + name + "': ");
+        std::vector<std::string> lines = read_png_picture(name, read);
+        if (read.status == HeaderStatus::kConvertible) {
+            read.palette = read_palette(bytes.bytes(), read.info);
+            read.console_notes = std::move(lines);
+        } else {
+            report.warnings = std::move(lines);
+        }
+        return report;
+    }
     decode_picture_header(first, read.file, read.info);
     read.status = judge_picture_header(read.info);
     std::string explanation = explain_picture(name, first, read.info, read.status);
@@ -87,6 +101,7 @@ Report<PictureRead> read_picture_header(const std::string& name) {
     } else if (read.status != HeaderStatus::kConvertible) {
         bytes = {};
     }
+    if (read.status == HeaderStatus::kConvertible) read.palette = read_palette(bytes.bytes(), read.info);
     return report;
 }
 

@@ -1,9 +1,12 @@
 // Reading and judging the picture's headers.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "memory/file_bytes.h"
 #include "picture/bmp_headers.h"
@@ -39,14 +42,34 @@ struct PictureFile {
     std::span<const uint8_t> bytes() const { return {block.data(), size}; }
 };
 
+// What a PNG's own chunks say, for its information screen and verdict.
+struct PngFacts {
+    bool header_read = false;  // IHDR was read: the fields below are the file's
+    uint32_t width = 0, height = 0;
+    uint8_t bit_depth = 0;    // bits a sample (an index, for colour type 3)
+    uint8_t colour_type = 0;  // 0 greyscale, 2 RGB, 3 indexed, 4 greyscale + alpha, 6 RGBA
+    uint8_t interlace = 0;    // 0 none, 1 Adam7
+    uint32_t palette_entries = 0;  // PLTE's
+    uint32_t see_through_entries = 0;  // tRNS entries of an alpha below 255
+    bool damaged = false;     // refused because its bytes could not be decoded
+};
+
 // What the header reader found: the verdict, the two records, and for a
-// convertible picture the whole file.
+// convertible picture the whole file. A PNG comes as the 4-bit BMP it
+// amounts to (its records describe that, its bytes are that), with its own
+// facts in `png`.
 struct PictureRead {
     HeaderStatus status = HeaderStatus::kCannotOpen;
     Outcome unreadable;  // why a kCannotOpen file could not be opened or read
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
+    std::array<PaletteEntry, 16> palette{};  // a convertible picture's, read once here
     PictureFile bytes;
+    std::optional<PngFacts> png;
+    // What the console will make of a convertible picture that its reader
+    // alone can tell (a PNG's see-through entry other than 0): said with the
+    // other picture notes, which VELTRIN_NOTES=0 silences.
+    std::vector<std::string> console_notes;
 };
 
 // The verdict on already decoded records.
@@ -60,6 +83,9 @@ HeaderStatus judge_picture_header(const BITMAPINFOHEADER& info);
 // one whose first bytes say it is no Windows BMP, gets a line that says what
 // the file is and how to make a picture veltrin takes.
 Report<PictureRead> read_picture_header(const std::string& name);
+
+// The line for a picture over kMaxPictureSide a side.
+std::string too_big_line(const std::string& name, uint32_t width, uint32_t height);
 
 // That line, from the file's first bytes and the decoded records; empty when
 // there is nothing to say.

@@ -81,9 +81,8 @@ namespace {
 // rows, the screen's size or more, becomes the store itself, since the
 // screen keeps pixels in a 4-bit BMP row's own layout; otherwise the rows
 // already plotted are given back as the loop goes.
-void plot_rows(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
-               const BITMAPINFOHEADER& info, FileBytes* done_with) {
-    const std::array<PaletteEntry, 16> palette = read_palette(file_bytes, info);
+void plot_rows(ScreenModel& screen, const std::array<PaletteEntry, 16>& palette, std::span<const uint8_t> file_bytes,
+               const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, FileBytes* done_with) {
     for (int i = 0; i < 16; ++i) {
         const PaletteEntry& entry = palette[i];
         set_dac_colour(screen, static_cast<uint16_t>(i), entry.red >> 2, entry.green >> 2, entry.blue >> 2);
@@ -138,12 +137,12 @@ void plot_rows(ScreenModel& screen, std::span<const uint8_t> file_bytes, const B
 
 void plot_picture(ScreenModel& screen, std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file,
                   const BITMAPINFOHEADER& info) {
-    plot_rows(screen, file_bytes, file, info, nullptr);
+    plot_rows(screen, read_palette(file_bytes, info), file_bytes, file, info, nullptr);
 }
 
 void plot_picture(ScreenModel& screen, FileBytes& block, std::size_t size, const BITMAPFILEHEADER& file,
                   const BITMAPINFOHEADER& info) {
-    plot_rows(screen, {block.data(), size}, file, info, &block);
+    plot_rows(screen, read_palette({block.data(), size}, info), {block.data(), size}, file, info, &block);
 }
 
 uint16_t used_colours(std::span<const uint8_t> file_bytes, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
@@ -200,7 +199,7 @@ Expected<Report<LoadedPicture>> load_picture(ScreenModel& screen, PictureRead& r
     report.value.used_colours = with_used_colours ? used_colours(bytes, read.file, read.info) : 0xFFFF;
     set_video_mode(screen, kGraphicsMode);
     report.value.size_limits = compute_size_limits(read.info, sprite_mode);
-    plot_picture(screen, read.bytes.block, read.bytes.size, read.file, read.info);
+    plot_rows(screen, read.palette, bytes, read.file, read.info, &read.bytes.block);
     read.bytes = {};  // from here the screen is the only copy of the picture
     return report;
 }

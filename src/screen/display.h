@@ -23,12 +23,28 @@ struct BlockOutline {
     bool operator==(const BlockOutline&) const = default;
 };
 
+// The frame's dots: every second pixel of its four edges in its colour,
+// which the displays paint over the picture. The edges' ends are 16-bit
+// sums: a frame that reaches past column or row 65535 has its far edge
+// where the sum wraps to, and no dotted row or column across it.
+struct FrameDots {
+    uint16_t x = 0, y = 0, width = 0, height = 0;  // none while empty
+    uint16_t colour = 0;
+    bool operator==(const FrameDots&) const = default;
+};
+
+// Whether plane pixel (x, y) holds one of the dots.
+bool frame_dot(uint32_t x, uint32_t y, const FrameDots& dots);
+
 // What the key loop tells the display before each key: the rectangle to keep
 // in view and everything the status line shows. Plain values, so the
 // displays never read the selection state themselves.
 struct SelectionView {
     uint16_t x = 0, y = 0, width = 8, height = 8;  // the frame, in pixels
     uint16_t colour = 0;
+    // The key loop's frame as dots: they stay where it is while the
+    // display outlines a drag's span in x, y, width and height.
+    FrameDots dots;
     uint16_t width_limit = 8, height_limit = 8;  // the largest frame the size keys reach
     uint32_t picture_width = 0, picture_height = 0;
     uint16_t next_block = 0;

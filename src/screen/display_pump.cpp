@@ -16,7 +16,8 @@ ShownChanges compare(const Shown& before, const Shown& now) {
                    marks_before != marks_now || before.outline.picture_width != now.outline.picture_width ||
                    before.outline.picture_height != now.outline.picture_height;
     changes.picture = before.generation != now.generation;
-    changes.outline = !same_rectangle(before.outline, now.outline) || before.outline.sprite_mode != now.outline.sprite_mode;
+    changes.outline = !same_rectangle(before.outline, now.outline) || before.outline.sprite_mode != now.outline.sprite_mode ||
+                      before.outline.dots != now.outline.dots;
     changes.blocks = before.marks.outlines != now.marks.outlines || before.blocks != now.blocks;
     changes.status = before.status != now.status;
     changes.key_table = before.key_table != now.key_table;

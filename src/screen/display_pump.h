@@ -54,7 +54,7 @@ struct Shown {
 struct ShownChanges {
     bool view = false;     // the origin, the size, a mark that covers the view, the picture's size: all again
     bool picture = false;  // the plane was written (Damage says where)
-    bool outline = false;  // the frame or the drag's span
+    bool outline = false;  // the frame, its dots or the drag's span
     bool blocks = false;   // the exported blocks, or their outlines shown or hidden
     bool status = false;
     bool key_table = false;

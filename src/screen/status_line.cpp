@@ -20,14 +20,16 @@ constexpr int kLevels = 4;  // 0: every word; 3: figures and little else
 // failure's reason, a notice) may be cut short where the line ends; a
 // figure never is, as a figure cut short would read as another.
 struct Forms {
-    std::array<std::string, kLevels> text;
-    bool prose = false;
+    Forms(std::string longest, std::string longer, std::string shorter, std::string shortest, bool is_prose = false)
+        : text{std::move(longest), std::move(longer), std::move(shorter), std::move(shortest)}, prose(is_prose) {}
     const std::string& operator[](int level) const { return text[std::size_t(level)]; }
+    std::array<std::string, kLevels> text;
+    bool prose;
 };
 
 std::string n(uint32_t value) { return std::to_string(value); }
 
-Forms same_forms(const std::string& text, bool prose = false) { return {{text, text, text, text}, prose}; }
+Forms same_forms(const std::string& text, bool prose = false) { return {text, text, text, text, prose}; }
 
 std::string plural(uint32_t count, const char* one, const char* many) { return n(count) + " " + (count == 1 ? one : many); }
 
@@ -99,7 +101,7 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     if (!v.failure.empty()) {
         // The widest form is the line standard error gives at the end.
         const std::string& reason = v.failure;
-        items.notes.push_back({{"veltrin: " + reason, reason, reason, reason}, true});
+        items.notes.push_back({"veltrin: " + reason, reason, reason, reason, true});
     } else if (v.exported) {
         const std::string block = n(v.last_block), size = n(v.last_width_tiles) + x + n(v.last_height_tiles);
         items.notes.push_back({"wrote block " + block + ": " + size + " tiles", "wrote block " + block + ": " + size,

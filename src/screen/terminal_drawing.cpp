@@ -29,8 +29,13 @@ void TerminalDisplay::present() {
     axes_ = cell_axes(pump_.origin(), columns_, 2 * rows_, marks.grid);
     const SelectionView& told = pump_.told();
     const std::string status = status_line(told, utf8_, status_width_, pump_.extras(0));
+    // A failed export in red; VRAM past the budget, written or with the
+    // frame, in yellow: a change of colour alone is a change of the line.
+    const char* status_colour = !told.failure.empty()                    ? "\033[1;31m"
+                                : vram_over(told) != VramOver::kNone ? "\033[30;43m"
+                                                                       : "\033[7m";
     if (map_colours()) full = true;
-    Shown now = pump_.shown(status);
+    Shown now = pump_.shown(status_colour + status);
     const ShownChanges changes = compare(shown_, now);
     const bool redraw = pump_.take_redraw();
     if (!full && !redraw && !changes.any()) return;
@@ -51,8 +56,7 @@ void TerminalDisplay::present() {
     if (now.key_table) out += key_table_text();
     if (lines_ > 0) {
         out += "\033[" + std::to_string(lines_) + ";1H\033[0m";
-        // A failed export in red; VRAM past the budget, written or with the frame, in yellow.
-        out += !told.failure.empty() ? "\033[1;31m" : vram_over(told) != VramOver::kNone ? "\033[30;43m" : "\033[7m";
+        out += status_colour;
         out += fit_text(status, status_width_) + "\033[0m\033[K";
     }
     shown_ = std::move(now);

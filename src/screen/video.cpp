@@ -49,7 +49,6 @@ void ScreenModel::set_mode(uint8_t mode) {
     wide_.clear();
     adopted_ = {};
     area_read_only_ = false;
-    held_.reset(0);
     // The visible screen is always contiguous; the loader widens it to the picture.
     dense_width_ = kScreenWidth;
     dense_height_ = kScreenHeight;
@@ -87,6 +86,10 @@ void ScreenModel::reserve_area(uint32_t width, uint32_t height) {
     width = std::min<uint32_t>(std::max(width, dense_width_), 65536);
     height = std::min<uint32_t>(std::max(height, dense_height_), 65536);
     if (width == dense_width_ && height == dense_height_) return;
+    rebuild_area(width, height);
+}
+
+void ScreenModel::rebuild_area(uint32_t width, uint32_t height) {
     const std::size_t stride = stride_of(width);
     ZeroedBytes wider(stride * height + kReadSlack);
     for (uint32_t row = 0; row < dense_height_; ++row) {
@@ -126,7 +129,6 @@ void ScreenModel::adopt_area(FileBytes block, std::size_t offset, uint32_t width
     dense_ = {};
     adopted_ = std::move(block);
     area_read_only_ = !adopted_.writable();
-    held_.reset(std::size_t{height} * stride);
     const auto step = static_cast<std::ptrdiff_t>(stride);
     origin_ = adopted_.data() + offset + (bottom_up ? (std::ptrdiff_t{height} - 1) * step : 0);
     stride_ = stride;
@@ -149,11 +151,6 @@ void ScreenModel::put_nibble_row(uint16_t row, const uint8_t* bytes, std::size_t
         put(static_cast<uint16_t>(2 * i), row, bytes[i] >> 4);
         put(static_cast<uint16_t>(2 * i + 1), row, bytes[i] & 0x0F);
     }
-}
-
-void ScreenModel::hold(uint16_t column, uint16_t row, uint8_t nibble) {
-    const uint8_t high = column % 2 == 0 ? 0xF0 : 0x0F;
-    held_.put_bits(area_key(column, row), high, static_cast<uint8_t>(nibble * 0x11), area_row(row)[column / 2]);
 }
 
 uint8_t ScreenModel::sparse_get(uint16_t column, uint16_t row) const {

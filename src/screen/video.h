@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "memory/byte_overlay.h"
 #include "memory/file_bytes.h"
 #include "memory/zeroed_bytes.h"
 
@@ -55,8 +54,7 @@ public:
     uint8_t get(uint16_t column, uint16_t row) const {
         uint8_t nibble;
         if (column < dense_width_ && row < dense_height_) {
-            uint8_t pair = area_row(row)[column / 2];
-            if (!held_.empty()) [[unlikely]] pair = held_.get(area_key(column, row), pair);
+            const uint8_t pair = area_row(row)[column / 2];
             nibble = column % 2 == 0 ? pair >> 4 : pair & 0x0F;
         } else {
             nibble = sparse_get(column, row);
@@ -70,10 +68,7 @@ public:
         if (colour > 0x0F || !wide_.empty()) [[unlikely]] wide_put(column, row, colour);
         const uint8_t nibble = colour & 0x0F;
         if (column < dense_width_ && row < dense_height_) {
-            if (area_read_only_) [[unlikely]] {
-                hold(column, row, nibble);
-                return;
-            }
+            if (area_read_only_) [[unlikely]] own_area();
             set_nibble(origin_[std::ptrdiff_t{row} * step_ + column / 2], column, nibble);
             return;
         }
@@ -90,10 +85,6 @@ public:
     // next row begins area_step() bytes on, a negative step when the rows
     // lie bottom first. For readers that take whole rows (the tile export).
     // Eight bytes can be read from any pixel's byte, the last row's too.
-    // In an area adopted read-only the writes are held apart: get() sees
-    // them, these rows do not until they are written back to what the rows
-    // hold. The only such writes are the frame's dots, which are erased
-    // before the tiles under the frame are read.
     const uint8_t* area_row(uint32_t row) const { return origin_ + std::ptrdiff_t{row} * step_; }
     std::ptrdiff_t area_step() const { return step_; }
 
@@ -101,13 +92,14 @@ public:
     // `stride` bytes from `offset` on, already in the store's layout (a 4-bit
     // BMP's own), bottom row first when `bottom_up`. The block must hold
     // height rows and 8 bytes more. What is there becomes the picture
-    // without a copy; a block that may not be written (the picture file
-    // mapped) keeps what is written over it apart (see area_row).
+    // without a copy. A block that may not be written (the picture file
+    // mapped) is copied into memory of our own on the first write into it;
+    // nothing the run does writes there (the frame is drawn over the
+    // picture by the displays).
     void adopt_area(FileBytes block, std::size_t offset, uint32_t width, uint32_t height, std::size_t stride,
                     bool bottom_up);
-    // Whether the area is such a block, and how many bytes are written over it.
+    // Whether the area is such a block.
     bool area_read_only() const { return area_read_only_; }
-    std::size_t held_bytes() const { return held_.size(); }
 
     // Clears the plane to 0, resets the colour table and holds the mode.
     void set_mode(uint8_t mode);
@@ -165,9 +157,11 @@ private:
     void sparse_put(uint16_t column, uint16_t row, uint8_t nibble);
     uint8_t wide_get(uint16_t column, uint16_t row, uint8_t nibble) const;
     void wide_put(uint16_t column, uint16_t row, uint8_t colour);
-    // A read-only area's bytes by position, row by row, whatever the order in memory.
-    std::size_t area_key(uint16_t column, uint16_t row) const { return std::size_t{row} * stride_ + column / 2; }
-    void hold(uint16_t column, uint16_t row, uint8_t nibble);
+    // The area moved into a store of width x height of our own, what it
+    // holds (and what pages hold inside it) kept.
+    void rebuild_area(uint32_t width, uint32_t height);
+    // A read-only area copied into memory of our own, before a write.
+    void own_area() { rebuild_area(dense_width_, dense_height_); }
     static uint32_t page_key(uint16_t column, uint16_t row) { return (uint32_t{row} / kPageSide) << 10 | column / kPageSide; }
     static std::size_t stride_of(uint32_t width) { return (std::size_t{width} + 7) / 8 * 4; }
 
@@ -176,7 +170,6 @@ private:
     ZeroedBytes dense_;
     FileBytes adopted_;          // the area when adopted, in place of dense_
     bool area_read_only_ = false;
-    ByteOverlay held_;           // what is written over a read-only area
     uint8_t* origin_ = nullptr;  // row 0 of the area
     std::ptrdiff_t step_ = 0;    // from one row to the next
     std::size_t stride_ = 0;     // the step's size

@@ -252,6 +252,22 @@ std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
     return marks;
 }
 
+std::vector<PlaneRect> dot_edges(const FrameDots& dots) {
+    if (dots.width == 0 || dots.height == 0) return {};
+    const uint32_t x_end = static_cast<uint16_t>(dots.x + dots.width), y_end = static_cast<uint16_t>(dots.y + dots.height);
+    const uint32_t right = static_cast<uint16_t>(dots.x + dots.width - 1), bottom = static_cast<uint16_t>(dots.y + dots.height - 1);
+    std::vector<PlaneRect> edges;
+    if (x_end > dots.x) {
+        edges.push_back({dots.x, dots.y, x_end - dots.x, 1});
+        edges.push_back({dots.x, bottom, x_end - dots.x, 1});
+    }
+    if (y_end > dots.y) {
+        edges.push_back({dots.x, dots.y, 1, y_end - dots.y});
+        edges.push_back({right, dots.y, 1, y_end - dots.y});
+    }
+    return edges;
+}
+
 PlaneRect block_rect(const BlockOutline& block) { return {block.x, block.y, block.width, block.height}; }
 
 void draw_view(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
@@ -274,10 +290,12 @@ void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width,
                         std::min<int64_t>(int64_t{part.y} + part.height, int64_t{origin.y} + height)};
     if (canvas.left >= canvas.right || canvas.top >= canvas.bottom) return;
     const Palette8 rgb = shown_palette(model, marks.genesis_colours);
-    // What the pixel shows without the marks: the picture, colour 0 as the
-    // checkerboard when asked, dimmed past the picture.
+    // What the pixel shows without the marks: the picture with the frame's
+    // dots on it, colour 0 as the checkerboard when asked, dimmed past the picture.
+    const FrameDots& dots = frame.dots;
     const auto base = [&](uint32_t x, uint32_t y) {
-        const uint8_t index = view_pixel(model, origin, x - origin.x, y - origin.y);
+        const uint8_t index = frame_dot(x, y, dots) ? static_cast<uint8_t>(dots.colour)
+                                                    : view_pixel(model, origin, x - origin.x, y - origin.y);
         if (marks.checkerboard && index == 0 && !past_picture(x, y, frame)) {
             return (x / kCheckerSquare + y / kCheckerSquare) % 2 == 0 ? kCheckerLight : kCheckerDark;
         }
@@ -297,6 +315,14 @@ void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width,
             }
         }
         for (; x < canvas.right; ++x) row[x] = base(uint32_t(x), uint32_t(y));
+        // The dots in what was read straight from the store.
+        for (const PlaneRect& edge : dot_edges(dots)) {
+            if (y < edge.y || y >= int64_t{edge.y} + edge.height) continue;
+            const int64_t from = std::max<int64_t>(edge.x, canvas.left), to = std::min<int64_t>(int64_t{edge.x} + edge.width, canvas.right);
+            for (int64_t d = from; d < to; ++d) {
+                if (frame_dot(uint32_t(d), uint32_t(y), dots)) row[d] = base(uint32_t(d), uint32_t(y));
+            }
+        }
         if (!marks.grid) continue;
         for (x = canvas.left; x < canvas.right; ++x) {
             if ((x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {

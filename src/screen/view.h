@@ -106,6 +106,9 @@ std::vector<PlaneRect> plate_layout(const std::vector<BlockOutline>& blocks);
 // two-tone line just outside them and, when it is drawn as several
 // hardware sprites, the whole frame.
 std::vector<PlaneRect> frame_marks(const SelectionView& frame);
+// The plane rectangles the frame's dots lie in: its four edges, as the dots'
+// 16-bit ends place them.
+std::vector<PlaneRect> dot_edges(const FrameDots& dots);
 // The rectangle an exported block's outline covers.
 PlaneRect block_rect(const BlockOutline& block);
 

@@ -93,6 +93,8 @@ std::vector<PlaneRect> WindowDisplay::changed_parts(const Shown& now, const Show
         for (const Shown* shown : {&drawn_, &now}) {
             const std::vector<PlaneRect> marks = frame_marks(shown->outline);
             parts.insert(parts.end(), marks.begin(), marks.end());
+            const std::vector<PlaneRect> dots = dot_edges(shown->outline.dots);
+            parts.insert(parts.end(), dots.begin(), dots.end());
         }
     }
     if (changes.animation) parts.push_back({now.outline.x, now.outline.y, now.outline.width, now.outline.height});

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "screen/display.h"
 #include "selection/session.h"
@@ -10,9 +12,14 @@ namespace veltrin {
 
 // Runs until Esc (or the end of the keys, which counts as Esc): brings the
 // display up, draws the frame, carries out keys from the session's
-// keyboard, and takes the display down again. The session's block_number
-// is the first block's (after those an appended file holds).
-void run_key_loop(Session& session);
+// keyboard, and takes the display down again. Enter and undo go to the
+// session's output, which numbers the blocks.
+struct KeyLoopEnd {
+    std::vector<std::string> failures;       // each export that failed, for the run's closing report
+    std::vector<std::string> undo_failures;  // each undo that could not be done
+    RepeatCount repeats;                     // how the run's tiles repeat each other
+};
+KeyLoopEnd run_key_loop(Session& session);
 
 // Carries out one key code or request as the loop does; false once the loop
 // should end.
@@ -24,9 +31,5 @@ SelectionView selection_view(Session& session);
 // The largest frame side the size keys reach: the limit rounded up to whole
 // tiles, at least one tile.
 uint16_t reachable_limit(uint16_t limit);
-
-// How many tiles of a run its repeat figures look at: VRAM holds no more,
-// and looking at all of a huge picture's would cost more than its export.
-inline constexpr uint32_t kRepeatTiles = kVramTiles;
 
 }  // namespace veltrin

@@ -1,5 +1,6 @@
 // One run's state in one place: the driver makes it, and the key loop, the
-// frame and the export take it. Nothing of a run lives anywhere else.
+// frame and the export take it. What the output holds is the output's own
+// record (OutputFile::record), which the session only reads.
 #pragma once
 
 #include <cstdint>
@@ -28,31 +29,18 @@ struct LastExport {
     std::string failure;  // the line, without the program's name
 };
 
-// A block of this run that stands in the file, with how its tiles repeated
-// the ones before it (the first `counted` of them looked at).
-struct ExportedBlock {
-    ExportMark mark;
-    RepeatCount repeats;
-    uint32_t counted = 0;
-    uint32_t tiles_added = 0;  // the tiles it wrote, the empty tile included
-};
-
-// The log of this run's exports.
+// What this run's exports showed and said. The blocks themselves are the
+// output's record; this keeps, for each of them in the same order, how its
+// tiles repeated.
 struct ExportLog {
-    std::vector<ExportedBlock> blocks;  // oldest first
-    uint32_t tiles_written = 0;         // the empty tile included
-    // The tiles this run wrote, as far as the repeat figures look, and how
-    // they repeat each other in all.
-    TileCatalog tiles;
-    uint32_t counted_tiles = 0;
+    std::vector<RepeatCount> blocks;  // oldest first, one for each of the record's run_blocks
+    // The tiles this run wrote, and how they repeat each other in all.
+    TileSet tiles;
     RepeatCount run_repeats;
     LastExport last;
     std::vector<std::string> failures;  // one line each, for the run's closing report
     // What the last undo did or why it could not, until the next key.
     std::string notice;
-    // Set once block 65535 is out: the counter has wrapped, and a next block
-    // would repeat the labels of block 0.
-    bool numbers_used_up = false;
     // Undos that could not be done, for the run's closing report.
     std::vector<std::string> undo_failures;
     // The frame's repeat figure, kept while the frame and the blocks stay.
@@ -62,11 +50,13 @@ struct ExportLog {
         std::size_t blocks = 0;
         RepeatCount repeats;
     } frame_repeats;
-    // The tiles the frame would add with VELTRIN_TILES=unique, kept likewise.
+    // The tiles the frame would add with VELTRIN_TILES=unique, kept while
+    // the frame and the file (its blocks and length) stay.
     struct {
         bool valid = false;
         SelectionFrame frame;
-        std::size_t blocks = 0;
+        uint32_t blocks = 0;
+        uint64_t end = 0;
         bool empty_tile = false;
         int64_t tiles = -1;
     } frame_new_tiles;
@@ -87,9 +77,7 @@ struct Session {
     KeyRecording* recording = nullptr;   // VELTRIN_RECORD's, when set
 
     SizeLimits size_limits{};
-    SelectionFrame selection_frame{};
-    FrameSaveArea frame_save_area;
-    uint16_t block_number = 0;
+    SelectionFrame selection_frame = kStartFrame;  // drawn by the displays over the picture, never into it
 
     uint16_t used_colours = 0xFFFF;      // the palette entries the picture's pixels use
     uint32_t vram_budget = kSgdkUserTiles;

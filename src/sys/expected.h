@@ -42,7 +42,7 @@ private:
 // added where the line is printed).
 template <typename T>
 struct Report {
-    T value{};
+    T value;  // no {}: OutputFile, which only claim makes, has no public default constructor
     std::vector<std::string> warnings;
 };
 

@@ -183,15 +183,15 @@ public:
 
     // Throws CaseError for a failure, Skipped for a skip.
     void run_all() {
+        if (!fs::is_regular_file(file_)) throw CaseError{"cannot read the case"};
         std::istringstream lines(read_file(file_.string()));
-        if (!fs::exists(file_)) throw CaseError{"cannot read the case"};
         dir_ = make_temp_dir();
-        std::string line;
+        std::string line, continued;
         while (std::getline(lines, line)) {
             ++line_number_;
-            while (!line.empty() && line.back() == '\\' && std::getline(lines, line_continued_)) {
+            while (!line.empty() && line.back() == '\\' && std::getline(lines, continued)) {
                 line.pop_back();
-                line += line_continued_;
+                line += continued;
                 ++line_number_;
             }
             std::vector<std::string> words = split_words(line);
@@ -332,10 +332,11 @@ private:
             else poke32(bytes, offset, static_cast<uint32_t>(value));
             write_file(path(w[1]), bytes);
         } else if (name == "resize") {
-            need(w, 3, 3, "resize NAME BYTES (cut short, or grown with zeros)");
-            std::error_code error;
-            fs::resize_file(path(w[1]), static_cast<std::uintmax_t>(number(w[2])), error);
-            if (error) throw CaseError{"cannot resize " + w[1] + ": " + error.message()};
+            need(w, 3, 4, "resize NAME BYTES [FILL] (cut short, or grown with zeros or the byte FILL)");
+            const std::string text = folder_file(w[1]);
+            std::vector<uint8_t> bytes(text.begin(), text.end());
+            bytes.resize(static_cast<std::size_t>(number(w[2])), w.size() == 4 ? static_cast<uint8_t>(number(w[3], 0)) : 0);
+            write_file(path(w[1]), bytes);
         } else if (name == "mkdir") {
             need(w, 2, 2, "mkdir NAME");
             fs::create_directories(path(w[1]));
@@ -365,8 +366,19 @@ private:
         }
         // The next run.
         else if (name == "keys") {
-            need(w, 2, 2, "keys \"BYTES\"|@LABEL (standard input of the next run)");
-            next_.input = expected(w[1]);
+            need(w, 2, 99, "keys \"BYTES\"|@LABEL|N*TEXT... (standard input of the next run, the pieces joined)");
+            next_.input.clear();
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                const std::size_t star = w[i].find('*');
+                const bool repeated = star != std::string::npos && star > 0 &&
+                                      std::all_of(w[i].begin(), w[i].begin() + static_cast<long>(star), ::isdigit);
+                if (!repeated) {
+                    next_.input += expected(w[i]);
+                    continue;
+                }
+                const long times = number(w[i].substr(0, star));
+                for (long k = 0; k < times; ++k) next_.input += w[i].substr(star + 1);
+            }
         } else if (name == "keys-from") {
             need(w, 2, 2, "keys-from NAME (a file of the folder as the next run's standard input)");
             next_.input = folder_file(w[1]);
@@ -456,7 +468,6 @@ private:
 
     fs::path file_, cli_dir_, source_dir_;
     std::string dir_;
-    std::string line_continued_;
     int line_number_ = 0;
     int runs_ = 0;
     int failures_ = 0;

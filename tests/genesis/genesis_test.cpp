@@ -72,28 +72,23 @@ TEST(TileRepeats, FlipsAreCountedApart) {
     EXPECT_EQ(flip_vertically(tile)[0], 0xF0000000u);
     EXPECT_EQ(flip_horizontally(mirrored), tile);
 
-    TileCatalog catalog;
+    TileSet tiles;
     RepeatCount count;
-    count.add(catalog.add(tile));
-    count.add(catalog.add(tile));
-    count.add(catalog.add(mirrored));
-    count.add(catalog.add(flip_vertically(mirrored)));  // the mirror image upside down
-    count.add(catalog.add(flip_vertically(tile)));      // now the mirror image of the one before: h first
+    count.add(tiles.add(tile));
+    count.add(tiles.add(tile));
+    count.add(tiles.add(mirrored));
+    count.add(tiles.add(flip_vertically(mirrored)));  // the mirror image upside down
+    count.add(tiles.add(flip_vertically(tile)));      // now the mirror image of the one before: h first
     EXPECT_EQ(count, (RepeatCount{1, 2, 1, 0}));
     EXPECT_EQ(count.total(), 4u);
-    TileCatalog fresh;
+    TileSet fresh;
     fresh.add(tile);
     EXPECT_EQ(fresh.match(flip_vertically(tile)), TileMatch::kFlipV);
     EXPECT_EQ(fresh.match(flip_vertically(mirrored)), TileMatch::kFlipHV);
     // A symmetric tile is the same as its flips: it counts as the same, once.
     const TileRows blank{};
-    EXPECT_EQ(catalog.add(blank), TileMatch::kNew);
-    EXPECT_EQ(catalog.match(blank), TileMatch::kSame);
-    // Taking a copy back leaves the other.
-    catalog.remove(tile);
-    EXPECT_EQ(catalog.match(tile), TileMatch::kSame);
-    catalog.remove(tile);
-    EXPECT_EQ(catalog.match(tile), TileMatch::kFlipH);  // its mirror image is still there
+    EXPECT_EQ(tiles.add(blank), TileMatch::kNew);
+    EXPECT_EQ(tiles.match(blank), TileMatch::kSame);
 }
 
 TEST(Sprites, HardwarePiecesCutColumnsAndRowsOfFour) {
@@ -180,6 +175,7 @@ TEST(TileRepeats, TheSetOfTilesAgreesWithEveryTileSeenAtAnySize) {
     std::set<TileRows> seen;
     TileSet tiles;
     RepeatCount expected, counted;
+    std::vector<TileRows> all;
     for (int i = 0; i < 20000; ++i) {
         TileRows tile;
         for (uint32_t& row : tile) row = rows[(next() >> 16) % 3];
@@ -192,8 +188,18 @@ TEST(TileRepeats, TheSetOfTilesAgreesWithEveryTileSeenAtAnySize) {
         expected.add(want);
         counted.add(tiles.add(tile));
         seen.insert(tile);
+        all.push_back(tile);
     }
     EXPECT_EQ(counted, expected);
+    // Fed a few hundred at a time, the first half as a set seen before the
+    // second: the same count.
+    TileSet first, second;
+    const std::span<const TileRows> whole(all);
+    TileFeed feed(first);
+    for (const TileRows& tile : whole.first(10000)) feed.add(tile);
+    RepeatCount fed = feed.finish();
+    fed += second.add_all(whole.subspan(10000), &first);
+    EXPECT_EQ(fed, expected);
     EXPECT_GT(expected.same, 10000u);
     EXPECT_GT(expected.flip_h, 100u);
     EXPECT_GT(expected.flip_v, 100u);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The bash completion, called as bash calls it: the switches after "-", and
-# for the picture only folders and .bmp / .BMP files, both on its own and
+# for the picture only folders and .bmp / .png files (either case), both on its own and
 # with bash-completion's helpers loaded.
 #   completion_check.sh COMPLETION_FILE
 set -uo pipefail
 completion=$(realpath "$1") || { echo "FAIL: no file $1"; exit 1; }
+source "$(dirname "$0")/../screen/script_helpers.sh"  # the deadlines' factor (scaled)
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -20,7 +21,7 @@ mkdir art sprites.bmp.d old.bmp && touch logo.bmp TITLE.BMP photo.png notes.txt 
 complete_line() {
   local prelude=$1
   shift
-  timeout 20 bash --norc --noprofile -c "$prelude"'
+  timeout "$(scaled 20)" bash --norc --noprofile -c "$prelude"'
 source "$0" || exit 3
 COMP_WORDS=("${@}")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
@@ -42,15 +43,16 @@ fi
 
 # The words of a line | what it must offer, ';' between the entries.
 cases=(
-  "veltrin ''|TITLE.BMP;art;logo.bmp;old.bmp;sprites.bmp.d;two words.bmp"
-  "veltrin -s ''|TITLE.BMP;art;logo.bmp;old.bmp;sprites.bmp.d;two words.bmp"
+  "veltrin ''|TITLE.BMP;art;logo.bmp;old.bmp;photo.png;sprites.bmp.d;two words.bmp"
+  "veltrin -s ''|TITLE.BMP;art;logo.bmp;old.bmp;photo.png;sprites.bmp.d;two words.bmp"
   "veltrin l|logo.bmp"
   "veltrin o|old.bmp"
-  "veltrin art/|art/inner.bmp"
+  "veltrin art/|art/inner.bmp;art/inner.png"
   "veltrin -|-f;-s"
   "veltrin -f -|-f;-s"
   "veltrin -s|-s"
-  "veltrin p|"
+  "veltrin p|photo.png"
+  "veltrin n|"
   "veltrin logo.bmp ''|"
 )
 for i in "${!preludes[@]}"; do

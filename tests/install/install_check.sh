@@ -7,6 +7,7 @@
 #   install_check.sh BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
 build=$1 source=$2 version=$3
+source "$(dirname "$0")/../screen/script_helpers.sh"  # the deadlines' factor (scaled)
 
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -24,7 +25,7 @@ done
 [ -x "$prefix/bin/veltrin" ] || fail "bin/veltrin is not executable"
 
 mkdir "$scratch/run" && cp "$prefix/share/doc/veltrin/examples/logo.bmp" "$scratch/run/" || fail "no example"
-(cd "$scratch/run" && printf ' rr\r\033' | timeout 30 "$prefix/bin/veltrin" -s logo.bmp >/dev/null 2>&1)
+(cd "$scratch/run" && printf ' rr\r\033' | timeout "$(scaled 30)" "$prefix/bin/veltrin" -s logo.bmp >/dev/null 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the installed program ended with status $status"
 grep -qx '_logo0_HSize:.*\$3' "$scratch/run/logo.s" || fail "the installed program did not export the 24 x 8 block"

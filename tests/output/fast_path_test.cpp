@@ -24,7 +24,6 @@
 #include "selection/selection_state.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
-#include "selection/selection_frame.h"
 #include "support/test_session.h"
 #include "sys/unique_fd.h"
 #include "sys/whole_write.h"
@@ -147,7 +146,6 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         TestSession t;
         t.session.base_name = BaseName{dir, "PIECES"};
         t.start(512, 512, sprite);
-        erase_frame(t.session);
         t.screen.reserve_area(512, 512);
         std::mt19937 random(11);
         std::vector<uint8_t> row(256);
@@ -157,11 +155,9 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         }
         t.session.run_options.empty_first_tile = true;
         const std::string path = t.session.base_name.output_file();
-        const std::string palette(201, 'p');
-        t.open_output(path, palette);
-        const std::string expected = palette + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
+        t.open_output(path);
+        const std::string expected = t.palette_text() + tile_block_text(t.screen, {0, 0, 512, 512, 0, sprite, true, "PIECES"});
         t.session.selection_frame = {0, 0, 512, 512, 0};
-        draw_frame(t.session);
         ASSERT_GT(expected.size(), 2 * kPieceBytes);
         t.keys("\r");
         EXPECT_EQ(t.session.exports.failures, std::vector<std::string>{});
@@ -169,8 +165,8 @@ TEST(FastPath, AnExportOfManyPiecesWritesTheTextOfOne) {
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "the file differs from the text made in one piece";
-        EXPECT_EQ(t.session.block_number, 1);
-        EXPECT_FALSE(t.session.run_options.empty_first_tile);
+        EXPECT_EQ(t.output->record().next_block(), 1);
+        EXPECT_FALSE(t.output->record().empty_tile_due);
         t.output.reset();
         std::remove(path.c_str());
     }
@@ -229,9 +225,9 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
         EXPECT_EQ(kept.first, copied.first);
         EXPECT_EQ(kept.second, copied.second);
 
-        // The file itself mapped: the store may not be written, so what is
-        // written over it (a frame's outline across rows and columns) is
-        // held apart, read back, and gone once the pixels are put back.
+        // The file itself mapped: the store may not be written, so a write
+        // over it (a line across rows and columns) makes the screen take a
+        // copy of its own first; the file keeps its bytes.
         const std::string path = make_temp_dir() + "/P.BMP";
         write_file(path, bytes);
         UniqueFd fd;
@@ -250,7 +246,8 @@ TEST(FastPath, ThePictureReadsTheSameWhenTheScreenKeepsTheFile) {
             ASSERT_EQ(read_pixel(screen, x, y), (under + 7) % 16) << x << "," << y;
         }
         for (const auto& [x, y, under] : outline) write_pixel(screen, under, x, y);
-        EXPECT_EQ(screen.held_bytes(), 0u);
+        EXPECT_FALSE(screen.area_read_only());
+        EXPECT_EQ(read_file(path), std::string(bytes.begin(), bytes.end()));
         const auto from_file = snapshot();
         EXPECT_EQ(from_file.first, copied.first);
         EXPECT_EQ(from_file.second, copied.second);

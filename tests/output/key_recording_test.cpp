@@ -41,7 +41,7 @@ TEST_F(Recording, AnUndoOrAFailedExportTakesItsEnterOut) {
     const std::string path = dir_ + "/undo.rec";
     KeyRecording recording = open(path);
     t.session.recording = &recording;
-    t.open_output(dir_ + "/pic.s", "PAL\n");
+    t.open_output(dir_ + "/pic.s");
     recording.begin(false, "");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     keys(recording, " rr\rM\r");
@@ -57,7 +57,8 @@ TEST_F(Recording, AnUndoOrAFailedExportTakesItsEnterOut) {
     std::filesystem::rename(dir_ + "/pic.s", dir_ + "/moved.s");
     keys(recording, "M\r");
     EXPECT_EQ(read_file(path), " rr\rMP+\rM");
-    EXPECT_TRUE(recording.outcome().ok()) << recording.outcome().message();
+    const Outcome finished = recording.finish();
+    EXPECT_TRUE(finished.ok()) << finished.message();
     ASSERT_TRUE(t.output->finish().ok());
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -81,7 +82,7 @@ TEST_F(Recording, TheFileIsTouchedOnlyOnceTheKeyLoopBegins) {
     const std::string replay = " rr\rM\r\033";
     write_file(path, {replay.begin(), replay.end()});
     KeyRecording recording = open(path);
-    t.open_output(dir_ + "/pic.s", "PAL\n");
+    t.open_output(dir_ + "/pic.s");
     t.session.recording = &recording;
     keys(recording, " ");  // the prompt's key
     recording.begin(true, replay);
@@ -89,7 +90,7 @@ TEST_F(Recording, TheFileIsTouchedOnlyOnceTheKeyLoopBegins) {
     EXPECT_EQ(read_file(path), replay) << "a kill now keeps the whole replay";
     keys(recording, "M\rP");  // the replay's last keys, then a new one: its Esc goes
     EXPECT_EQ(read_file(path), " rr\rM\rP");
-    recording.finish();
+    EXPECT_TRUE(recording.finish().ok());
     EXPECT_EQ(read_file(path), " rr\rM\rP");
 }
 

@@ -1,11 +1,11 @@
 // Pictures as real writers make them (ImageMagick, netpbm, GIMP's layout, a
-// top-down file): the palette and every pixel, on screen and in NAME.s.
+// top-down file): the palette and every pixel on screen. (Their NAME.s is
+// a case each in tests/cli/real_files.)
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@
 #include "picture/picture_loader.h"
 #include "screen/video.h"
 #include "support/bmp_builder.h"
-#include "support/run_binary.h"
+#include "picture/source_picture.h"
 
 using namespace veltrin;
 
@@ -23,21 +23,6 @@ static ScreenModel screen;
 namespace {
 
 const std::string kFixtures = VELTRIN_FIXTURE_DIR;
-
-// The source picture of every fixture (make_fixtures.sh draws the same):
-// 24 x 16 pixels in five colours, given as red, green, blue.
-constexpr int kWidth = 24, kHeight = 16;
-constexpr std::array<std::array<uint8_t, 3>, 5> kColours = {
-    {{0xFF, 0x00, 0x00}, {0x00, 0xC0, 0x00}, {0x20, 0x40, 0xE0}, {0xF0, 0xF0, 0x80}, {0x60, 0x20, 0x10}}};
-
-const std::array<uint8_t, 3>& expected_colour(int x, int y) { return kColours[(x / 3 + y / 2 + (x * y) % 3) % 5]; }
-
-// The colour word as NAME.s writes it: blue, green, red, the top nibble of each.
-std::string word_of(const std::array<uint8_t, 3>& rgb) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%x%x%x", rgb[2] >> 4, rgb[1] >> 4, rgb[0] >> 4);
-    return text;
-}
 
 struct RealFile {
     const char* file;
@@ -77,51 +62,6 @@ TEST_P(RealFiles, ScreenShowsThePicturesColoursAtEveryPixel) {
     for (unsigned i = fixture.own_entries; i < 16; ++i) {
         const Rgb6 rest = screen.colour(static_cast<uint8_t>(i));
         EXPECT_EQ(rest.red + rest.green + rest.blue, 0) << "entry " << i << " is not the picture's";
-    }
-}
-
-// NAME.s after exporting the whole picture in map mode: the 16 colour words,
-// then three tiles across and two down, row by row.
-struct Exported {
-    std::vector<std::string> words;     // "$bgr" without the '$'
-    std::vector<std::string> tile_rows; // eight digits each, in file order
-};
-
-Exported parse_output(const std::string& text) {
-    Exported out;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("\tdc.w\t$", 0) == 0 && line.size() == 10) out.words.push_back(line.substr(7));
-        if (line.rfind("\tdc.l\t$", 0) == 0) out.tile_rows.push_back(line.substr(7));
-    }
-    return out;
-}
-
-TEST_P(RealFiles, OutputHoldsThePaletteAndEveryPixelOfTheBlock) {
-    const RealFile& fixture = GetParam();
-    const std::string dir = make_temp_dir();
-    std::filesystem::copy_file(kFixtures + "/" + fixture.file, dir + "/" + fixture.file);
-    RunRequest request;
-    request.args = {fixture.file};
-    request.input = " tg\r\033";  // the prompt, the whole picture, one export, leave
-    request.directory = dir;
-    const RunResult run = run_veltrin(request);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    std::string stem = fixture.file;
-    stem = stem.substr(0, stem.find('.'));
-    const Exported out = parse_output(read_file(dir + "/" + stem + ".s"));
-    ASSERT_EQ(out.words.size(), 16u);
-    ASSERT_EQ(out.tile_rows.size(), 6u * 8u);
-    for (unsigned i = fixture.own_entries; i < 16; ++i) EXPECT_EQ(out.words[i], "000") << "entry " << i;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const int tile = (y / 8) * 3 + x / 8;
-            const char digit = out.tile_rows[tile * 8 + y % 8][x % 8];
-            const int index = digit <= '9' ? digit - '0' : digit - 'A' + 10;
-            ASSERT_EQ(out.words[index], word_of(expected_colour(x, y))) << "pixel " << x << "," << y;
-        }
     }
 }
 

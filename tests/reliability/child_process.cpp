@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -16,7 +17,11 @@
 
 #include "support/bmp_builder.h"
 
-Child::Child(const RunRequest& request) : deadline_(request.deadline_seconds) {
+Child::Child(const RunRequest& asked) : deadline_(asked.deadline_seconds) {
+    // The notes on the picture are the driver's tests' to look at; these
+    // runs are held to the lines their endings give.
+    RunRequest request = asked;
+    request.env.insert(request.env.begin(), "VELTRIN_NOTES=0");
     static int counter = 0;
     const std::string capture = make_temp_dir() + "/";
     out_path_ = capture + "stdout" + std::to_string(counter);
@@ -154,6 +159,42 @@ pid_t writer_of(pid_t run, double seconds) {
         std::this_thread::yield();
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
+}
+
+namespace {
+
+// Whether `pid` holds a socket (the run's name lock is the only one it has).
+bool holds_socket(pid_t pid) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(fd.path(), ignored).string().starts_with("socket:")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+pid_t stop_writer(pid_t run, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    const auto stop = [&](pid_t writer) {
+        if (kill(writer, SIGSTOP) != 0) return false;
+        for (char state = process_state(writer); state != 'T' && state != 't'; state = process_state(writer)) {
+            if (state == 'Z' || state == 'X' || state == '?' || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    const pid_t writer = writer_of(run, seconds);
+    if (writer <= 0 || !stop(writer)) return 0;
+    if (!holds_socket(writer)) return writer;
+    // Caught at its start: let it run just until it has let go of the name.
+    kill(writer, SIGCONT);
+    while (holds_socket(writer)) {
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
+        std::this_thread::yield();
+    }
+    return stop(writer) ? writer : 0;
 }
 
 std::string children_unlisted() {

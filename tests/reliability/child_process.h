@@ -69,5 +69,10 @@ bool wait_for_descendants(double seconds);
 // The process writing a block for the run `run` (its one child while it
 // lives), waited for at most `seconds`; 0 when none showed.
 pid_t writer_of(pid_t run, double seconds);
+
+// The writer of `run`, stopped (SIGSTOP) once it has let go of the run's
+// name lock, its first act: one stopped before that would hold the output's
+// name as a live run does. Waits at most `seconds`; 0 when none could be.
+pid_t stop_writer(pid_t run, double seconds);
 // Empty when the kernel lists a process's children in /proc; otherwise the skip reason.
 std::string children_unlisted();

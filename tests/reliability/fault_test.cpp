@@ -90,7 +90,7 @@ TEST_F(Faults, FullDiskUndoesTheBigExportAndTheLoopGoesOn) {
     picture(64);
     // Block 0 fits; the whole picture (64 tiles) does not and is undone; the
     // 8 x 8 block after it fits and is numbered 1, right after block 0.
-    RunRequest request{{"P.BMP"}, " \rtg\rrf\r\033", dir, {}};
+    RunRequest request{{"P.BMP"}, " \rtg\rrf\r\033", dir, {"VELTRIN_NOTES=0"}};
     request.file_size_limit = 1000;
     RunResult r = run_veltrin(request);
     EXPECT_EQ(r.status, 2);

@@ -16,8 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `script` under /bin/sh in `dir`, with $V the binary, no display and
-// no recording unless the script asks; 128 + signal, or -1 at the deadline.
+// Runs `script` under /bin/sh in `dir`, with $V the binary, no display, no
+// recording unless the script asks, and no notes on the picture (these runs
+// look at the lines their endings give); 128 + signal, or -1 at the deadline.
 int run_shell(const std::string& dir, const std::string& script, double deadline = 60) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -25,6 +26,7 @@ int run_shell(const std::string& dir, const std::string& script, double deadline
         setenv("V", veltrin_binary(), 1);
         setenv("VELTRIN_DISPLAY", "none", 1);
         unsetenv("VELTRIN_RECORD");
+        setenv("VELTRIN_NOTES", "0", 1);
         setenv("LC_ALL", "C", 1);
         execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
         _exit(127);

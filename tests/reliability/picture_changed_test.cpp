@@ -72,7 +72,7 @@ TEST(PictureChanged, TheRunExportsTheBytesItRead) {
     const std::vector<uint8_t> bytes = picture(1024, 0), other = picture(1024, 3);
     const std::string keys = " tg\r\033";
     write_file(dir + "/P.BMP", bytes);
-    const RunResult reference = run_veltrin({.args = {"P.BMP"}, .input = keys, .directory = dir});
+    const RunResult reference = run_veltrin({.args = {"P.BMP"}, .input = keys, .directory = dir, .env = {"VELTRIN_NOTES=0"}});
     ASSERT_EQ(reference.status, 0) << reference.err;
     const std::string expected = read_file(dir + "/P.s");
     for (const Change& change : kChanges) {

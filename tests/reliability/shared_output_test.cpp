@@ -46,6 +46,21 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+// Whether process `pid` has `path` open: waits up to `seconds` (scaled).
+bool wait_until_open(pid_t pid, const std::string& path, double seconds) {
+    std::error_code error;
+    const fs::path wanted = fs::canonical(path, error);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    do {
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            std::error_code ignored;
+            if (fs::read_symlink(fd.path(), ignored) == wanted) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) {
@@ -146,7 +161,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         ASSERT_TRUE(wait_for_descendants(10));
         const ParsedOutput left = parse_output(read_output(dir + "/P.s"), "P");
 
-        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+        const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(parse_output(read_output(dir + "/P.s"), "P").ok);
         // P.s~ is absent only when no whole block was left: P.s held the new palette alone.
@@ -196,7 +211,7 @@ TEST(SharedOutput, AKilledRunsHelperStopsAndTheNextRunGoesOn) {
     ASSERT_GE(wait_file_past(dir + "/P.s", 1 << 20, 30), 0) << child.describe();
     child.signal(SIGKILL);
     EXPECT_EQ(child.wait(30), 128 + SIGKILL);
-    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir});
+    const RunResult next = run_veltrin({.args = {"P.BMP"}, .input = " \033", .directory = dir, .env = {"VELTRIN_NOTES=0"}});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_TRUE(wait_for_descendants(2)) << "the helper went on writing after its run was killed";
     const ParsedOutput p = parse_output(read_output(dir + "/P.s"), "P");
@@ -218,17 +233,17 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
         for (const char* name : {"/P.s", "/P.h", "/P.inc", "/P.table.s"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
-        const pid_t helper = writer_of(run.pid(), 10);
-        ASSERT_GT(helper, 0);
-        kill(helper, SIGSTOP);
+        const pid_t helper = stop_writer(run.pid(), 10);
+        ASSERT_GT(helper, 0) << run.describe();
         run.signal(SIGKILL);
         EXPECT_EQ(run.wait(30), 128 + SIGKILL);
         const auto started = std::chrono::steady_clock::now();
         Child second({.args = {"P.BMP"}, .input = " \033", .directory = dir});
         second.close_input();
         if (helper_ends) {
-            // Still waiting for the lock a while later; then the helper may go on.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Once it has the output open it waits for the lock, which the
+            // stopped helper holds; then the helper may go on.
+            EXPECT_TRUE(wait_until_open(second.pid(), dir + "/P.s", 10)) << second.describe();
             EXPECT_NE(second.describe().find("still running"), std::string::npos) << second.describe();
             kill(helper, SIGCONT);
             EXPECT_EQ(second.wait(30), 0) << second.describe();

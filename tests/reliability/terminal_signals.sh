@@ -18,8 +18,8 @@ enter_tmux_work
 cp "$picture" pic.bmp || fail "no picture"
 printf -v veltrin_quoted %q "$veltrin"
 
-# A header that claims 65528 x 65528 pixels over a file of 4 KiB: the plane
-# grows with the frame until memory runs out.
+# A header that claims 65528 x 65528 pixels over a file of 4 KiB: the view
+# of a large terminal shows mostly the plane past its rows.
 le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
 {
   printf 'BM'; le32 4214; le32 0; le32 118
@@ -69,8 +69,8 @@ if [ "$sanitized" = 1 ]; then
   exit 0
 fi
 # The limit sits between what the run needs with the picture up and what
-# the frame around the whole claimed plane needs (its outline's pages).
-grow_until_out() { tmux_ send-keys -t sig -l '+tg'; }
+# the view of a terminal of 5000 x 3000 cells needs.
+grow_until_out() { tmux_ resize-window -t sig -x 5000 -y 3000; }
 check_run "out of memory" big.bmp grow_until_out 2 11000
 # Printed after the alternate screen was left, so it is still there.
 shows "^veltrin: out of memory while converting 'big.bmp'\$" || fail "out of memory: the line is not on the screen"

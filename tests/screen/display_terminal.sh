@@ -31,7 +31,10 @@ expect_cell() {  # column row "upper lower" what
   wait_for cell_is "$1" "$2" "$3" || fail "cell ($1,$2), $4: $(cell "$1" "$2"), expected $3"
 }
 shows() { tmux_ capture-pane -p -t "$pane" | grep -q -- "$1"; }
-soon() { local i; for ((i = 0; i < 20; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }  # 2 s
+# The same with the lines scrolled away: in a small terminal the notes at the
+# prompt push it off the screen.
+shown() { tmux_ capture-pane -p -S - -t "$pane" | grep -q -- "$1"; }
+soon() { wait_up_to 2 "$@" 2>/dev/null; }
 pane_flag() { tmux_ display-message -p -t "$pane" "#{$1}"; }
 
 # The fixture's colours (see display_probe.cpp): 0 is magenta, the frame's
@@ -54,7 +57,7 @@ start() {  # session columns lines [VARIABLE=VALUE]
   tmux_ new-session -d -s "$1" -x "$2" -y "$3" \
     "stty -g >$1.before; sh -c 'echo \$\$ >$1.pid; exec env $clean_env ${4:-} \"\$0\" ${picture:-fix.bmp}' $veltrin_quoted; echo \$? >$1.status; stty -g >$1.after; sleep 600"
   pane=$1
-  wait_for shows 'Press any' || fail "$1: no prompt"
+  wait_for shown 'Press any' || fail "$1: no prompt"
 }
 
 # A 100 x 40 terminal: the whole picture, the keys, Esc back to the text.
@@ -199,13 +202,13 @@ shows 'Ctrl+wheel' && fail "the terminal's key table lists the window's zoom"
 # Esc closes the table and does nothing else: the run goes on.
 tmux_ send-keys -t mouse Escape
 wait_for sh -c "! tmux -S tmux.socket capture-pane -p -t mouse | grep -q 'append the tiles'" || fail "the key table stayed"
-sleep 0.3
-[ -s mouse.status ] && fail "Esc on the key table ended the run"
 sgr '65;5;5M'    # wheel down: the whole picture is in view, so the view stays
-sleep 0.3
-expect_cell 1 0 "$R $R" "the wheel scrolled a picture that is wholly in view"
+# t after them: once it has acted, the run went on past the Esc, and the
+# wheel, which came before it, has been handled.
 tmux_ send-keys -t mouse t
-expect_cell 8 0 "$M $K" "after t: the frame one tile narrower"
+expect_cell 8 0 "$M $K" "after t: the frame one tile narrower (did Esc on the key table end the run? $(cat mouse.status 2>/dev/null))"
+[ -s mouse.status ] && fail "Esc on the key table ended the run"
+cell_is 1 0 "$R $R" || fail "the wheel scrolled a picture that is wholly in view: cell (1,0) is $(cell 1 0)"
 tmux_ send-keys -t mouse Enter
 wait_for grep -q '^_fix1:' fix.s || fail "mouse: the second Enter exported nothing"
 tmux_ send-keys -t mouse Escape

@@ -311,9 +311,12 @@ cd ..
 # Keys sent at no delay at all: every Enter arrives, each an export and a
 # key code of the recording; 0 (the checkerboard) is recorded as nothing,
 # and the run's last line on standard error gives the total and the budget.
+# (Each Enter follows a 0: X11 takes a release and a press of one key with
+# the same timestamp for the key held down, and a busy X server stamps a
+# burst of requests alike; a held Enter exports once.)
 mkdir fast && cp fix.bmp fast/ && cd fast || fail "no folder for the fast keys"
 VELTRIN_RECORD=fast.keys start fix.bmp
-xdotool key --delay 0 $(printf 'Return %.0s' $(seq 12)) 0 Escape
+xdotool key --delay 0 $(printf '0 Return %.0s' $(seq 12)) Escape
 finish 0
 [ "$(grep -c '^_fix[0-9]*:' fix.s)" = 12 ] || fail "12 Enter at no delay made $(grep -c '^_fix[0-9]*:' fix.s) blocks"
 [ "$(tr -cd '\r' <fast.keys | wc -c)" = 12 ] || fail "the recording of the fast keys: $(od -c fast.keys | head -3)"

@@ -1,12 +1,16 @@
-// The selection frame: the outline it paints, the slots it fills, and that
-// erasing it leaves no trace.
+// The selection frame: where its dots lie, drawn by the displays over the
+// picture, and that the keys never write into the picture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
 
+#include "screen/display.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
+#include "selection/key_loop.h"
 #include "selection/selection_state.h"
 #include "support/test_session.h"
 
@@ -14,135 +18,81 @@ using namespace veltrin;
 
 namespace {
 
-class FrameTest : public testing::Test {
-protected:
-    void SetUp() override { set_video_mode(t.screen, kGraphicsMode); }
-    // A picture that is different at every position, over and past the t.screen.
-    void paint_picture(uint16_t width, uint16_t height) {
-        for (uint16_t y = 0; y < height; ++y)
-            for (uint16_t x = 0; x < width; ++x) write_pixel((x * 7 + y * 3) % 15 + 1, x, y);
-    }
-    std::vector<uint8_t> snapshot(uint16_t width, uint16_t height) {
-        std::vector<uint8_t> pixels;
-        for (uint16_t y = 0; y < height; ++y)
-            for (uint16_t x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(read_pixel(x, y)));
-        return pixels;
-    }
-    uint16_t read_pixel(uint16_t x, uint16_t y) const { return veltrin::read_pixel(t.screen, x, y); }
-    void write_pixel(uint16_t colour, uint16_t x, uint16_t y) { veltrin::write_pixel(t.screen, colour, x, y); }
-    TestSession t;
-    Session& s = t.session;
-    SelectionFrame& selection_frame = t.session.selection_frame;
-    FrameSaveArea& frame_save_area = t.session.frame_save_area;
-};
-
-TEST_F(FrameTest, ResetPaintsFifteenPixelsInColourZero) {
-    for (uint16_t y = 0; y < 8; ++y)
-        for (uint16_t x = 0; x < 8; ++x) write_pixel(9, x, y);
-    reset_frame(s);
-    const SelectionFrame& f = selection_frame;
-    EXPECT_EQ(f.x, 0);
-    EXPECT_EQ(f.y, 0);
-    EXPECT_EQ(f.width, 8);
-    EXPECT_EQ(f.height, 8);
-    EXPECT_EQ(f.colour, 0);
-    const std::set<std::pair<int, int>> painted = {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {0, 7}, {2, 7}, {4, 7}, {6, 7},
-                                                   {0, 2}, {0, 4}, {0, 6}, {7, 0}, {7, 2}, {7, 4}, {7, 6}};
-    for (uint16_t y = 0; y < 8; ++y)
-        for (uint16_t x = 0; x < 8; ++x)
-            EXPECT_EQ(read_pixel(x, y), painted.count({x, y}) ? 0 : 9) << x << "," << y;
+// A fresh folder for the output, made without the POSIX-only support of the
+// tests that start the binary, so this test builds for Windows too.
+std::string scratch_folder() {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("veltrin-frame-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    return folder.string();
 }
 
-TEST_F(FrameTest, SlotsFollowTheLayout) {
-    paint_picture(8, 8);
-    reset_frame(s);
-    const auto& slot = frame_save_area.slots;
-    const std::pair<int, int> expected[16] = {{0, 0}, {0, 7}, {2, 0}, {2, 7}, {4, 0}, {4, 7}, {6, 0}, {6, 7},
-                                              {0, 0}, {7, 0}, {0, 2}, {7, 2}, {0, 4}, {7, 4}, {0, 6}, {7, 6}};
-    erase_frame(s);
-    for (int s = 0; s < 16; ++s) {
-        auto [x, y] = expected[s];
-        EXPECT_EQ(slot[s], read_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y))) << "slot " << s;
+// The dots of `dots` within the plane rectangle x0..x1 x y0..y1.
+std::set<std::pair<uint32_t, uint32_t>> dots_in(const FrameDots& dots, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    std::set<std::pair<uint32_t, uint32_t>> found;
+    for (uint32_t y = y0; y <= y1; ++y)
+        for (uint32_t x = x0; x <= x1; ++x)
+            if (frame_dot(x, y, dots)) found.insert({x, y});
+    return found;
+}
+
+TEST(FrameDots, TheStartFrameHasFifteenDots) {
+    const std::set<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {2, 0}, {4, 0}, {6, 0}, {0, 7}, {2, 7}, {4, 7}, {6, 7},
+                                                              {0, 2}, {0, 4}, {0, 6}, {7, 0}, {7, 2}, {7, 4}, {7, 6}};
+    EXPECT_EQ(dots_in({0, 0, 8, 8, 0}, 0, 0, 20, 20), expected);
+}
+
+TEST(FrameDots, EveryOtherPixelOfEachEdge) {
+    const FrameDots dots{40, 16, 24, 16, 5};
+    const auto found = dots_in(dots, 30, 10, 70, 40);
+    for (uint32_t x = 41; x < 63; ++x) {
+        EXPECT_EQ(found.count({x, 16}), (x - 40) % 2 == 0 ? 1u : 0u) << x;
+        EXPECT_EQ(found.count({x, 31}), (x - 40) % 2 == 0 ? 1u : 0u) << x;
     }
-}
-
-TEST_F(FrameTest, DrawThenEraseLeavesNoTrace) {
-    paint_picture(400, 300);
-    const auto before = snapshot(400, 300);
-    const std::pair<uint16_t, uint16_t> places[] = {{0, 0}, {8, 16}, {312, 192}, {360, 264}};
-    for (auto [x, y] : places) {
-        for (uint16_t w = 1; w <= 40; ++w) {
-            for (uint16_t h = 1; h <= 40; ++h) {
-                selection_frame = {x, y, w, h, static_cast<uint16_t>((w + h) % 16)};
-                draw_frame(s);
-                erase_frame(s);
-            }
-        }
-        ASSERT_EQ(snapshot(400, 300), before) << "at " << x << "," << y;
+    for (uint32_t y = 17; y < 31; ++y) {
+        EXPECT_EQ(found.count({40, y}), (y - 16) % 2 == 0 ? 1u : 0u) << y;
+        EXPECT_EQ(found.count({63, y}), (y - 16) % 2 == 0 ? 1u : 0u) << y;
     }
+    // The top-left corner's dot is the top row's and the left column's; the
+    // right column starts on a dot of its own, the rows' last dot is at 62.
+    EXPECT_TRUE(found.count({40, 16}) && found.count({63, 16}) && found.count({62, 31}) && !found.count({63, 31}));
+    EXPECT_EQ(found.size(), 12u + 12u + 7u + 8u);
 }
 
-TEST_F(FrameTest, HeightOneSavesEachPixelTwice) {
-    paint_picture(16, 8);
-    selection_frame = {0, 3, 8, 1, 0};
-    draw_frame(s);
-    const auto& slot = frame_save_area.slots;
-    for (int i = 0; i < 8; i += 2) {
-        EXPECT_EQ(slot[i], slot[i + 1]);
-        EXPECT_NE(slot[i], 0);  // the picture value, not the frame colour
-    }
-    erase_frame(s);
-    for (uint16_t x = 0; x < 8; ++x) EXPECT_NE(read_pixel(x, 3), 0);
-}
-
-TEST_F(FrameTest, LargeFramesFitTheSaveArea) {
-    selection_frame = {0, 0, 640, 480, 5};
-    draw_frame(s);
-    EXPECT_EQ(frame_save_area.slots.size(), kBaseSaveSlots);  // 640 x 480 uses slots 0 to 1119
-    EXPECT_EQ(read_pixel(638, 479), 5);
-    erase_frame(s);
-    EXPECT_EQ(read_pixel(638, 479), 0);
-
-    paint_picture(2100, 8);
-    selection_frame = {8, 0, 2049, 3001, 1};  // far more than 1120 slots
-    draw_frame(s);
-    EXPECT_GE(frame_save_area.slots.size(), 2050u + 3002u);
-    erase_frame(s);
-    EXPECT_EQ(read_pixel(2056, 0), (2056 * 7) % 15 + 1);
-}
-
-TEST_F(FrameTest, NearTheEndOfThePlaneNothingWrapsForever) {
+TEST(FrameDots, NearTheEndOfThePlaneTheSixteenBitEndsWrap) {
     // x + width and y + height are 16-bit sums: at 65528 they wrap to 0, the
-    // edges are empty, and the frame paints nothing, at the far corner or at
+    // edges are empty, and the frame has no dot, at the far corner or at
     // the origin.
-    selection_frame = {65528, 65528, 8, 8, 3};
-    draw_frame(s);
-    EXPECT_EQ(read_pixel(65528, 65528), 0);
-    EXPECT_EQ(t.screen.sparse_bytes(), 0u);
-    EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
-    erase_frame(s);
-    // One pixel short of the end the edges stop at 65534, the last painted
-    // column and row, and 65535 stays untouched.
-    selection_frame = {65520, 65520, 15, 15, 3};
-    draw_frame(s);
-    EXPECT_EQ(read_pixel(65534, 65520), 3);
-    EXPECT_EQ(read_pixel(65520, 65534), 3);
-    EXPECT_EQ(read_pixel(65535, 65520), 0);
-    EXPECT_EQ(snapshot(8, 8), std::vector<uint8_t>(64, 0));
-    erase_frame(s);
-    EXPECT_EQ(read_pixel(65534, 65520), 0);
-    EXPECT_EQ(t.screen.sparse_bytes(), 0u);  // nothing left behind far out
+    EXPECT_TRUE(dots_in({65528, 65528, 8, 8, 3}, 65520, 65520, 65535, 65535).empty());
+    EXPECT_TRUE(dots_in({65528, 65528, 8, 8, 3}, 0, 0, 8, 8).empty());
+    // One pixel short of the end the edges stop at 65534, and 65535 has none.
+    const FrameDots dots{65520, 65520, 15, 15, 3};
+    EXPECT_TRUE(frame_dot(65534, 65520, dots));
+    EXPECT_TRUE(frame_dot(65520, 65534, dots));
+    EXPECT_FALSE(frame_dot(65535, 65520, dots));
+    EXPECT_FALSE(frame_dot(65536, 65520, dots));
+    // Wider than the rest of the plane: no dotted row, and the right edge
+    // where x + width - 1 wraps to.
+    const FrameDots wide{65520, 0, 32, 8, 3};
+    EXPECT_FALSE(frame_dot(65522, 0, wide));
+    EXPECT_TRUE(frame_dot(65520, 2, wide));
+    EXPECT_TRUE(frame_dot(15, 2, wide));
 }
 
-TEST_F(FrameTest, SameGeometryRepaintsInTheCurrentColour) {
-    paint_picture(16, 16);
-    reset_frame(s);
-    selection_frame.colour = 12;
-    set_frame_geometry(s, 8, 8, 0, 0);
-    EXPECT_EQ(read_pixel(2, 0), 12);
-    EXPECT_EQ(read_pixel(7, 6), 12);
-    erase_frame(s);
-    EXPECT_EQ(read_pixel(2, 0), (2 * 7) % 15 + 1);  // the picture, not colour 0
+// Every key leaves the picture on the screen model as it was: the frame is
+// drawn over it by the displays, never into it.
+TEST(FrameDots, TheKeysNeverWriteIntoThePicture) {
+    TestSession t;
+    t.session.base_name = {scratch_folder() + "/", "PIC"};
+    t.start(64, 48);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) write_pixel(t.screen, static_cast<uint16_t>((x * 7 + y * 3) % 15 + 1), x, y);
+    const uint64_t generation = t.screen.generation();
+    t.open_output(t.session.base_name.output_file());
+    t.keys("MrPf+\r-M\rtgKH\x1b");
+    EXPECT_EQ(t.screen.generation(), generation);
+    for (uint16_t y = 0; y < 48; ++y)
+        for (uint16_t x = 0; x < 64; ++x) ASSERT_EQ(read_pixel(t.screen, x, y), (x * 7 + y * 3) % 15 + 1) << x << "," << y;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "output/companions.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
-#include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 #include "support/bmp_builder.h"
 #include "support/run_binary.h"
@@ -111,29 +110,27 @@ TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
     start(64, 64);
     keys("-");
     EXPECT_EQ(selection_frame.colour, 15);
-    EXPECT_EQ(read_pixel(2, 0), 15);
+    EXPECT_EQ(selection_view(s).dots, (FrameDots{0, 0, 8, 8, 15}));
     keys("+");
     EXPECT_EQ(selection_frame.colour, 0);
     keys("++++");
-    EXPECT_EQ(read_pixel(0, 6), 4);
+    EXPECT_EQ(selection_view(s).dots.colour, 4);
 }
 
 TEST_F(KeyLoopTest, OtherKeysChangeNothing) {
     start(64, 64);
     keys("rf+M");
     const SelectionFrame before = selection_frame;
-    const uint64_t generation = screen.generation();
     keys(std::string("hkmpRTFGs 0123456789\b\t\x3b\x01\xff", 26));
+    EXPECT_EQ(selection_view(s).dots, (FrameDots{8, 0, 16, 16, 1}));
     keys("HK");  // at the top-left edge these do nothing either... after one M, K moves back
     EXPECT_EQ(selection_frame.x, 0);
     EXPECT_EQ(selection_frame.width, before.width);
     EXPECT_EQ(selection_frame.height, before.height);
     EXPECT_EQ(selection_frame.colour, before.colour);
-    EXPECT_NE(screen.generation(), generation);  // only the K move repainted
-    const uint64_t still = screen.generation();
     keys(std::string("hkmpRTFG", 8));
     keys("HK");
-    EXPECT_EQ(screen.generation(), still);
+    EXPECT_EQ(selection_view(s).dots, (FrameDots{0, 0, 16, 16, 1}));
 }
 
 // The loop acts on exactly the codes the key table gives it, and on none of
@@ -143,8 +140,11 @@ TEST_F(KeyLoopTest, TheLoopActsOnTheKeyTablesCodesAlone) {
     for (int code = 0; code < 256; ++code) {
         start(64, 64);
         keys("MMPPrf");  // room to move and size every way
-        const uint64_t generation = screen.generation();
-        if (!handle_key(s, code) || screen.generation() != generation) acting.push_back(static_cast<uint8_t>(code));
+        const FrameDots before = selection_view(s).dots;
+        const std::size_t blocks = t.output ? t.output->record().run_blocks.size() : 0;
+        const bool ended = !handle_key(s, code);
+        const bool exported = !s.exports.failures.empty() || (t.output && t.output->record().run_blocks.size() != blocks);
+        if (ended || selection_view(s).dots != before || exported) acting.push_back(static_cast<uint8_t>(code));
     }
     std::vector<uint8_t> named;
     for (const KeyBinding& binding : key_bindings()) {
@@ -157,14 +157,9 @@ TEST_F(KeyLoopTest, TheLoopActsOnTheKeyTablesCodesAlone) {
     EXPECT_EQ(named, (std::vector<uint8_t>{13, 27, '+', '-', 'H', 'K', 'M', 'P', 'f', 'g', 'r', 't'}));
 }
 
-TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoopWithTheFrameErased) {
+TEST_F(KeyLoopTest, EscAndEndOfInputEndTheLoop) {
     start(16, 16);
-    write_pixel(0, 0, 0);
-    s.selection_frame.colour = 7;
-    set_frame_geometry(s, 8, 8, 0, 0);
-    EXPECT_EQ(read_pixel(2, 0), 7);
     EXPECT_FALSE(handle_key(s, 27));
-    EXPECT_EQ(read_pixel(2, 0), 0);
     start(16, 16);
     EXPECT_FALSE(handle_key(s, -1));
 }
@@ -179,11 +174,10 @@ protected:
         for (uint16_t y = 0; y < 24; ++y) {
             for (uint16_t x = 0; x < 40; ++x) write_pixel(static_cast<uint16_t>((x / 8 + 5 * (y / 8) + x % 3) % 16), x, y);
         }
-        erase_frame(s);
-        reset_frame(s);
+        s.selection_frame = kStartFrame;
         s.run_options.empty_first_tile = empty_tile;
         ::unlink(base.output_file().c_str());
-        t.open_output(base.output_file(), "PAL\n");
+        t.open_output(base.output_file());
         t.keys(codes, true);
         return read_file(base.output_file());
     }
@@ -211,7 +205,7 @@ TEST_F(UndoTest, LeavesTheFileOfTheSameKeysWithoutTheUndoneEnter) {
         const std::string expected = session(c.without, c.empty_tile);
         const SelectionFrame frame = selection_frame;
         EXPECT_EQ(session(c.with_undo, c.empty_tile), expected);
-        EXPECT_EQ(s.block_number, c.next_block);
+        EXPECT_EQ(t.output->record().next_block(), c.next_block);
         EXPECT_EQ(selection_frame.x, frame.x);
         EXPECT_EQ(selection_frame.y, frame.y);
         EXPECT_EQ(selection_frame.width, frame.width);
@@ -270,14 +264,13 @@ TEST_F(UndoTest, ALaidOutBlockUndoneLeavesTheFileOfTheKeysWithoutIt) {
                 write_pixel(static_cast<uint16_t>((u * 3 + y % 8 + (x / 8) % 2 * 5 + y / 8) % 16), x, y);
             }
         }
-        erase_frame(s);
-        reset_frame(s);
+        s.selection_frame = kStartFrame;
         s.run_options.empty_first_tile = empty_tile;
         if (sprite) s.size_limits = {48, 24};
         t.unique_tiles = !sprite;
         t.sprite_pieces = sprite;
         ::unlink(base.output_file().c_str());
-        t.open_output(base.output_file(), "PAL\n");
+        t.open_output(base.output_file());
         t.keys(codes, true);
         return read_file(base.output_file());
     };
@@ -311,12 +304,12 @@ TEST_F(UndoTest, ALaidOutBlockUndoneLeavesTheFileOfTheKeysWithoutIt) {
 TEST_F(UndoTest, StopsAtTheFirstBlockOfTheRun) {
     const std::string before = session("\r\r\r", false);
     // The same file appended to by a run of its own.
-    t.open_output(base.output_file(), "PAL\n", true);
-    EXPECT_EQ(s.block_number, 3);
+    t.open_output(base.output_file(), true);
+    EXPECT_EQ(t.output->record().next_block(), 3);
     s.exports = {};
     t.keys("M\rUU", true);
     EXPECT_EQ(read_file(base.output_file()), before);
-    EXPECT_EQ(s.block_number, 3);
+    EXPECT_EQ(t.output->record().next_block(), 3);
     EXPECT_EQ(selection_view(s).notice, "nothing to undo: no block of this run is left");
 }
 
@@ -353,12 +346,58 @@ TEST_F(UndoTest, ARefusedUndoChangesNothingAndSaysWhy) {
         handle_key(s, kUndoRequest);
         const SelectionView view = selection_view(s);
         EXPECT_EQ(view.notice, "cannot undo block 1: '" + path + (gone ? "' is gone" : "' was changed since it was written"));
-        EXPECT_EQ(s.block_number, 2);
+        EXPECT_EQ(t.output->record().next_block(), 2);
         EXPECT_EQ(view.blocks.size(), 2u);
         if (!gone) {
             EXPECT_EQ(read_file(path), changed);
         }
     }
+}
+
+// A display that shows the selection, so the run counts repeats, and draws nothing.
+class ShownDisplay final : public Display {
+public:
+    KeySource* key_source() override { return nullptr; }
+    void show_selection(const SelectionView&) override {}
+};
+
+// A 1024 x 256 map, 4,096 tiles: the left half 2,048 distinct tiles, the
+// right half each of them mirrored. Every one is counted, past the 2,048
+// tiles VRAM holds, before the export, after it, and after an undo.
+TEST_F(KeyLoopTest, RepeatsAreCountedAtEverySize) {
+    start(1024, 256);
+    for (uint16_t row = 0; row < 32; ++row) {
+        for (uint16_t column = 0; column < 64; ++column) {
+            const uint16_t i = row * 64 + column;
+            const uint16_t marks[8] = {uint16_t(i >> 8), uint16_t(i >> 4 & 15), uint16_t(i & 15), 0, 0, 0, 0, 15};
+            for (uint16_t x = 0; x < 8; ++x) {
+                write_pixel(marks[x], uint16_t(column * 8 + x), uint16_t(row * 8));
+                write_pixel(marks[7 - x], uint16_t(512 + column * 8 + x), uint16_t(row * 8));
+            }
+        }
+    }
+    ShownDisplay display;
+    Session shown(t.screen, display, t.keyboard);
+    shown.base_name = base;
+    shown.info_header = s.info_header;
+    shown.size_limits = s.size_limits;
+    t.open_output(base.output_file());
+    shown.output = &*t.output;
+    for (char c : std::string(127, 'r') + std::string(31, 'f')) handle_key(shown, c);
+    ASSERT_EQ(selection_view(shown).width, 1024);
+    ASSERT_EQ(selection_view(shown).height, 256);
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{0, 2048, 0, 0})) << "the right half, mirrored";
+    handle_key(shown, '\r');
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{0, 2048, 0, 0}));
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{4096, 0, 0, 0})) << "the same frame again";
+    handle_key(shown, '\r');
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{4096, 2048, 0, 0}));
+    handle_key(shown, kUndoRequest);
+    EXPECT_EQ(selection_view(shown).notice, "undid block 1");
+    EXPECT_EQ(shown.exports.run_repeats, (RepeatCount{0, 2048, 0, 0}));
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{4096, 0, 0, 0})) << "block 0's tiles stay the run's";
+    handle_key(shown, kUndoRequest);
+    EXPECT_EQ(selection_view(shown).frame_repeats, (RepeatCount{0, 2048, 0, 0}));
 }
 
 }  // namespace

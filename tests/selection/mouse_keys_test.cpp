@@ -6,7 +6,6 @@
 #include "screen/mouse_steer.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
-#include "selection/selection_frame.h"
 #include "selection/selection_state.h"
 #include "support/run_binary.h"
 #include "support/test_session.h"

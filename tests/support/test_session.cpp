@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "output/asm_source.h"
 #include "picture/picture_loader.h"
 #include "selection/key_loop.h"
-#include "selection/selection_frame.h"
 
 using namespace veltrin;
 
@@ -16,26 +16,28 @@ void TestSession::start(uint32_t width, uint32_t height, bool sprite) {
     session.info_header.biWidth = width;
     session.info_header.biHeight = height;
     session.exports = {};
-    session.block_number = 0;
     set_video_mode(screen, kGraphicsMode);
     session.size_limits = compute_size_limits(session.info_header, sprite);
-    reset_frame(session);
+    session.selection_frame = kStartFrame;
 }
 
-void TestSession::open_output(const std::string& path, std::string_view palette, bool append) {
+void TestSession::open_output(const std::string& path, bool append) {
     output.reset();
-    std::vector<std::string> notes;
     const OutputSettings settings{append, false, true, session.syntax,
                                   {session.run_options.sprite_mode, session.run_options.empty_first_tile, unique_tiles,
                                    sprite_pieces}};
-    Expected<OutputFile> claimed = OutputFile::claim({path + ".picture", path, ""}, settings, notes);
+    Expected<Report<OutputFile>> claimed = OutputFile::claim({path + ".picture", path, ""}, settings);
     ASSERT_TRUE(claimed.ok()) << claimed.outcome().message();
-    output.emplace(std::move(claimed.value()));
-    std::vector<std::string> warnings;
-    const Outcome begun = output->begin(palette, session.base_name.name, warnings);
-    ASSERT_TRUE(begun.ok()) << begun.message();
+    output.emplace(std::move(claimed->value));
+    const Expected<std::vector<std::string>> begun = output->begin({}, session.base_name.name);
+    ASSERT_TRUE(begun.ok()) << begun.outcome().message();
     session.output = &*output;
-    session.block_number = output->first_block();
+}
+
+std::string TestSession::palette_text() const {
+    std::string text;
+    append_palette_block(text, session.base_name.name, {}, session.syntax);
+    return text;
 }
 
 void TestSession::keys(std::string_view codes, bool undo) {

@@ -22,11 +22,13 @@ struct TestSession {
     bool unique_tiles = false, sprite_pieces = false;
 
     // A picture of width x height (the height's 32 bits as biHeight holds
-    // them) in graphics mode, with the limits of the mode; the frame drawn.
+    // them) in graphics mode, with the limits of the mode; the frame at the start.
     void start(uint32_t width, uint32_t height, bool sprite = false);
-    // Claims `path` as the output and begins it with `palette` (appending
-    // with `append`); fails the test when that is refused.
-    void open_output(const std::string& path, std::string_view palette, bool append = false);
+    // Claims `path` as the output and begins it with a black palette
+    // (appending with `append`); fails the test when that is refused.
+    void open_output(const std::string& path, bool append = false);
+    // The palette block open_output begins the file with.
+    std::string palette_text() const;
     // Carries out the codes as the key loop does; 'U' in `codes` stands for
     // the display's undo request when `undo` is set.
     void keys(std::string_view codes, bool undo = false);

@@ -120,7 +120,10 @@ compare_case() {
 if wants scripted; then
   started=$SECONDS
   convertible=("$repo/examples/logo.bmp" "$repo"/tests/picture/fixtures/{gimp-5-colours,imagemagick-bmp3,imagemagick-v5,netpbm,top-down-v4}.bmp)
-  refused=("$repo"/tests/picture/fixtures/refused* "$repo/tests/picture/fixtures/source.ppm")
+  # PNGs of 1, 2, 4 and 8 bits (libspng, linked in), one with a noted tRNS.
+  convertible+=("$repo"/tests/picture/fixtures/png/{pillow-1bit,netpbm-4c,imagemagick-16c,pillow-8bit-trns}.png)
+  refused=("$repo"/tests/picture/fixtures/refused* "$repo"/tests/picture/fixtures/png/refused-*.png
+    "$repo/tests/picture/fixtures/source.ppm")
   # Every switch set; keys with line ends, Ctrl+Z and NUL (the bytes a text
   # mode would change), extended keys, more than one export, and input that
   # ends without Esc.
@@ -158,6 +161,18 @@ if wants scripted; then
   echo "scripted: $cases cases on both builds in $((SECONDS - started)) s ($retried run again after wine's own error), and a picture named with a backslash"
 fi
 
+# A Windows run that changes nothing (a refusal), run once more when wine
+# itself broke it.
+run_windows_refused() {
+  local dir=$1 keys=$2 result=$3 broken
+  shift 3
+  run windows "$dir" "$keys" "$result" "$@"
+  broken=$(wine_broke "$result.err")
+  [ -z "$broken" ] && return
+  echo "RETRY: the refused run $* in $dir: wine's own error ('$broken'), not the program's; running it once more"
+  run windows "$dir" "$keys" "$result" "$@"
+}
+
 # Runs the Windows build in the background with standard input held open
 # (until the returned fd's writer closes), output in RESULT.*; sets `held_pid`.
 start_held() {
@@ -179,7 +194,7 @@ if wants lock; then
   if ! wait_for test -s "$l/first.out"; then
     fail "lock: the first run showed nothing: $(cat "$l/first.err")"
   else
-    run windows "$l" '\033' "$l/second" logo.bmp
+    run_windows_refused "$l" '\033' "$l/second" logo.bmp
     grep -q "'logo.s' is in use by another veltrin run (process [0-9][0-9]*); nothing was changed" "$l/second.err" ||
       fail "lock: a second run was not refused for the first one's lock: status $(cat "$l/second.status"), '$(cat "$l/second.err")'"
     [ "$(cat "$l/second.status")" != 0 ] || fail "lock: the refused run ended with status 0"
@@ -187,7 +202,7 @@ if wants lock; then
     # file's own lock (LockFileEx) refuses it.
     cp "$repo/examples/logo.bmp" "$l/other.bmp"
     if wait_for test -e "$l/logo.s" && ln "$l/logo.s" "$l/other.s" 2>/dev/null; then
-      run windows "$l" '\033' "$l/third" other.bmp
+      run_windows_refused "$l" '\033' "$l/third" other.bmp
       grep -q "'other.s' is in use by another veltrin run (process [0-9][0-9]*); nothing was changed" "$l/third.err" ||
         fail "lock: a run on another name of the locked file was not refused: status $(cat "$l/third.status"), '$(cat "$l/third.err")'"
     fi
@@ -295,7 +310,8 @@ if wants terminal; then
     cp "$repo/examples/logo.bmp" "$t/windows/logo.bmp"
     tmux_socket=$work/tmux.socket
     tmux_() { tmux -S "$tmux_socket" -f /dev/null "$@"; }
-    # Lines joined: wine's console may break a line in two.
+    # Lines joined: wine's console may break a line in two, and drops the
+    # space it breaks at, so the texts looked for hold no space.
     tmux_capture_has() { tmux_ capture-pane -p -t "$1" | tr -d '\n' | grep -qF -- "$2"; }
     # Both builds in a 200x60 terminal with the terminal display, the same
     # keys. (A console of 160x40 or more once made the Windows build crash at
@@ -313,12 +329,12 @@ if wants terminal; then
         continue
       fi
       tmux_ send-keys -t "$flavour" Space
-      # The picture's screen: the status line names the frame and the next block.
-      wait_for tmux_capture_has "$flavour" 'next block 0' ||
+      # The picture's screen: the status line names the output.
+      wait_for tmux_capture_has "$flavour" 'logo.s' ||
         fail "terminal ($flavour): no status line: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
       tmux_ capture-pane -p -t "$flavour" >"$t/$flavour.screen"
       tmux_ send-keys -t "$flavour" r r Right Down Enter
-      wait_for tmux_capture_has "$flavour" 'wrote block 0' ||
+      wait_for tmux_capture_has "$flavour" 'wrote' ||
         fail "terminal ($flavour): Enter wrote no block: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
       tmux_ send-keys -t "$flavour" Escape
       wait_for test -s "$t/$flavour/status" ||
@@ -331,10 +347,11 @@ if wants terminal; then
       # The picture's screen shows the same status line. (Wine's console
       # draws the picture's cells in its 16 colours and keeps its own idea
       # of the cursor, so the cells themselves are not compared, and the
-      # line may come broken in two.)
+      # line may come broken in two, without the space it broke at: spaces
+      # are left out of the comparison.)
       status_line=$(tail -n 1 "$t/linux.screen")
-      [ -n "$status_line" ] && tr -d '\n' <"$t/windows.screen" | grep -qF -- "$status_line" ||
-        fail "terminal: the Windows screen lacks the status line '$status_line'"
+      [ -n "$status_line" ] && tr -d ' \n' <"$t/windows.screen" | grep -qF -- "${status_line// /}" ||
+        fail "terminal: the Windows screen lacks the status line '$status_line': $(tail -n 3 "$t/windows.screen")"
     fi
     # Ctrl+C on the picture's screen: the console handler hands the console
     # back (main screen, cursor) before the run ends.
@@ -345,7 +362,7 @@ if wants terminal; then
     alternate() { [ "$(tmux_ display -p -t ctrl_c '#{alternate_on}')" = "$1" ]; }
     if wait_for tmux_capture_has ctrl_c 'FILE: logo.bmp'; then
       tmux_ send-keys -t ctrl_c Space
-      if wait_for alternate 1 && wait_for tmux_capture_has ctrl_c 'next block 0'; then
+      if wait_for alternate 1 && wait_for tmux_capture_has ctrl_c 'logo.s'; then
         tmux_ send-keys -t ctrl_c C-c
         wait_for test -s "$t/ctrl_c/status" || fail "terminal: Ctrl+C did not end the run"
         alternate 0 || fail "terminal: after Ctrl+C the console is still on the alternate screen"

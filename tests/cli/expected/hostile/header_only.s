@@ -1,0 +1,42 @@
+	.globl _pal_H
+
+_pal_H:
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+	dc.w	$000
+
+
+	.globl _H0_HSize
+
+_H0_HSize:	dc.w	$1
+
+	.globl _H0_VSize
+
+_H0_VSize:	dc.w	$1
+
+	.globl _H0
+
+_H0:
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+	dc.l	$00000000
+
+* --------------------------
