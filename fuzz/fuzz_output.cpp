@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string text = gnu ? gnu_palette(palette()) : palette();
     if (size > 0) text.append(reinterpret_cast<const char*>(data + 1), size - 1);
     for (const TileOrder order : {TileOrder::kMap, TileOrder::kSprite}) {
-        OutputModel model;
-        if (parse_output_blocks(text, palette(), "P", order, model).failed()) continue;
+        const Expected<OutputModel> parsed = parse_output_blocks(text, palette(), "P", order);
+        if (parsed.failed()) continue;
+        const OutputModel& model = parsed.value();
         require(model.bytes() == text.size(), "the blocks do not end where the file ends");
         uint64_t at = model.palette_bytes;
         for (const BlockRecord& block : model.blocks) {
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             at = block.end;
         }
         if (model.switches.unique_tiles) {
-            UniqueTiles tiles;
-            if (collect_tiles(text, model, tiles).ok()) require(tiles.size() == model.tiles(), "a catalogue of another size");
+            const Expected<UniqueTiles> tiles = collect_tiles(text, model);
+            if (tiles.ok()) require(tiles->size() == model.tiles(), "a catalogue of another size");
         }
     }
     return 0;

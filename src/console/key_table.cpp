@@ -35,8 +35,14 @@ const std::vector<KeyBinding>& key_bindings() {
         {"[ / ]", "the animation slower / faster", Works::kDisplays,
          {{key::kSlower, false, C::kSlower}, {key::kFaster, false, C::kFaster}}},
         {"mouse", "press: move there; drag: size", Works::kDisplays, {}},
-        {"wheel", "scroll the view (Shift: sideways)", Works::kDisplays, {}},
-        {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {}},
+        {"wheel", "scroll the view (Shift: sideways)", Works::kDisplays, {},
+         {{Gesture::kWheelUp, Held::kNone, C::kScrollUp}, {Gesture::kWheelDown, Held::kNone, C::kScrollDown},
+          {Gesture::kWheelUp, Held::kShift, C::kScrollLeft}, {Gesture::kWheelDown, Held::kShift, C::kScrollRight},
+          {Gesture::kWheelLeft, Held::kNone, C::kScrollLeft}, {Gesture::kWheelRight, Held::kNone, C::kScrollRight},
+          {Gesture::kWheelLeft, Held::kShift, C::kScrollLeft}, {Gesture::kWheelRight, Held::kShift, C::kScrollRight}}},
+        {"Ctrl+wheel", "zoom (also Ctrl = / Ctrl -)", Works::kWindow, {},
+         {{Gesture::kWheelUp, Held::kCtrl, C::kZoomIn}, {Gesture::kWheelDown, Held::kCtrl, C::kZoomOut},
+          {Gesture::kPlusKey, Held::kCtrl, C::kZoomIn}, {Gesture::kMinusKey, Held::kCtrl, C::kZoomOut}}},
         {"? or F1", "this table; the next key only closes it", Works::kDisplays,
          {{key::kKeyTable, false, C::kKeyTable}, {scan::kF1, true, C::kKeyTable}}},
     };
@@ -59,6 +65,16 @@ Command display_command(uint8_t code, bool extended, KeysFor display) {
         if (binding.works == Works::kWindow && display != KeysFor::kWindow) continue;
         for (const KeyAction& action : binding.actions) {
             if (action.code == code && action.extended == extended) return action.command;
+        }
+    }
+    return Command::kNone;
+}
+
+Command gesture_command(Gesture gesture, Held held, KeysFor display) {
+    for (const KeyBinding& binding : key_bindings()) {
+        if (binding.works == Works::kWindow && display != KeysFor::kWindow) continue;
+        for (const GestureAction& action : binding.gestures) {
+            if (action.gesture == gesture && action.held == held) return action.command;
         }
     }
     return Command::kNone;

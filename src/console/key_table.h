@@ -1,7 +1,9 @@
-// The one key table: every key, what it does, where it works, and the
-// command it stands for. The key loop's dispatch, the displays' own keys,
-// the "?" table, the key list of -h and of the manual page are all read
-// from it, so adding a key is one entry here (and its command's action).
+// The one key table: every key, wheel notch and zoom chord, what it does,
+// where it works, and the command it stands for. The key loop's dispatch,
+// the displays' own keys (display_pump.cpp), the wheel and the zoom, the
+// "?" table, the key list of -h and of the manual page are all read from
+// it, so adding a key is one entry here and its command's action in the
+// key loop or the display pump.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +39,13 @@ enum class Command : uint8_t {
     kSlower,
     kFaster,
     kKeyTable,
-    kZoom,
-    // Not keys; listed for the user.
-    kMouse,
-    kWheel,
+    // The displays' wheel (two tiles a notch) and the window's zoom.
+    kScrollUp,
+    kScrollDown,
+    kScrollLeft,
+    kScrollRight,
+    kZoomIn,
+    kZoomOut,
 };
 
 // Where a key works: for every key source (the key loop's keys), in both
@@ -53,11 +58,24 @@ struct KeyAction {
     Command command = Command::kNone;
 };
 
+// What a display reports besides key codes: a wheel notch, or the zoom
+// chords Ctrl = (or +) and Ctrl -.
+enum class Gesture : uint8_t { kWheelUp, kWheelDown, kWheelLeft, kWheelRight, kPlusKey, kMinusKey };
+// The modifier held with it, as the display reports it (Ctrl before Shift).
+enum class Held : uint8_t { kNone, kShift, kCtrl };
+
+struct GestureAction {
+    Gesture gesture;
+    Held held = Held::kNone;
+    Command command = Command::kNone;
+};
+
 struct KeyBinding {
     const char* keys;  // as the key table writes them ("r / t")
     const char* does;
     Works works;
-    std::vector<KeyAction> actions;  // none for what is no key (the mouse)
+    std::vector<KeyAction> actions;       // none for what is no key (the mouse)
+    std::vector<GestureAction> gestures{};  // the wheel's and the zoom's
 };
 
 // The table, in the order the key loop searches it and the help lists it.
@@ -73,6 +91,8 @@ enum class KeysFor { kWindow, kTerminal, kHelp };
 // A display's own command for a key it received (an extended key's scan
 // code with `extended`), or kNone when the key is for the key loop.
 Command display_command(uint8_t code, bool extended, KeysFor display);
+// A display's command for a gesture, or kNone when it does nothing there.
+Command gesture_command(Gesture gesture, Held held, KeysFor display);
 
 // The key table as a display shows it ("?"), or as -h prints it: one entry a
 // line, each display listing only the keys that work in it, the help all of

@@ -8,8 +8,6 @@
 #include "console/escape_decoder.h"
 #include "console/terminal_signals.h"
 
-#include "console/key_codes.h"
-
 namespace veltrin {
 
 bool KeySource::next_keys(std::vector<int>& keys) {
@@ -19,31 +17,11 @@ bool KeySource::next_keys(std::vector<int>& keys) {
     return true;
 }
 
-void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& codes) {
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == key::kExtended && i + 1 < codes.size()) {
-            keys.push_back(key::kExtended);
-            keys.push_back(codes[++i]);  // a scan code stays what it is, 'u' (Ctrl+End) too
-        } else {
-            keys.push_back(codes[i] == key::kUndo ? kUndoRequest : codes[i]);
-        }
-    }
-}
-
-bool next_display_keys(KeySource& source, std::vector<int>& keys) {
-    std::vector<uint8_t> codes;
-    if (!source.next_codes(codes)) return false;
-    append_display_keys(keys, codes);
-    return true;
-}
-
 void Keyboard::queue_codes(const std::vector<uint8_t>& codes) {
     queued_.insert(queued_.begin(), codes.begin(), codes.end());
 }
 
 KeySource* Keyboard::current_source() { return source_ != nullptr ? source_ : &console_key_source(); }
-
-bool Keyboard::key_waiting() { return !queued_.empty() || current_source()->ready(); }
 
 bool Keyboard::fill_queue() {
     std::vector<int> keys;
@@ -72,7 +50,6 @@ public:
         codes.insert(codes.end(), buffer, buffer + n);
         return true;
     }
-    bool ready() override { return standard_input_ready(); }
 };
 
 // A terminal: its bytes (or the console's events) decoded, in raw mode while
@@ -88,7 +65,6 @@ public:
         }
         return codes.size() != before;
     }
-    bool ready() override { return decoder_.pending() || standard_input_ready(); }
 
 private:
     EscapeDecoder decoder_;

@@ -20,18 +20,10 @@ public:
     virtual ~KeySource() = default;
     // Blocks until at least one key code is appended; false at end of input.
     virtual bool next_codes(std::vector<uint8_t>& codes) = 0;
-    // Whether next_codes would return at once.
-    virtual bool ready() = 0;
     // The same codes with the source's requests among them, in order; a
     // source that makes no requests leaves this as it is.
     virtual bool next_keys(std::vector<int>& keys);
 };
-
-// Appends a display's codes to `keys`, each "u" that is a key of its own (not
-// the scan code after an extended key's 0) made kUndoRequest.
-void append_display_keys(std::vector<int>& keys, const std::vector<uint8_t>& codes);
-// A display's next_keys: its next codes with "u" made the undo request.
-bool next_display_keys(KeySource& source, std::vector<int>& keys);
 
 // Hears every key code the keyboard hands out, as it hands it out (a
 // recording of the run). The extended key's 0 and its scan code come one by
@@ -49,8 +41,6 @@ protected:
 // the console's (standard input).
 class Keyboard {
 public:
-    // Key waiting: whether a key code can be read without blocking.
-    bool key_waiting();
     // Read key: the next code 0 to 255 or a request, blocking; kEndOfInput
     // when the source is exhausted. The scan code of an extended key stays
     // queued between calls.
@@ -76,9 +66,6 @@ private:
 
 // The console's own source for standard input (chosen once by isatty).
 KeySource& console_key_source();
-
-// Whether standard input has a byte (or its end) to read without waiting.
-bool standard_input_ready();
 
 // The system's side of the console's source (keyboard_posix.cpp,
 // keyboard_windows.cpp): whether standard input is a terminal (a console on

@@ -13,16 +13,6 @@ namespace veltrin {
 
 namespace {
 
-// Blocks on standard input for up to timeout_ms (-1: forever); true when readable.
-bool wait_readable(int timeout_ms) {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    for (;;) {
-        int n = poll(&fd, 1, timeout_ms);
-        if (n >= 0) return n > 0;
-        if (errno != EINTR) return true;  // let read() report the problem
-    }
-}
-
 // Reads what is there; 0 at end of input or on an error. A read that fails
 // (EIO once the terminal has hung up, EBADF) can give no more keys either,
 // so it ends the input as its end does: the run leaves as on Esc, and every
@@ -36,8 +26,6 @@ ssize_t read_some(uint8_t* buffer, std::size_t size) {
 }
 
 }  // namespace
-
-bool standard_input_ready() { return wait_readable(0); }
 
 bool standard_input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 

@@ -125,26 +125,6 @@ void console_mouse_reports(const MOUSE_EVENT_RECORD& event, ConsoleMouse& state,
     state.buttons = now;
 }
 
-bool standard_input_ready() {
-    HANDLE input = input_handle();
-    if (input_is_console()) {
-        // Only key presses count: the console queues releases and focus changes too.
-        INPUT_RECORD records[64];
-        DWORD count = 0;
-        if (!PeekConsoleInputW(input, records, 64, &count)) return true;
-        for (DWORD i = 0; i < count; ++i) {
-            if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown) return true;
-        }
-        return false;
-    }
-    if (GetFileType(input) == FILE_TYPE_PIPE) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;  // its end: read() says so
-        return available > 0;
-    }
-    return true;  // a file or the null device never waits
-}
-
 bool standard_input_is_terminal() { return input_is_console(); }
 
 std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {

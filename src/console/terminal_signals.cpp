@@ -17,7 +17,6 @@ namespace {
 // Terminal state, kept where a signal handler may reach it.
 struct termios saved_termios;
 volatile sig_atomic_t termios_saved = 0;
-int raw_depth = 0;
 const char* volatile exit_sequence = nullptr;
 
 void write_sequence(const char* sequence);
@@ -100,8 +99,8 @@ void on_resize(int) {
 
 }  // namespace
 
-RawTerminal::RawTerminal() {
-    if (raw_depth++ > 0 || !isatty(STDIN_FILENO)) return;
+void enter_raw_mode() {
+    if (!isatty(STDIN_FILENO)) return;
     install_terminal_restore();
     struct termios raw;
     if (tcgetattr(STDIN_FILENO, &raw) != 0) return;
@@ -114,8 +113,8 @@ RawTerminal::RawTerminal() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
-RawTerminal::~RawTerminal() {
-    if (--raw_depth > 0 || !termios_saved) return;
+void leave_raw_mode() {
+    if (!termios_saved) return;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     termios_saved = 0;
 }

@@ -5,16 +5,29 @@
 
 namespace veltrin {
 
+// Each system's side of RawTerminal (terminal_signals.cpp,
+// terminal_signals_windows.cpp): the terminal on standard input saved and
+// put into raw mode, when it is one; and put back as it was saved.
+void enter_raw_mode();
+void leave_raw_mode();
+
 // Puts the terminal on standard input into raw mode without echo (signals
 // still on) and restores it when the guard ends, at exit, or on a signal
 // that ends the process (see install_terminal_restore). Nested guards share
-// one saved state.
+// one saved state: the outermost enters and leaves.
 class RawTerminal {
 public:
-    RawTerminal();
-    ~RawTerminal();
+    RawTerminal() {
+        if (depth_++ == 0) enter_raw_mode();
+    }
+    ~RawTerminal() {
+        if (--depth_ == 0) leave_raw_mode();
+    }
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
+
+private:
+    static inline int depth_ = 0;
 };
 
 // Bytes written to the terminal when the program ends or is suspended while

@@ -16,7 +16,6 @@ HANDLE output_handle() { return reinterpret_cast<HANDLE>(_get_osfhandle(1)); }
 
 DWORD saved_mode = 0;
 volatile bool mode_saved = false;
-int raw_depth = 0;
 const char* volatile exit_sequence = nullptr;
 
 void write_sequence(const char* sequence) {
@@ -41,9 +40,9 @@ BOOL WINAPI on_console_event(DWORD) {
 
 }  // namespace
 
-RawTerminal::RawTerminal() {
+void enter_raw_mode() {
     DWORD mode = 0;
-    if (raw_depth++ > 0 || !GetConsoleMode(input_handle(), &mode)) return;
+    if (!GetConsoleMode(input_handle(), &mode)) return;
     install_terminal_restore();
     saved_mode = mode;
     mode_saved = true;
@@ -53,8 +52,8 @@ RawTerminal::RawTerminal() {
                    ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);
 }
 
-RawTerminal::~RawTerminal() {
-    if (--raw_depth > 0 || !mode_saved) return;
+void leave_raw_mode() {
+    if (!mode_saved) return;
     SetConsoleMode(input_handle(), saved_mode);
     mode_saved = false;
 }

@@ -20,9 +20,7 @@ std::string_view environment(const char* name) {
 // Only where a desktop is announced is a window tried unasked: elsewhere SDL
 // could take over the console's graphics device.
 bool desktop_announced() {
-#ifdef _WIN32
-    return true;  // Windows always has its desktop
-#endif
+    if (desktop_always_there()) return true;
     const std::string_view sdl_driver = environment("SDL_VIDEODRIVER");
     return !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty() ||
            (!sdl_driver.empty() && shows_a_window(sdl_driver));

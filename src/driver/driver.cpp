@@ -50,24 +50,36 @@ constexpr const char* kHelp =
     "\n"
     "Keys on the picture:\n";
 
-void print_help() {
-    std::fputs(kHelp, stderr);
-    for (const std::string& line : binding_lines(KeysFor::kHelp)) std::fprintf(stderr, "  %s\n", line.c_str());
-}
-
 bool asks_for_help(std::string_view argument) {
     return argument == "-h" || argument == "-?" || argument == "--help";
 }
 
-// The one place a line reaches standard error: with the program's name in
-// front. When standard output shares the terminal and has left its line
-// open (the verdict does), the lines start on a line of their own.
-void print_lines(const std::vector<std::string>& lines, bool line_open = false) {
+// How the lines go out: each with the program's name in front (what the
+// run says), or as they are (the help and the version, which name it themselves).
+enum class Named : bool { kNo, kYes };
+
+// The one place a line reaches standard error. When standard output shares
+// the terminal and has left its line open (the verdict does), the lines
+// start on a line of their own.
+void print_lines(const std::vector<std::string>& lines, bool line_open = false, Named named = Named::kYes) {
     if (lines.empty()) return;
     console_flush();
     if (line_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
-    for (const std::string& line : lines) std::fprintf(stderr, "veltrin: %s\n", line.c_str());
+    for (const std::string& line : lines) {
+        if (named == Named::kYes) std::fputs(kLinePrefix, stderr);
+        std::fputs(line.c_str(), stderr);
+        std::fputc('\n', stderr);
+    }
     std::fflush(stderr);
+}
+
+void print_help() {
+    std::vector<std::string> lines;
+    for (std::string_view text = kHelp; !text.empty(); text.remove_prefix(text.find('\n') + 1)) {
+        lines.emplace_back(text.substr(0, text.find('\n')));
+    }
+    for (const std::string& line : binding_lines(KeysFor::kHelp)) lines.push_back("  " + line);
+    print_lines(lines, false, Named::kNo);
 }
 
 // A step failed: its line, and the status the run ends with.
@@ -159,7 +171,7 @@ CommandLine read_command_line(int argc, char** argv) {
             console_flush();
             if (asks_for_help(argv[at])) print_help();
             // The version's switch is unknown like any other; the version follows on standard error.
-            if (argv[at] == std::string_view("--version")) std::fputs("veltrin " VELTRIN_VERSION "\n", stderr);
+            if (argv[at] == std::string_view("--version")) print_lines({"veltrin " VELTRIN_VERSION}, false, Named::kNo);
             line.ends_with = kExitUnknownSwitch;
             return line;
         }
@@ -429,6 +441,7 @@ int run(int argc, char** argv, RunParts& parts) {
 }  // namespace
 
 int run_driver(int argc, char** argv) {
+    if (Outcome set_up = set_up_process(); set_up.failed()) return fail(set_up);
     RunParts parts;
     int status = kExitFailed;
     try {
@@ -448,8 +461,9 @@ int run_driver(int argc, char** argv) {
         }
         // Where the verdict's line is open on the terminal the line starts one of its own.
         if (parts.verdict_open && is_terminal(kStandardOutput) && is_terminal(kStandardError)) std::fputc('\n', stderr);
-        if (parts.picture.empty()) std::fputs("veltrin: out of memory\n", stderr);
-        else std::fprintf(stderr, "veltrin: out of memory while converting '%s'\n", parts.picture.c_str());
+        std::fputs(kLinePrefix, stderr);
+        if (parts.picture.empty()) std::fputs("out of memory\n", stderr);
+        else std::fprintf(stderr, "out of memory while converting '%s'\n", parts.picture.c_str());
         return kExitFailed;
     }
     console_flush();

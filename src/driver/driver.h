@@ -17,7 +17,7 @@ inline constexpr int kExitUnknownSwitch = 5;
 // Every status above, for the manual page's EXIT STATUS section to be held against.
 inline constexpr int kExitStatuses[] = {kExitConverted, kExitRefused, kExitFailed, kExitUsage, kExitUnknownSwitch};
 
-// Runs the program on its argument list and returns the exit status.
+// Readies the process, runs the program on its argument list and returns the exit status.
 int run_driver(int argc, char** argv);
 
 // The information screen and the verdict line, as printed.

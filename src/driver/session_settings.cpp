@@ -72,9 +72,9 @@ Expected<Settings> read_settings() {
 
     settings.replay = std::string(environment("VELTRIN_REPLAY"));
     if (!settings.replay.empty()) {
-        if (Outcome read = read_whole_file(settings.replay, settings.replay_bytes); read.failed()) {
-            return read.in_context("cannot read '" + settings.replay + "': ", " (VELTRIN_REPLAY)");
-        }
+        Expected<std::string> read = read_whole_file(settings.replay);
+        if (read.failed()) return read.outcome().in_context("cannot read '" + settings.replay + "': ", " (VELTRIN_REPLAY)");
+        settings.replay_bytes = std::move(read.value());
     }
     return settings;
 }

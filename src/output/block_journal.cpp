@@ -84,8 +84,9 @@ Outcome BlockJournal::clear() {
 
 Expected<JournalMend> mend_from_journal(const std::string& path, int fd, const FileFacts& facts) {
     JournalMend mend;
-    std::string bytes;
-    if (Outcome read = read_whole_file(path, bytes); read.failed()) return mend;  // no journal
+    const Expected<std::string> read = read_whole_file(path);
+    if (read.failed()) return mend;  // no journal
+    const std::string& bytes = read.value();
     Fields f;
     std::string_view proof;
     if (!parse_journal(bytes, f, proof)) return mend;  // not ours: left alone

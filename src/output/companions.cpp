@@ -9,6 +9,7 @@
 
 #include "genesis/sprites.h"
 #include "output/block_table.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -177,8 +178,7 @@ std::string syntax_line(AsmSyntax syntax) {
 
 std::string output_file_name(const OutputModel& model) {
     if (model.output_name.empty()) return model.label + ".s";
-    const std::size_t slash = model.output_name.rfind('/');
-    return slash == std::string::npos ? model.output_name : model.output_name.substr(slash + 1);
+    return file_name_of(model.output_name);
 }
 
 std::string block_comment(const BlockRecord& block, const std::string& name) {
@@ -311,9 +311,9 @@ void append_number(std::string& text, uint64_t value) {
 
 std::string companion_path(std::string_view output_path, std::string_view extension) {
     std::string_view stem = output_path;
-    const std::size_t slash = stem.rfind('/');
+    const std::size_t folder = folder_of(std::string(output_path)).size();
     // "x.s" drops its ".s"; a file named ".s" alone keeps it.
-    if (stem.ends_with(".s") && stem.size() - 2 > (slash == std::string_view::npos ? 0 : slash + 1)) {
+    if (stem.ends_with(".s") && stem.size() - 2 > folder) {
         stem.remove_suffix(2);
     }
     return std::string(stem) + std::string(extension);
@@ -429,8 +429,8 @@ bool read_block_comment(LineReader& line, const std::string& name, CompanionReco
 
 }  // namespace
 
-Outcome read_companion_header(std::string_view text, std::string_view label, CompanionRecord& record) {
-    record = {};
+Expected<CompanionRecord> read_companion_header(std::string_view text, std::string_view label) {
+    CompanionRecord record;
     const std::string name = c_name(label);
     bool have_picture = false, have_switches = false, have_syntax = false, have_size = false;
     std::vector<CompanionRecord::Block> blocks;
@@ -498,7 +498,7 @@ Outcome read_companion_header(std::string_view text, std::string_view label, Com
         block.height_tiles = static_cast<uint16_t>(height->second);
         record.blocks.push_back(block);
     }
-    return {};
+    return record;
 }
 
 void recall_companion(OutputModel& model, const CompanionRecord& record) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "output/output_model.h"
-#include "sys/outcome.h"
+#include "sys/expected.h"
 
 namespace veltrin {
 
@@ -54,7 +54,7 @@ struct CompanionRecord {
 // Reads a NAME.h written by companion_header_text for `label`. A block
 // whose lines are not as written is left out; a text without the picture,
 // the switches, the flavour and the size is refused with the reason alone.
-[[nodiscard]] Outcome read_companion_header(std::string_view text, std::string_view label, CompanionRecord& record);
+[[nodiscard]] Expected<CompanionRecord> read_companion_header(std::string_view text, std::string_view label);
 
 // Puts back into a model read from NAME.s what its header recorded: the
 // picture (where the model has none) and the switches, and the order and

@@ -124,8 +124,8 @@ TileRows tile_rows(std::string_view tile, AsmSyntax syntax) {
 
 }  // namespace
 
-Outcome collect_tiles(std::string_view text, const OutputModel& model, UniqueTiles& tiles) {
-    tiles.clear();
+Expected<UniqueTiles> collect_tiles(std::string_view text, const OutputModel& model) {
+    UniqueTiles tiles;
     const std::size_t tile_bytes = tile_text_bytes(model.syntax);
     const auto add = [&](std::size_t at) {
         const std::size_t before = tiles.size();
@@ -148,7 +148,7 @@ Outcome collect_tiles(std::string_view text, const OutputModel& model, UniqueTil
             }
         }
     }
-    return {};
+    return tiles;
 }
 
 std::string gnu_palette(std::string_view palette) {
@@ -164,9 +164,9 @@ std::string gnu_palette(std::string_view palette) {
     return gnu;
 }
 
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label, TileOrder order,
-                            OutputModel& model) {
-    model = {};
+Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
+                                          TileOrder order) {
+    OutputModel model;
     model.label = std::string(label);
     if (text.starts_with(palette)) {
         model.syntax = AsmSyntax::kMotorola;
@@ -211,15 +211,7 @@ Outcome parse_output_blocks(std::string_view text, std::string_view palette, std
         if (block.layout == BlockLayout::kNameTable) model.switches.unique_tiles = true;
         if (block.layout == BlockLayout::kPieces) model.switches.sprite_pieces = true;
     }
-    return {};
-}
-
-Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                            OutputBlocks& blocks) {
-    OutputModel model;
-    Outcome parsed = parse_output_blocks(text, palette, label, TileOrder::kMap, model);
-    blocks = {model.blocks.size(), model.empty_tile.has_value()};
-    return parsed;
+    return model;
 }
 
 uint64_t count_block_headers(const std::string& path) {

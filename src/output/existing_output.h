@@ -8,16 +8,9 @@
 
 #include "genesis/name_table.h"
 #include "output/output_model.h"
-#include "sys/outcome.h"
+#include "sys/expected.h"
 
 namespace veltrin {
-
-// The blocks an output holds after its palette: how many, numbered from 0,
-// and whether the empty tile of "-f" is among them.
-struct OutputBlocks {
-    uint64_t blocks = 0;
-    bool empty_tile = false;
-};
 
 // Reads `text` as this picture's output: exactly `palette` (its text with
 // "$" numbers; the same block with "0x" numbers is GNU as's flavour), then
@@ -32,16 +25,13 @@ struct OutputBlocks {
 // (recall_companion): the picture, the switches (set from what the file
 // shows: "-f" when it holds the empty tile), the blocks' places (unknown);
 // every block gets `order`.
-[[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                                          TileOrder order, OutputModel& model);
-[[nodiscard]] Outcome parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
-                                          OutputBlocks& blocks);
+[[nodiscard]] Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette,
+                                                        std::string_view label, TileOrder order);
 
-// Puts every tile of the file `model` was read from (`text`) into `tiles`,
-// by its index: the catalogue an appending run with VELTRIN_TILES=unique
+// Every tile of the file `model` was read from (`text`), by its index: the catalogue an appending run with VELTRIN_TILES=unique
 // goes on from. Fails with the reason alone when two of them are one tile
 // or flips of one, which a file of that setting never holds.
-[[nodiscard]] Outcome collect_tiles(std::string_view text, const OutputModel& model, UniqueTiles& tiles);
+[[nodiscard]] Expected<UniqueTiles> collect_tiles(std::string_view text, const OutputModel& model);
 
 // The palette block as GNU as's flavour writes it: "0x" where the other has "$".
 std::string gnu_palette(std::string_view palette);

@@ -38,8 +38,9 @@ std::string switches_words(const OutputSwitches& switches) {
 }
 
 std::optional<OutputSwitches> read_recorded_switches(const std::string& recording) {
-    std::string text;
-    if (read_whole_file(recorded_switches_name(recording), text).failed()) return std::nullopt;
+    const Expected<std::string> read = read_whole_file(recorded_switches_name(recording));
+    if (read.failed()) return std::nullopt;
+    std::string text = read.value();
     if (!text.ends_with('\n')) return std::nullopt;
     text.pop_back();
     if (text == "none") return OutputSwitches{};

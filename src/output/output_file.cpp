@@ -99,11 +99,11 @@ Outcome cannot_create(const std::string& path, const Outcome& reason) {
 
 // What the NAME.h at `header` records, when it is there and reads as one for `label`.
 std::optional<CompanionRecord> recorded(const std::string& header, std::string_view label) {
-    std::string text;
-    if (read_whole_file(header, text).failed()) return std::nullopt;
-    CompanionRecord record;
-    if (read_companion_header(text, label, record).failed()) return std::nullopt;
-    return record;
+    const Expected<std::string> text = read_whole_file(header);
+    if (text.failed()) return std::nullopt;
+    Expected<CompanionRecord> record = read_companion_header(text.value(), label);
+    if (record.failed()) return std::nullopt;
+    return std::move(record.value());
 }
 
 // Whether a record describes the file as `model` read it from its bytes.
@@ -284,13 +284,11 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         auto refusal = [&](const Outcome& reason) {
             return reason.in_context("cannot append to '" + path_ + "': ", " (VELTRIN_APPEND)");
         };
-        std::string text;
-        if (Outcome read = read_whole_descriptor(fd_.get(), text); read.failed()) return refusal(read);
-        OutputModel model;
-        if (Outcome parsed = parse_output_blocks(text, palette, label, order_of(settings_.switches), model);
-            parsed.failed()) {
-            return refusal(parsed);
-        }
+        const Expected<std::string> text = read_whole_descriptor(fd_.get());
+        if (text.failed()) return refusal(text.outcome());
+        Expected<OutputModel> parsed = parse_output_blocks(text.value(), palette, label, order_of(settings_.switches));
+        if (parsed.failed()) return refusal(parsed.outcome());
+        OutputModel& model = parsed.value();
         if (Outcome room = room_for_block(model.blocks.size()); room.failed()) return refusal(room);
         if (model.syntax != settings_.syntax) {
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
@@ -308,7 +306,9 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         }
         model.switches = settings_.switches;
         if (settings_.switches.unique_tiles) {
-            if (Outcome collected = collect_tiles(text, model, tiles_); collected.failed()) return refusal(collected);
+            Expected<UniqueTiles> collected = collect_tiles(text.value(), model);
+            if (collected.failed()) return refusal(collected.outcome());
+            tiles_ = std::move(collected.value());
         }
         if (model.picture.empty()) model.picture = picture_;
         model.output_name = path_;
@@ -317,13 +317,11 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         record_.blocks = static_cast<uint32_t>(model_.blocks.size());
         if (model_.empty_tile) record_.empty_tile_due = false;
         // Companions of another length of the file (a run killed before it
-        // wrote them, or with them off) are made again now.
-        // The block table comes after NAME.h: a kill between them leaves it
-        // short of what NAME.h records, and it is compared whole.
-        std::string table;
-        if (!record || !describes(*record, model_) ||
-            read_whole_file(companion_path(path_, kBlockTableExtension), table).failed() ||
-            table != block_table_text(model_)) {
+        // wrote them, or with them off) are made again now. The block table
+        // comes after NAME.h: a kill between them leaves it short of what
+        // NAME.h records, so it is compared whole.
+        const Expected<std::string> table = read_whole_file(companion_path(path_, kBlockTableExtension));
+        if (!record || !describes(*record, model_) || table.failed() || table.value() != block_table_text(model_)) {
             companions_stale_ = true;
         }
         if (companions_stale_) note_companions(write_companions());
@@ -402,11 +400,11 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         }
     };
     const std::optional<CompanionRecord> record = recorded(header, label);
-    std::string text;
-    OutputModel model;
-    const bool ours = read_whole_descriptor(fd_.get(), text).ok() &&
-                      parse_output_blocks(text, palette, label, TileOrder::kMap, model).ok();
-    if (ours) {
+    const Expected<std::string> text = read_whole_descriptor(fd_.get());
+    Expected<OutputModel> parsed = text.ok() ? parse_output_blocks(text.value(), palette, label, TileOrder::kMap)
+                                             : Expected<OutputModel>(text.outcome());
+    if (parsed.ok()) {
+        OutputModel& model = parsed.value();
         if (record) recall_companion(model, *record);
         model.output_name = path_;
         if (record && describes(*record, model) && facts_at(include).ok()) {
@@ -568,10 +566,12 @@ Outcome OutputFile::write_companions() {
     Expected<FileFacts> now = facts_of(fd_.get());
     if (now.ok() && now->size != model_.bytes()) {
         // Out of step with the file, which should not be: the file is read again.
-        std::string text;
-        OutputModel model;
-        if (read_whole_descriptor(fd_.get(), text).ok() &&
-            parse_output_blocks(text, palette_, model_.label, order_of(settings_.switches), model).ok()) {
+        const Expected<std::string> text = read_whole_descriptor(fd_.get());
+        Expected<OutputModel> parsed =
+            text.ok() ? parse_output_blocks(text.value(), palette_, model_.label, order_of(settings_.switches))
+                      : Expected<OutputModel>(text.outcome());
+        if (parsed.ok()) {
+            OutputModel& model = parsed.value();
             model.picture = model_.picture;
             model.output_name = model_.output_name;
             model.switches = model_.switches;

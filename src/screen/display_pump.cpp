@@ -2,6 +2,7 @@
 #include "screen/display_pump.h"
 
 #include "console/key_codes.h"
+#include "console/keyboard.h"
 #include "screen/colour_maps.h"
 #include "screen/video.h"
 
@@ -40,8 +41,40 @@ void DisplayPump::start() {
     ended_ = false;
 }
 
+bool DisplayPump::take_display_keys(std::vector<uint8_t>& codes, std::size_t from) {
+    const ScreenKeys keys_before = keys_;
+    const ViewMarks marks_before = marks_;
+    bool follow = false;
+    std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
+    for (std::size_t i = kept.size(); i < codes.size(); ++i) {
+        const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
+        const std::size_t length = extended ? 2 : 1;
+        const auto keep = [&] { kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length)); };
+        if (keys_.key_table) {
+            keys_.key_table = false;  // the closing key does nothing else
+        } else {
+            switch (display_command(codes[i + length - 1], extended, display_)) {
+                case Command::kKeyTable: keys_.key_table = true; keep(); break;
+                case Command::kGenesisColours: keys_.genesis_colours = !keys_.genesis_colours; break;
+                case Command::kTransparency: keys_.checkerboard = !keys_.checkerboard; break;
+                case Command::kOutlines: marks_.outlines = !marks_.outlines; break;
+                case Command::kGrid: marks_.grid = !marks_.grid; break;
+                case Command::kRecentre: follow = true; break;
+                case Command::kAnimate: keys_.animating = !keys_.animating; break;
+                case Command::kSlower: keys_.frames_per_second = slower_rate(keys_.frames_per_second); break;
+                case Command::kFaster: keys_.frames_per_second = faster_rate(keys_.frames_per_second); break;
+                default: keep(); break;  // the key loop's, a step (carried out as it is handed on) and undo
+            }
+        }
+        i += length - 1;
+    }
+    codes = std::move(kept);
+    if (follow) selection_.follow();
+    return follow || !(keys_ == keys_before) || marks_ != marks_before;
+}
+
 void DisplayPump::typed(std::vector<uint8_t> codes) {
-    if (take_screen_keys(keys_, codes, 0)) redraw_ = true;
+    if (take_display_keys(codes, 0)) redraw_ = true;
     follow_animation_keys();
     pending_.insert(pending_.end(), codes.begin(), codes.end());
 }
@@ -81,8 +114,19 @@ void DisplayPump::release(bool on_view, uint32_t x, uint32_t y) {
     redraw_ = true;
 }
 
-void DisplayPump::scroll(int tiles_right, int tiles_down) {
-    origin_ = scroll_view(origin_, tiles_right, tiles_down, width_, height_, told());
+Command DisplayPump::gesture(Gesture gesture, Held held) {
+    const Command command = gesture_command(gesture, held, display_);
+    const auto scroll = [&](int tiles_right, int tiles_down) {
+        origin_ = scroll_view(origin_, tiles_right, tiles_down, width_, height_, told());
+    };
+    switch (command) {
+        case Command::kScrollUp: scroll(0, -2); break;
+        case Command::kScrollDown: scroll(0, 2); break;
+        case Command::kScrollLeft: scroll(-2, 0); break;
+        case Command::kScrollRight: scroll(2, 0); break;
+        default: break;
+    }
+    return command;
 }
 
 // Closing comes as a window event and as a quit, and counts once.
@@ -99,7 +143,7 @@ bool DisplayPump::next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes)
         selection_.take_held(codes);
         codes.insert(codes.end(), pending_.begin(), pending_.end());
         pending_.clear();
-        if (selection_.take_view_keys(codes, before, marks_)) redraw_ = true;
+        selection_.take_steps(codes, before);
         if (codes.size() != before) return true;
         if (ended_) return false;
         decoder.present();
@@ -109,9 +153,18 @@ bool DisplayPump::next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes)
     }
 }
 
-bool DisplayPump::ready(EventDecoder& decoder) {
-    if (selection_.holding() || !pending_.empty()) return true;
-    return decoder.events_waiting(*this) || !pending_.empty();
+bool DisplayPump::next_keys(EventDecoder& decoder, std::vector<int>& keys) {
+    std::vector<uint8_t> codes;
+    if (!next_codes(decoder, codes)) return false;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == key::kExtended && i + 1 < codes.size()) {
+            keys.push_back(key::kExtended);
+            keys.push_back(codes[++i]);  // a scan code stays what it is, 'u' (Ctrl+End) too
+        } else {
+            keys.push_back(display_command(codes[i], false, display_) == Command::kUndo ? kUndoRequest : codes[i]);
+        }
+    }
+    return true;
 }
 
 ViewMarks DisplayPump::marks() const {

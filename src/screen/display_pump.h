@@ -1,10 +1,11 @@
 // The event logic both showing displays share. Each display's platform side
 // (an EventDecoder) decodes its own events into the pump's calls: key codes
-// typed, the left button's press, drag and release at plane pixels, the
-// wheel, a redraw, a close. What those do (the display's own keys, the mouse
-// as move and size keys, the view's scroll) and the loop that hands the
-// codes to the key loop are written here once; `Shown` records what a
-// present last drew, so that each display knows what changed.
+// typed, the left button's press, drag and release at plane pixels, wheel
+// notches and zoom chords, a redraw, a close. What those do (every display
+// key of the key table, undo among them, the mouse as move and size keys,
+// the wheel's scroll) and the loop that hands the codes to the key loop are
+// written here once; `Shown` records what a present last drew, so that each
+// display knows what changed.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "screen/animation.h"
+#include "console/key_table.h"
 #include "screen/display.h"
 #include "screen/selection_tracker.h"
 #include "screen/status_line.h"
@@ -34,9 +36,6 @@ public:
     // pump.wait_limit_ms() when that is not -1 (an animation's next frame
     // is due); false once the input has ended.
     virtual bool wait_events(DisplayPump& pump) = 0;
-    // Whether events wait, without blocking; a decoder may hand them to
-    // `pump` at once instead.
-    virtual bool events_waiting(DisplayPump& pump) = 0;
 };
 
 // What a present drew, to tell the next one what changed.
@@ -65,8 +64,9 @@ ShownChanges compare(const Shown& before, const Shown& now);
 
 class DisplayPump {
 public:
-    // The pump of a display that shows `model`.
-    explicit DisplayPump(const ScreenModel& model) : model_(model) {}
+    // The pump of a display that shows `model`, with the keys of the key
+    // table that work in `display`.
+    DisplayPump(const ScreenModel& model, KeysFor display) : model_(model), display_(display) {}
     const ScreenModel& model() const { return model_; }
 
     // The key loop's view before a key (Display::show_selection). The first
@@ -77,7 +77,9 @@ public:
     void start();
 
     // Events, as a decoder hands them over.
-    // Key codes typed: the display's own keys ("?", F1, "v", "0") are carried out here.
+    // Key codes typed: the display's own keys ("?", F1, "v", "0", "o", "#",
+    // "c") are carried out here; while the key table is up, the next key
+    // only closes it.
     void typed(std::vector<uint8_t> codes);
     // A button went down over plane pixel (x, y), `on_view` when over the
     // picture: any button puts the key table away; the left one steers.
@@ -86,8 +88,10 @@ public:
     void drag(bool on_view, uint32_t x, uint32_t y);
     // The left button came up.
     void release(bool on_view, uint32_t x, uint32_t y);
-    // The wheel: the view moves by whole tiles, up to the picture's edge.
-    void scroll(int tiles_right, int tiles_down);
+    // A wheel notch or a zoom chord: the key table's command for it. A
+    // scroll (two tiles a notch, up to the picture's edge) is carried out
+    // here; the window carries out the zoom it hands back.
+    Command gesture(Gesture gesture, Held held);
     // What is shown must be drawn again (exposed, resized, the device reset).
     void redraw() { redraw_ = true; }
     // The display was closed: Esc, once.
@@ -101,6 +105,9 @@ public:
     // How long a decoder's wait may last: -1 for ever, or the milliseconds
     // to the animation's next frame.
     int wait_limit_ms() const;
+    // The same codes as keys, each "u" (not the scan code after an extended
+    // key's 0) made the undo request.
+    bool next_keys(EventDecoder& decoder, std::vector<int>& keys);
 
     // What a present draws from.
     const SelectionView& told() const { return selection_.view(); }
@@ -125,7 +132,12 @@ public:
 private:
     // The animation's clock after the keys changed it.
     void follow_animation_keys();
+    // The display's own keys among codes[from...] carried out and taken out
+    // ("?" and F1 stay, for the key loop to ignore); true when what is shown changed.
+    bool take_display_keys(std::vector<uint8_t>& codes, std::size_t from);
+
     const ScreenModel& model_;
+    const KeysFor display_;
     SelectionTracker selection_;
     ScreenKeys keys_;
     ViewMarks marks_;

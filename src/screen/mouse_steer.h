@@ -35,9 +35,6 @@ public:
     // to the largest frame the size keys reach, in sprite mode without pieces:
     // the status line says what would let it grow.
     bool cut() const { return cut_; }
-    // The tile the press landed on (after keeping it inside the picture).
-    uint32_t pressed_tile_x() const { return press_tile_x_; }
-    uint32_t pressed_tile_y() const { return press_tile_y_; }
     // What the outline marks: `told`, or while the button is held the span
     // a release where the drag is would give.
     SelectionView outlined(const SelectionView& told) const;

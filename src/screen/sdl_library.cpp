@@ -51,6 +51,15 @@ std::string open_error() { return dlerror(); }
 
 SdlApi sdl;
 
+const char* shown_video_drivers() {
+#ifdef _WIN32
+    return "windows";
+#else
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    return wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
+#endif
+}
+
 Outcome load_sdl() {
     static void* library = nullptr;
     if (library != nullptr) return {};

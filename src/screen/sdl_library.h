@@ -57,6 +57,11 @@ extern SdlApi sdl;
 // Opens SDL2 once and fills `sdl`; a failure says why.
 [[nodiscard]] Outcome load_sdl();
 
+// The SDL video drivers to try, for SDL_HINT_VIDEODRIVER: only those that
+// show something (SDL would fall back to an invisible off-screen window);
+// Wayland where its runtime directory is there (else it only complains).
+const char* shown_video_drivers();
+
 // A monospaced font of Debian's fonts-dejavu-core, or the font file named by
 // VELTRIN_FONT; nullptr when there is none or SDL2_ttf is missing (in the
 // build or on the machine): the text is then in the title alone.

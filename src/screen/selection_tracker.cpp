@@ -65,8 +65,7 @@ bool SelectionTracker::take_held(std::vector<uint8_t>& codes) {
     return true;
 }
 
-bool SelectionTracker::take_view_keys(std::vector<uint8_t>& codes, std::size_t from, ViewMarks& marks) {
-    bool changed = false;
+void SelectionTracker::take_steps(std::vector<uint8_t>& codes, std::size_t from) {
     std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
     for (std::size_t i = kept.size(); i < codes.size(); ++i) {
         const uint8_t code = codes[i];
@@ -87,15 +86,9 @@ bool SelectionTracker::take_view_keys(std::vector<uint8_t>& codes, std::size_t f
             }
             continue;
         }
-        switch (display_command(code, false, KeysFor::kTerminal)) {
-            case Command::kOutlines: marks.outlines = !marks.outlines; changed = true; break;
-            case Command::kGrid: marks.grid = !marks.grid; changed = true; break;
-            case Command::kRecentre: follow_ = true; changed = true; break;
-            default: kept.push_back(code); break;
-        }
+        kept.push_back(code);
     }
     codes = std::move(kept);
-    return changed;
 }
 
 }  // namespace veltrin

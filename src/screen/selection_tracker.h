@@ -1,7 +1,7 @@
 // What both displays keep of the selection: the view the key loop last gave,
 // whether the view should follow the frame, the mouse steering with the
-// outline it draws, and the view's own keys. One copy, so the window and the
-// terminal agree.
+// outline it draws, and the steps of Shift with an arrow. One copy, so the
+// window and the terminal agree.
 #pragma once
 
 #include <cstdint>
@@ -45,18 +45,15 @@ public:
     // tile ("H" "K" "M" "P", as the mouse's); the key loop's rules stop them at the edge.
     std::vector<uint8_t> step(uint8_t step_scan);
 
-    // Takes the view's own keys out of codes[from...], the byte after an
-    // extended key's 0 counted with it: "o" and "#" toggle the marks' block
-    // outlines and grid, "c" brings the view back to the frame, and the
-    // step codes become move codes in their place. A step that follows
-    // other codes of the same call is held back, with every code after it,
-    // for take_held. True when what the display shows changed.
-    bool take_view_keys(std::vector<uint8_t>& codes, std::size_t from, ViewMarks& marks);
-    // Appends the codes held back behind a step, to go through
-    // take_view_keys again once the key loop has carried out the ones
-    // before it; false when none are held.
+    // The step codes among codes[from...] (the byte after an extended key's
+    // 0 counted with it) become move codes in their place. A step that
+    // follows other codes of the same call is held back, with every code
+    // after it, for take_held.
+    void take_steps(std::vector<uint8_t>& codes, std::size_t from);
+    // Appends the codes held back behind a step, to go through take_steps
+    // again once the key loop has carried out the ones before it; false
+    // when none are held.
     bool take_held(std::vector<uint8_t>& codes);
-    bool holding() const { return !held_.empty(); }
 
 private:
     SelectionView told_;

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console.h"
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "genesis/sprites.h"
-#include "screen/animation.h"
 #include "screen/view.h"
+#include "sys/files.h"
 
 namespace veltrin {
 
@@ -32,11 +33,6 @@ std::string n(uint32_t value) { return std::to_string(value); }
 Forms same_forms(const std::string& text, bool prose = false) { return {text, text, text, text, prose}; }
 
 std::string plural(uint32_t count, const char* one, const char* many) { return n(count) + " " + (count == 1 ? one : many); }
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // How many tile columns (rows) of the frame reach past the picture's width
 // (height): the tiles that hold colour 0 the picture does not have.
@@ -90,7 +86,7 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     items.figures.push_back(same_forms(v.sprite_mode ? "sprite" : "map"));
     const std::string next = n(v.next_block);
     items.figures.push_back({"next block " + next + arrow + v.output_file, "next block " + next + arrow + v.output_file,
-                             "next " + next + arrow + v.output_file, "next " + next + arrow + base_name(v.output_file)});
+                             "next " + next + arrow + v.output_file, "next " + next + arrow + file_name_of(v.output_file)});
 
     const VramOver over = vram_over(v);
     const Forms vram = vram_forms(v, over, utf8);
@@ -101,7 +97,7 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
     if (!v.failure.empty()) {
         // The widest form is the line standard error gives at the end.
         const std::string& reason = v.failure;
-        items.notes.push_back({"veltrin: " + reason, reason, reason, reason, true});
+        items.notes.push_back({kLinePrefix + reason, reason, reason, reason, true});
     } else if (v.exported) {
         const std::string block = n(v.last_block), size = n(v.last_width_tiles) + x + n(v.last_height_tiles);
         items.notes.push_back({"wrote block " + block + ": " + size + " tiles", "wrote block " + block + ": " + size,
@@ -304,38 +300,6 @@ std::vector<std::string> status_lines(const SelectionView& v, bool utf8, uint32_
     const std::vector<std::string> notes = wrapped(items.notes, kLevels - 1, width);
     for (std::size_t i = 0; i < notes.size() && i < 2; ++i) lines.push_back(cut(notes[i], width));
     return lines;
-}
-
-bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from) {
-    const ScreenKeys before = keys;
-    std::vector<uint8_t> kept(codes.begin(), codes.begin() + std::ptrdiff_t(std::min(from, codes.size())));
-    for (std::size_t i = from; i < codes.size(); ++i) {
-        const bool extended = codes[i] == key::kExtended && i + 1 < codes.size();
-        const std::size_t length = extended ? 2 : 1;
-        // These keys work alike in both displays.
-        const Command command = display_command(codes[i + length - 1], extended, KeysFor::kTerminal);
-        if (keys.key_table) {
-            keys.key_table = false;  // the closing key does nothing else
-        } else if (command == Command::kKeyTable) {
-            keys.key_table = true;
-            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        } else if (command == Command::kGenesisColours) {
-            keys.genesis_colours = !keys.genesis_colours;
-        } else if (command == Command::kTransparency) {
-            keys.checkerboard = !keys.checkerboard;
-        } else if (command == Command::kAnimate) {
-            keys.animating = !keys.animating;
-        } else if (command == Command::kSlower) {
-            keys.frames_per_second = slower_rate(keys.frames_per_second);
-        } else if (command == Command::kFaster) {
-            keys.frames_per_second = faster_rate(keys.frames_per_second);
-        } else {
-            kept.insert(kept.end(), codes.begin() + std::ptrdiff_t(i), codes.begin() + std::ptrdiff_t(i + length));
-        }
-        i += length - 1;
-    }
-    codes = std::move(kept);
-    return !(keys == before);
 }
 
 }  // namespace veltrin

@@ -76,12 +76,5 @@ struct ScreenKeys {
     bool operator==(const ScreenKeys&) const = default;
 };
 
-// Carries out the display's keys among codes[from...] and takes them out:
-// "?" or F1 bring up the key table (and still reach the key loop, which
-// ignores them); while it is up the next key only closes it, so Esc there
-// never leaves; "v" switches the Genesis colours, "0" the checkerboard, "a"
-// the animation, "[" and "]" its rate. An
-// extended key counts as one key. True when what the display shows changed.
-bool take_screen_keys(ScreenKeys& keys, std::vector<uint8_t>& codes, std::size_t from);
 
 }  // namespace veltrin

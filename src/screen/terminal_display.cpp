@@ -52,11 +52,6 @@ bool TerminalDisplay::wait_events(DisplayPump& pump) {
     return wait != TerminalWait::kEnd;
 }
 
-bool TerminalDisplay::events_waiting(DisplayPump&) {
-    if (decoder_.pending()) return true;
-    return standard_input_ready();
-}
-
 void TerminalDisplay::enter() {
     if (active_) return;
     resize_fd_ = start_resize_notices();
@@ -91,10 +86,10 @@ void TerminalDisplay::mouse(const MouseReport& report) {
         case Kind::kDrag: pump_.drag(on_view, x, y); break;
         case Kind::kRelease: pump_.release(on_view, x, y); break;
         // Two tiles a notch; with Shift, sideways.
-        case Kind::kWheelUp: pump_.scroll(report.shift ? -2 : 0, report.shift ? 0 : -2); break;
-        case Kind::kWheelDown: pump_.scroll(report.shift ? 2 : 0, report.shift ? 0 : 2); break;
-        case Kind::kWheelLeft: pump_.scroll(-2, 0); break;
-        case Kind::kWheelRight: pump_.scroll(2, 0); break;
+        case Kind::kWheelUp: pump_.gesture(Gesture::kWheelUp, report.shift ? Held::kShift : Held::kNone); break;
+        case Kind::kWheelDown: pump_.gesture(Gesture::kWheelDown, report.shift ? Held::kShift : Held::kNone); break;
+        case Kind::kWheelLeft: pump_.gesture(Gesture::kWheelLeft, Held::kNone); break;
+        case Kind::kWheelRight: pump_.gesture(Gesture::kWheelRight, Held::kNone); break;
     }
 }
 

@@ -11,8 +11,8 @@
 
 namespace veltrin {
 
-// A terminal display for standard input and output, or nullptr with `error`
-// set when they are not both terminals.
+// A terminal display for standard input and output, or why there is none
+// (they are not both terminals).
 [[nodiscard]] Expected<std::unique_ptr<Display>> open_terminal_display(ScreenModel& model);
 
 }  // namespace veltrin

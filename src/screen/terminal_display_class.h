@@ -32,14 +32,12 @@ public:
 
     bool next_codes(std::vector<uint8_t>& codes) override { return pump_.next_codes(*this, codes); }
     // "u" here is the undo request, which standard input can never send.
-    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
-    bool ready() override { return pump_.ready(*this); }
+    bool next_keys(std::vector<int>& keys) override { return pump_.next_keys(*this, keys); }
 
 private:
     // The terminal's events (terminal_display.cpp): its keys and SGR mouse
     // reports from the escape decoder, and the resize notices.
     bool wait_events(DisplayPump& pump) override;
-    bool events_waiting(DisplayPump& pump) override;
     void enter();
     void leave();
     void mouse(const MouseReport& report);
@@ -70,7 +68,7 @@ private:
     Colour256Map colours256_;
     int resize_fd_ = -1;
     ScreenModel& model_;
-    DisplayPump pump_{model_};
+    DisplayPump pump_{model_, KeysFor::kTerminal};
     std::optional<RawTerminal> raw_;
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;

@@ -158,15 +158,8 @@ Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model) {
     // terminal restore); the picture tool does not hold off the screensaver.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Only drivers that show something: SDL would fall back to an invisible
-    // off-screen window. Wayland needs its runtime directory (else it only
-    // complains). SDL_VIDEODRIVER, when set, still decides.
-#ifdef _WIN32
-    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, "windows");
-#else
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
-#endif
+    // SDL_VIDEODRIVER, when set, still decides.
+    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, shown_video_drivers());
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());
     }

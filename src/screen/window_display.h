@@ -55,7 +55,7 @@ WindowView window_view(int area_width, int area_height, int zoom, int bar_height
 bool shows_a_window(std::string_view video_driver);
 
 // Opens the window display (its window stays hidden until graphics mode), or
-// returns nullptr with `error` naming the reason.
+// says why it cannot.
 [[nodiscard]] Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model);
 
 }  // namespace veltrin

@@ -37,8 +37,7 @@ public:
 
     bool next_codes(std::vector<uint8_t>& codes) override { return pump_.next_codes(*this, codes); }
     // "u" here is the undo request, which standard input can never send.
-    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
-    bool ready() override { return pump_.ready(*this); }
+    bool next_keys(std::vector<int>& keys) override { return pump_.next_keys(*this, keys); }
 
 private:
     void show();
@@ -48,7 +47,6 @@ private:
 
     // Events (window_events.cpp).
     bool wait_events(DisplayPump& pump) override;
-    bool events_waiting(DisplayPump& pump) override;
     // A new zoom; `follow` brings the view to the frame, else the view
     // stays as the caller set it.
     void set_zoom(int zoom, bool follow = true);
@@ -106,7 +104,7 @@ private:
     std::string picture_;
     SelectionView fitted_frame_;  // the frame the zoom was last fitted to
     ScreenModel& model_;
-    DisplayPump pump_{model_};
+    DisplayPump pump_{model_, KeysFor::kWindow};
     Shown drawn_;                       // what the window shows
     std::vector<PlaneRect> drawn_plates_;  // where its number plates are
     int drawn_surface_w_ = 0, drawn_surface_h_ = 0, drawn_zoom_ = 0;

@@ -36,12 +36,6 @@ bool WindowDisplay::wait_events(DisplayPump& pump) {
     return true;
 }
 
-bool WindowDisplay::events_waiting(DisplayPump&) {
-    SDL_Event event;
-    while (sdl.SDL_PollEvent(&event) != 0) handle(event);
-    return false;  // all handed over
-}
-
 void WindowDisplay::set_zoom(int zoom, bool follow) {
     zoom = std::clamp(zoom, 1, kMaxZoom);
     if (zoom == zoom_) return;
@@ -83,11 +77,12 @@ void WindowDisplay::handle(const SDL_Event& event) {
             // Holding Enter or Esc would export or leave again and again.
             if (enter_or_esc(key) && held_down(event.key)) break;
             if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0) {
-                int step = 0;
-                if (key == SDLK_EQUALS || key == SDLK_PLUS || key == SDLK_KP_PLUS) step = 1;
-                if (key == SDLK_MINUS || key == SDLK_KP_MINUS) step = -1;
-                if (step != 0) {
-                    set_zoom(zoom_ + step);
+                const bool plus = key == SDLK_EQUALS || key == SDLK_PLUS || key == SDLK_KP_PLUS;
+                const bool minus = key == SDLK_MINUS || key == SDLK_KP_MINUS;
+                const Command zoom =
+                    plus || minus ? pump_.gesture(plus ? Gesture::kPlusKey : Gesture::kMinusKey, Held::kCtrl) : Command::kNone;
+                if (zoom == Command::kZoomIn || zoom == Command::kZoomOut) {
+                    set_zoom(zoom_ + (zoom == Command::kZoomIn ? 1 : -1));
                     swallow_text_ = true;  // the "=" or "-" it also types is no key here
                     break;
                 }
@@ -126,21 +121,28 @@ void WindowDisplay::handle(const SDL_Event& event) {
             int up = event.wheel.y, right = event.wheel.x;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) up = -up, right = -right;
             const SDL_Keymod mod = sdl.SDL_GetModState();
-            if ((mod & KMOD_CTRL) != 0) {
+            const Held held = (mod & KMOD_CTRL) != 0 ? Held::kCtrl : (mod & KMOD_SHIFT) != 0 ? Held::kShift : Held::kNone;
+            // One zoom step an event, whatever its notches; a scroll for each
+            // notch, none sideways with Shift held.
+            if (held == Held::kCtrl) {
+                if (up == 0) break;
+                const Command zoom = pump_.gesture(up > 0 ? Gesture::kWheelUp : Gesture::kWheelDown, held);
+                if (zoom != Command::kZoomIn && zoom != Command::kZoomOut) break;
                 // About the pixel under the pointer, which stays where it is.
                 const int old_zoom = zoom_;
-                set_zoom(zoom_ + (up > 0 ? 1 : up < 0 ? -1 : 0), false);
+                set_zoom(zoom_ + (zoom == Command::kZoomIn ? 1 : -1), false);
                 if (zoom_ != old_zoom) {
                     int px = 0, py = 0;
                     sdl.SDL_GetMouseState(&px, &py);
                     ViewOrigin& origin = pump_.origin();
                     origin = {zoom_anchor(origin.x, px, old_zoom, zoom_), zoom_anchor(origin.y, py, old_zoom, zoom_)};
                 }
-            } else if ((mod & KMOD_SHIFT) != 0) {
-                pump_.scroll(-2 * up, 0);
-            } else {
-                pump_.scroll(2 * right, -2 * up);
+                break;
             }
+            if (held == Held::kNone) {
+                for (int n = 0; n < (right < 0 ? -right : right); ++n) pump_.gesture(right > 0 ? Gesture::kWheelRight : Gesture::kWheelLeft, held);
+            }
+            for (int n = 0; n < (up < 0 ? -up : up); ++n) pump_.gesture(up > 0 ? Gesture::kWheelUp : Gesture::kWheelDown, held);
             break;
         }
         case SDL_QUIT: pump_.close_request(); break;

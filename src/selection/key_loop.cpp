@@ -135,6 +135,7 @@ bool carry_out(Session& s, Command command) {
     const SizeLimits& limits = s.size_limits;
     switch (command) {
         case Command::kExport: export_block(s); return true;
+        case Command::kUndo: undo_block(s); return true;
         case Command::kLeave: return false;
         case Command::kNextColour: f.colour = (f.colour + 1) % 16; return true;
         case Command::kPreviousColour: f.colour = (f.colour + 15) % 16; return true;
@@ -228,10 +229,8 @@ SelectionView selection_view(Session& s) {
 }
 
 bool handle_key(Session& s, int code) {
-    if (code == kUndoRequest) {
-        undo_block(s);
-        return true;
-    }
+    // A display's "u" comes as the undo request: a script's "u" is no key.
+    if (code == kUndoRequest) return carry_out(s, Command::kUndo);
     s.exports.notice.clear();
     if (code == kEndOfInput) code = key::kEsc;
     return carry_out(s, loop_command(code));

@@ -55,6 +55,10 @@ std::string resolved_path(const std::string& path) {
     return result;
 }
 
+int open_descriptor(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -147,26 +151,19 @@ Outcome remove_name(const std::string& path) {
     return {};
 }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable) {
-    // The file a symbolic link names is the one replaced, not the link.
-    const std::string target = resolved_path(path);
-    std::string temporary = temporary_template_beside(target);
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd) return Outcome::from_errno();
+Expected<TemporaryFile> create_temporary_beside(const std::string& path) {
+    TemporaryFile made{UniqueFd(), temporary_template_beside(path)};
+    made.fd.reset(::mkostemp(made.name.data(), O_CLOEXEC));
+    if (!made.fd) return Outcome::from_errno();
+    return made;
+}
+
+Outcome give_mode_of(int fd, const std::string& like) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     uint32_t mode = 0666 & ~mask;
-    if (Expected<FileFacts> old = facts_at(target); old.ok() && old->regular) mode = old->mode;
-    Outcome written = write_fully(fd.get(), text.data(), text.size());
-    if (written.ok() && ::fchmod(fd.get(), mode) != 0) written = Outcome::from_errno();
-    if (written.ok() && durable) written = sync_data(fd.get());
-    if (Outcome closed = fd.close(); written.ok()) written = std::move(closed);
-    if (written.ok()) written = replace_name(temporary, target);
-    if (written.failed()) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    if (durable) return sync_folder_of(target);
+    if (Expected<FileFacts> old = facts_at(like); old.ok() && old->regular) mode = old->mode;
+    if (::fchmod(fd, mode) != 0) return Outcome::from_errno();
     return {};
 }
 

@@ -36,8 +36,11 @@ struct FileFacts {
 
 // The path with every symbolic link resolved, or the path itself when it cannot be.
 std::string resolved_path(const std::string& path);
-// Everything up to and including the last '/', or empty.
+// Everything up to and including the last '/' (on Windows also '\\', or a
+// drive's "C:"), or empty.
 std::string folder_of(const std::string& path);
+// What follows the folder: the file's own name, by the system's separators.
+inline std::string file_name_of(const std::string& path) { return path.substr(folder_of(path).size()); }
 
 enum class OpenFor {
     kRead,
@@ -82,6 +85,16 @@ Expected<UniqueFd> open_own_file(const std::string& path);
 // mode of the file it replaces (or 0666 less the umask). With `durable` the
 // text and the new name are synced to the disk before it returns.
 [[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable);
+
+// Each system's side of it: a new empty file beside `path` under a fresh
+// name, open for writing; and a new file given the mode of the regular file
+// `like` (or 0666 less the umask; Windows has none to give).
+struct TemporaryFile {
+    UniqueFd fd;
+    std::string name;
+};
+[[nodiscard]] Expected<TemporaryFile> create_temporary_beside(const std::string& path);
+[[nodiscard]] Outcome give_mode_of(int fd, const std::string& like);
 
 // Copies every byte of `from`, from its start (its file position stays), to `to` at its position.
 [[nodiscard]] Outcome copy_contents(int from, int to);

@@ -192,14 +192,13 @@ Outcome remove_name(const std::string& path) {
     return {};
 }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable) {
-    const std::string target = resolved_path(path);
+Expected<TemporaryFile> create_temporary_beside(const std::string& path) {
     // A fresh name beside it: the template's six X's from the process id and a count.
     static unsigned count = 0;
     std::string temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = temporary_template_beside(target);
+        temporary = temporary_template_beside(path);
         const unsigned long stamp = (GetCurrentProcessId() * 7919ul + (++count) * 104729ul + GetTickCount()) % 2176782336ul;
         char letters[7];
         unsigned long rest = stamp;
@@ -210,21 +209,16 @@ Outcome write_file_whole(const std::string& path, std::string_view text, bool du
     }
     Expected<UniqueFd> fd = descriptor(handle, false);
     if (fd.failed()) return fd.outcome();
-    Outcome written = write_fully(fd->get(), text.data(), text.size());
-    if (written.ok() && durable) written = sync_data(fd->get());
-    if (Outcome closed = fd->close(); written.ok()) written = std::move(closed);
-    if (written.ok()) written = replace_name(temporary, target);
-    if (written.failed()) {
-        DeleteFileW(wide(temporary).c_str());
-        return written;
-    }
-    return {};
+    return TemporaryFile{std::move(fd.value()), temporary};
 }
 
+// Windows has no permission bits to give; a new file is the user's.
+Outcome give_mode_of(int, const std::string&) { return {}; }
+
 Outcome copy_contents(int from, int to) {
-    std::string bytes;
-    if (Outcome read = read_whole_descriptor(from, bytes); read.failed()) return read;
-    return write_fully(to, bytes.data(), bytes.size());
+    const Expected<std::string> bytes = read_whole_descriptor(from);
+    if (bytes.failed()) return bytes.outcome();
+    return write_fully(to, bytes->data(), bytes->size());
 }
 
 // Windows has no permission bits or owners to copy; a new file is the user's.

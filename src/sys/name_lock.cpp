@@ -19,8 +19,9 @@ namespace {
 
 // The inode of the socket bound to the abstract `key`, from /proc/net/unix; 0 when none.
 unsigned long socket_inode(const std::string& key) {
-    std::string table;
-    if (read_whole_file("/proc/net/unix", table).failed()) return 0;
+    const Expected<std::string> read = read_whole_file("/proc/net/unix");
+    if (read.failed()) return 0;
+    const std::string& table = read.value();
     const std::string tail = " @" + key + "\n";
     const std::size_t at = table.find(tail);
     if (at == std::string::npos) return 0;

@@ -52,18 +52,21 @@ void end_signal_hold() {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-bool set_up_process() {
+bool desktop_always_there() { return true; }
+
+Outcome set_up_process() {
     // A standard descriptor the process was started without is held by the
     // null device, so that no file the run opens takes its number; all
     // three pass their bytes unchanged.
     for (int fd = 0; fd <= 2; ++fd) {
         if (_get_osfhandle(fd) == -1 || _get_osfhandle(fd) == -2) {
             const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-            if (opened < 0) return false;
+            if (opened < 0) return Outcome::from_errno().in_context("cannot open 'NUL' for a closed " + standard_stream_name(fd) + ": ");
             if (opened != fd) {
                 const bool moved = _dup2(opened, fd) == 0;
+                const Outcome why = moved ? Outcome{} : Outcome::from_errno();
                 _close(opened);
-                if (!moved) return false;
+                if (!moved) return why.in_context("cannot hold the closed " + standard_stream_name(fd) + ": ");
             }
         }
         _setmode(fd, _O_BINARY);
@@ -79,7 +82,7 @@ bool set_up_process() {
     if (is_terminal(kStandardInput)) SetConsoleCP(CP_UTF8);
     SetConsoleCtrlHandler(hold_handler, TRUE);
     std::setlocale(LC_CTYPE, "");
-    return true;
+    return {};
 }
 
 }  // namespace veltrin

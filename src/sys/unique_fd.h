@@ -11,16 +11,11 @@
 
 namespace veltrin {
 
-#ifdef _WIN32
-// Opens as ::open does (O_ flags, a mode for O_CREAT), but as Windows must for
-// the run's files: in binary mode, not inherited, and shared for reading,
-// writing and renaming with every other open of the file (sys/files_windows.cpp).
+// Opens as ::open does (O_ flags, a mode for O_CREAT), not inherited by
+// other programs; on Windows also in binary mode and shared for reading,
+// writing and renaming with every other open of the file (sys/files.cpp,
+// sys/files_windows.cpp).
 int open_descriptor(const std::string& path, int flags, mode_t mode);
-#else
-inline int open_descriptor(const std::string& path, int flags, mode_t mode) {
-    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
-}
-#endif
 
 // Owns one descriptor (or none) and closes it when it goes, so an early
 // return cannot leak it. A descriptor that was written to should be closed

@@ -99,9 +99,6 @@ struct WriteJob {
 };
 
 // The one piece buffer, reused by every block; its pages are touched once.
-// A piece is cut from its front; what the source made past the piece's end
-// (at most kMinPieceRoom: it is never offered more room than that beyond
-// the piece) moves to the front for the next one.
 alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
 // All of `size` bytes, or false with job->error set. Raw system calls only.
@@ -119,33 +116,26 @@ __attribute__((no_sanitize("address"))) bool write_all(WriteJob* job, const char
     return true;
 }
 
-__attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
-    uint64_t at = static_cast<uint64_t>(job->undo_to);  // the file offset of the buffer's first byte
-    std::size_t held = 0;
-    bool ended = false;
-    for (;;) {
-        const std::size_t piece = kPieceBytes - at % kPieceBytes;
-        while (held < piece && !ended) {
-            const std::size_t n = job->source->fill(piece_buffer + held, piece + kMinPieceRoom - held);
-            ended = n == 0;
-            held += n;
-        }
-        const std::size_t out = held < piece ? held : piece;
-        if (out == 0) return true;
-        if (!write_all(job, piece_buffer, out)) return false;
+// The pieces of a job: raw system calls only.
+struct JobSink {
+    WriteJob* job;
+    __attribute__((no_sanitize("address"))) bool write(const char* data, std::size_t size) { return write_all(job, data, size); }
+    __attribute__((no_sanitize("address"))) bool written(uint64_t end) {
         // A large block's pieces start on their way to the disk; a small
         // block's page is left alone, as the next block writes into it again.
-        if (job->flusher != nullptr && (at + out) % job->flusher->every == 0) {
-            job->flusher->written.store(at + out, std::memory_order_release);
+        if (job->flusher != nullptr && end % job->flusher->every == 0) {
+            job->flusher->written.store(end, std::memory_order_release);
             wake(*job->flusher);
         }
         // A helper whose run has died (it then has another parent) stops
         // here: nobody would see the block, and a new run may want the file.
-        if (job->run != 0 && syscall(SYS_getppid) != job->run) return false;
-        at += out;
-        held -= out;
-        std::memmove(piece_buffer, piece_buffer + out, held);
+        return job->run == 0 || syscall(SYS_getppid) == job->run;
     }
+};
+
+__attribute__((no_sanitize("address"))) bool write_pieces(WriteJob* job) {
+    JobSink sink{job};
+    return write_in_pieces(*job->source, static_cast<uint64_t>(job->undo_to), piece_buffer, sink);
 }
 
 // Runs in the helper (or here, when there is none): the helper shares the

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <sys/types.h>
 
 #include "sys/outcome.h"
@@ -28,6 +29,37 @@ protected:
 // filled and being copied, large enough that each write() is worth its call.
 inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 inline constexpr std::size_t kMinPieceRoom = 4096;
+
+// The piece loop both systems' writers share: the block made into `buffer`
+// (kPieceBytes + kMinPieceRoom bytes) and handed on a piece at a time, each
+// piece ending at a multiple of kPieceBytes of the file (the block starts
+// at `at`). `sink.write(data, size)` writes a piece, `sink.written(end)`
+// hears that the file now ends at `end`; either stops the loop by
+// answering false. True once the block is whole. A piece is cut from the
+// buffer's front; what the source made past the piece's end (at most
+// kMinPieceRoom: it is never offered more room than that beyond the piece)
+// moves to the front for the next one. It may run in the write helper:
+// nothing here allocates, and it is not instrumented (nor may the sink be).
+template <typename Sink>
+__attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source, uint64_t at, char* buffer, Sink& sink) {
+    std::size_t held = 0;
+    bool ended = false;
+    for (;;) {
+        const std::size_t piece = kPieceBytes - at % kPieceBytes;
+        while (held < piece && !ended) {
+            const std::size_t n = source.fill(buffer + held, piece + kMinPieceRoom - held);
+            ended = n == 0;
+            held += n;
+        }
+        const std::size_t out = held < piece ? held : piece;
+        if (out == 0) return true;
+        if (!sink.write(buffer, out)) return false;
+        at += out;
+        if (!sink.written(at)) return false;
+        held -= out;
+        std::memmove(buffer, buffer + out, held);
+    }
+}
 
 // Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to

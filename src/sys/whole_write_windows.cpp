@@ -15,31 +15,26 @@ namespace {
 
 alignas(4096) char piece_buffer[kPieceBytes + kMinPieceRoom];
 
+// The pieces written in this process.
+struct DescriptorSink {
+    int fd;
+    Outcome outcome;
+    bool write(const char* data, std::size_t size) {
+        outcome = write_fully(fd, data, size);
+        return outcome.ok();
+    }
+    bool written(uint64_t) { return true; }
+};
+
 }  // namespace
 
 Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const char* journal, int) {
     // Ctrl+C, Ctrl+Break and the console's close wait until the block is
     // whole (on POSIX the helper finishes it after the run has gone).
     const SignalHold hold;
-    uint64_t at = static_cast<uint64_t>(undo_to);
-    std::size_t held = 0;
-    bool ended = false;
-    Outcome written;
-    for (;;) {
-        const std::size_t piece = kPieceBytes - at % kPieceBytes;
-        while (held < piece && !ended) {
-            const std::size_t n = source.fill(piece_buffer + held, piece + kMinPieceRoom - held);
-            ended = n == 0;
-            held += n;
-        }
-        const std::size_t out = held < piece ? held : piece;
-        if (out == 0) break;
-        written = write_fully(fd, piece_buffer, out);
-        if (written.failed()) break;
-        at += out;
-        held -= out;
-        std::memmove(piece_buffer, piece_buffer + out, held);
-    }
+    DescriptorSink sink{fd, {}};
+    write_in_pieces(source, static_cast<uint64_t>(undo_to), piece_buffer, sink);
+    const Outcome& written = sink.outcome;
     if (written.failed()) (void)truncate_file(fd, static_cast<uint64_t>(undo_to));  // the write's failure stands
     if (journal != nullptr) (void)remove_name(journal);
     return written;

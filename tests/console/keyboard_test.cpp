@@ -11,29 +11,13 @@ using namespace veltrin;
 
 namespace {
 
-TEST(DisplayKeys, OnlyAUOfItsOwnBecomesTheUndoRequest) {
-    const struct {
-        std::string codes;
-        std::vector<int> keys;
-    } cases[] = {
-        {"u", {kUndoRequest}},
-        {"ruU\r", {'r', kUndoRequest, 'U', 13}},
-        {std::string("\0u", 2), {0, 'u'}},  // Ctrl+End: the scan code 117 stays a scan code
-        {std::string("\0Mu\0", 4), {0, 'M', kUndoRequest, 0}},
-    };
-    for (const auto& c : cases) {
-        std::vector<int> keys;
-        append_display_keys(keys, {c.codes.begin(), c.codes.end()});
-        EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.codes);
-    }
-}
-
 struct Observer final : KeyObserver {
     void key_consumed(uint8_t code) override { observed += static_cast<char>(code); }
     std::string observed;
 };
 
-// A source that gives one batch of display keys, then ends.
+// A source that gives one batch of keys, then ends; "u" stands for a
+// display's undo request.
 class OneBatch final : public KeySource {
 public:
     explicit OneBatch(std::string codes) : codes_(std::move(codes)) {}
@@ -43,8 +27,12 @@ public:
         codes_.clear();
         return true;
     }
-    bool ready() override { return !codes_.empty(); }
-    bool next_keys(std::vector<int>& keys) override { return next_display_keys(*this, keys); }
+    bool next_keys(std::vector<int>& keys) override {
+        std::vector<uint8_t> codes;
+        if (!next_codes(codes)) return false;
+        for (uint8_t code : codes) keys.push_back(code == 'u' ? kUndoRequest : code);
+        return true;
+    }
 
 private:
     std::string codes_;

@@ -59,7 +59,11 @@ TEST(OutputReading, BothFlavoursReadBackAsTheyWereWritten) {
         const ExpectedSource built = run_session(session);
         const TileOrder order = session.switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap;
         OutputModel read;
-        ASSERT_TRUE(parse_output_blocks(built.text(), built.palette_text(), "P", order, read).ok());
+        {
+            auto got = parse_output_blocks(built.text(), built.palette_text(), "P", order);
+            ASSERT_TRUE(got.ok()) << got.outcome().message();
+            read = std::move(got.value());
+        }
         // All the bytes tell, as the model kept in step with the writes has it.
         OutputModel expected = built.model();
         expected.picture.clear();
@@ -68,10 +72,8 @@ TEST(OutputReading, BothFlavoursReadBackAsTheyWereWritten) {
         for (BlockRecord& block : expected.blocks) block.place.reset();
         EXPECT_EQ(read, expected);
 
-        OutputBlocks counted;
-        ASSERT_TRUE(parse_output_blocks(built.text(), built.palette_text(), "P", counted).ok());
-        EXPECT_EQ(counted.blocks, built.model().blocks.size());
-        EXPECT_EQ(counted.empty_tile, built.model().empty_tile.has_value());
+        EXPECT_EQ(read.blocks.size(), built.model().blocks.size());
+        EXPECT_EQ(read.empty_tile.has_value(), built.model().empty_tile.has_value());
     }
 }
 
@@ -104,9 +106,9 @@ TEST(OutputReading, RefusesAFileThatMixesTheFlavours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OutputModel model;
-        const Outcome read = parse_output_blocks(c.text, gnu.palette_text(), "P", TileOrder::kMap, model);
+        const Expected<OutputModel> read = parse_output_blocks(c.text, gnu.palette_text(), "P", TileOrder::kMap);
         ASSERT_TRUE(read.failed());
-        EXPECT_EQ(read.message(), c.reason);
+        EXPECT_EQ(read.outcome().message(), c.reason);
     }
 }
 
@@ -116,7 +118,11 @@ TEST(OutputReading, ALabelHoldingZeroXIsStillReadInTheGnuFlavour) {
     built.export_block({0, 0, 16, 8});
     built.export_block({8, 8, 8, 8});
     OutputModel read;
-    ASSERT_TRUE(parse_output_blocks(built.text(), built.palette_text(), "b0x1", TileOrder::kMap, read).ok());
+    {
+        auto got = parse_output_blocks(built.text(), built.palette_text(), "b0x1", TileOrder::kMap);
+        ASSERT_TRUE(got.ok()) << got.outcome().message();
+        read = std::move(got.value());
+    }
     EXPECT_EQ(read.blocks.size(), 2u);
 }
 
@@ -149,7 +155,11 @@ TEST(Companions, HeaderGivesBackWhatTheOutputDoesNotHold) {
             EXPECT_EQ(std::count(text.begin(), text.end(), '\x01'), 0);
         }
         CompanionRecord record;
-        ASSERT_TRUE(read_companion_header(header, "P", record).ok());
+        {
+            auto got = read_companion_header(header, "P");
+            ASSERT_TRUE(got.ok()) << got.outcome().message();
+            record = std::move(got.value());
+        }
         EXPECT_EQ(record.picture, picture);
         EXPECT_EQ(record.switches, model.switches);
         EXPECT_EQ(record.syntax, model.syntax);
@@ -162,8 +172,7 @@ TEST(Companions, HeaderGivesBackWhatTheOutputDoesNotHold) {
                 << "block " << i;
         }
     }
-    CompanionRecord record;
-    EXPECT_TRUE(read_companion_header("#define _P0_TILE 3\n", "P", record).failed());
+    EXPECT_TRUE(read_companion_header("#define _P0_TILE 3\n", "P").failed());
 }
 
 // A kill between NAME.s and its companions: the next run reads NAME.s and
@@ -191,9 +200,17 @@ TEST(Companions, AMendKeepsThePlacesOfTheBlocksStillThere) {
         for (const PixelRect& frame : c.on_disk) now.export_block(frame);
 
         OutputModel mended;
-        ASSERT_TRUE(parse_output_blocks(now.text(), now.palette_text(), "P", TileOrder::kMap, mended).ok());
+        {
+            auto got = parse_output_blocks(now.text(), now.palette_text(), "P", TileOrder::kMap);
+            ASSERT_TRUE(got.ok()) << got.outcome().message();
+            mended = std::move(got.value());
+        }
         CompanionRecord record;
-        ASSERT_TRUE(read_companion_header(companion_header_text(before.model()), "P", record).ok());
+        {
+            auto got = read_companion_header(companion_header_text(before.model()), "P");
+            ASSERT_TRUE(got.ok()) << got.outcome().message();
+            record = std::move(got.value());
+        }
         recall_companion(mended, record);
         mended.output_name = "P.s";
         OutputModel expected = now.model();
@@ -217,9 +234,17 @@ TEST(Companions, NoRecordOfAnotherFlavourIsTrusted) {
     OutputModel motorola_model;
     ExpectedSource motorola(scattered(44, 44), "P", "P.bmp", {false, true}, AsmSyntax::kMotorola);
     for (const PixelRect& frame : kSessions[1].frames) motorola.export_block(frame);
-    ASSERT_TRUE(parse_output_blocks(motorola.text(), motorola.palette_text(), "P", TileOrder::kMap, motorola_model).ok());
+    {
+        auto got = parse_output_blocks(motorola.text(), motorola.palette_text(), "P", TileOrder::kMap);
+        ASSERT_TRUE(got.ok()) << got.outcome().message();
+        motorola_model = std::move(got.value());
+    }
     CompanionRecord record;
-    ASSERT_TRUE(read_companion_header(companion_header_text(gnu.model()), "P", record).ok());
+    {
+        auto got = read_companion_header(companion_header_text(gnu.model()), "P");
+        ASSERT_TRUE(got.ok()) << got.outcome().message();
+        record = std::move(got.value());
+    }
     recall_companion(motorola_model, record);
     for (const BlockRecord& block : motorola_model.blocks) EXPECT_FALSE(block.place) << block.number;
 }

@@ -235,50 +235,6 @@ TEST(StatusLine, SaysHowManyTileColumnsAndRowsOfColourZeroThePictureLacks) {
     EXPECT_NE(status_line(v, false, 70).find("past edge 3 cols 2 rows"), std::string::npos) << status_line(v, false, 70);
 }
 
-// The display keeps "?", F1 and "v" for itself: the key that closes the
-// table does nothing else, so Esc there never leaves.
-TEST(ScreenKeys, TheKeyTableClosesOnTheNextKeyAloneAndVSwitchesTheGenesisColours) {
-    struct Case {
-        ScreenKeys before;
-        std::vector<uint8_t> codes;
-        ScreenKeys after;
-        std::vector<uint8_t> passed;
-        const char* what;
-    };
-    const ScreenKeys none{}, table{true, false}, genesis{false, true}, checker{false, false, true};
-    const Case cases[] = {
-        {none, {'?'}, table, {'?'}, "? opens it and still reaches the key loop"},
-        {none, {0, 59}, table, {0, 59}, "F1 likewise"},
-        {none, {';'}, none, {';'}, "the character of F1's scan code alone"},
-        {table, {27}, none, {}, "Esc only closes it"},
-        {table, {0, 72, 'M'}, none, {'M'}, "an arrow only closes it; the next key acts"},
-        {table, {'?'}, none, {}, "? again closes it"},
-        {none, {'?', 27, 27}, none, {'?', 27}, "opened and closed in one batch, then Esc"},
-        {none, {'v'}, genesis, {}, "v: Genesis colours on"},
-        {genesis, {'v', 'r'}, none, {'r'}, "v again: off"},
-        {none, {0, 'v'}, none, {0, 'v'}, "Ctrl+PgDn, whose scan code is v's character"},
-        {table, {'v'}, none, {}, "v closing the table does nothing else"},
-        {table, {}, table, {}, "no key: as it was"},
-        {none, {'0', 'M'}, checker, {'M'}, "0: colour 0 as the checkerboard"},
-        {checker, {0, '0'}, checker, {0, '0'}, "an extended key whose scan code is 0's character"},
-    };
-    for (const Case& c : cases) {
-        ScreenKeys keys = c.before;
-        std::vector<uint8_t> codes = c.codes;
-        const bool changed = take_screen_keys(keys, codes, 0);
-        EXPECT_EQ(keys.key_table, c.after.key_table) << c.what;
-        EXPECT_EQ(keys.genesis_colours, c.after.genesis_colours) << c.what;
-        EXPECT_EQ(keys.checkerboard, c.after.checkerboard) << c.what;
-        EXPECT_EQ(codes, c.passed) << c.what;
-        EXPECT_EQ(changed, !(keys == c.before)) << c.what;
-    }
-    // Codes before `from` (the mouse's, already taken) stay as they are.
-    ScreenKeys keys = table;
-    std::vector<uint8_t> codes = {'M', 'M', 27};
-    take_screen_keys(keys, codes, 2);
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'M', 'M'}));
-}
-
 TEST(KeyTable, EachDisplayListsWhatWorksInIt) {
     auto lists = [](KeysFor which, const std::string& keys) {
         for (const std::string& line : binding_lines(which)) {
@@ -436,7 +392,7 @@ TEST(SelectionTracker, FollowsFrameChangesAndSteersFromItsOwnCodes) {
 // Shift+arrow as move codes by the frame's own size, one a tile, stopped
 // where the key loop would stop; the view keys come out of the codes and
 // change the marks, the others stay in order.
-TEST(SelectionTracker, StepsByTheFrameAndTakesTheViewKeys) {
+TEST(SelectionTracker, StepsByTheFramesSize) {
     struct Case {
         uint16_t x, y, width, height;
         uint8_t step;
@@ -458,33 +414,6 @@ TEST(SelectionTracker, StepsByTheFrameAndTakesTheViewKeys) {
         // The next press starts from where the steps took the frame.
         EXPECT_EQ(tracker.press(c.then_x, c.then_y), std::vector<uint8_t>{}) << c.what;
     }
-
-    SelectionTracker tracker;
-    tracker.told(frame_at(0, 0, 16, 8));
-    tracker.take_follow();
-    ViewMarks marks;
-    std::vector<uint8_t> codes = {'o', 'r', 0, scan::kStepRight, '#', 0, scan::kRight, 'x'};
-    EXPECT_TRUE(tracker.take_view_keys(codes, 0, marks));
-    // The step waits for the "r" before it, which makes the frame 3 tiles wide.
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'r'}));
-    EXPECT_FALSE(marks.outlines) << "o: the outlines off";
-    EXPECT_TRUE(tracker.holding());
-    tracker.told(frame_at(0, 0, 24, 8));
-    tracker.take_follow();
-    codes.clear();
-    EXPECT_TRUE(tracker.take_held(codes));
-    EXPECT_TRUE(tracker.take_view_keys(codes, 0, marks));
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'M', 'M', 'M', 0, scan::kRight, 'x'}));
-    EXPECT_FALSE(tracker.holding());
-    EXPECT_TRUE(marks.grid) << "#: the grid on";
-    EXPECT_FALSE(tracker.take_follow()) << "no c: the view stays";
-    codes = {'M', 'c'};
-    EXPECT_TRUE(tracker.take_view_keys(codes, 1, marks));
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'M'}));
-    EXPECT_TRUE(tracker.take_follow()) << "c brings the view back to the frame";
-    codes = {'o', 0, 'o'};
-    EXPECT_FALSE(tracker.take_view_keys(codes, 1, marks)) << "before `from`, and a scan code, are left alone";
-    EXPECT_EQ(codes, (std::vector<uint8_t>{'o', 0, 'o'}));
 }
 
 }  // namespace

@@ -109,14 +109,14 @@ TEST_F(Files, AReplacingRenameReplacesAnOpenFile) {
 
 TEST_F(Files, BytesPassUnchanged) {
     ASSERT_TRUE(write_file_whole(path("awkward"), kAwkwardBytes, true).ok());
-    std::string read;
-    ASSERT_TRUE(read_whole_file(path("awkward"), read).ok());
-    EXPECT_EQ(read, kAwkwardBytes);
+    const Expected<std::string> read = read_whole_file(path("awkward"));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), kAwkwardBytes);
     Expected<UniqueFd> fd = open_existing(path("awkward"), OpenFor::kRead);
     ASSERT_TRUE(fd.ok());
-    std::string by_fd;
-    ASSERT_TRUE(read_whole_descriptor(fd->get(), by_fd).ok());
-    EXPECT_EQ(by_fd, kAwkwardBytes);
+    const Expected<std::string> by_fd = read_whole_descriptor(fd->get());
+    ASSERT_TRUE(by_fd.ok());
+    EXPECT_EQ(by_fd.value(), kAwkwardBytes);
     char buffer[1024];
     const ReadCount got = read_fully(fd->get(), buffer, sizeof buffer);
     ASSERT_TRUE(got.outcome.ok());
@@ -165,9 +165,9 @@ TEST_F(Files, ALockRefusesASecondOpenButNotItsReads) {
     EXPECT_EQ(lock_holder(second->get()), own_pid());
     EXPECT_TRUE(process_running(lock_holder(second->get())));
     // The lock guards the run, not the bytes: others still read and the holder writes.
-    std::string read;
-    ASSERT_TRUE(read_whole_file(path("out.s"), read).ok());
-    EXPECT_EQ(read, "palette");
+    const Expected<std::string> read = read_whole_file(path("out.s"));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), "palette");
     ASSERT_TRUE(append_only(first->get()).ok());
     ASSERT_TRUE(write_fully(first->get(), " tiles", 6).ok());
     EXPECT_EQ(contents(path("out.s")), "palette tiles");
