@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "console/escape_decoder.h"
+#include "console/terminal_signals.h"
 
 namespace veltrin {
 
@@ -16,9 +17,14 @@ namespace {
 // Reads what is there; 0 at end of input or on an error. A read that fails
 // (EIO once the terminal has hung up, EBADF) can give no more keys either,
 // so it ends the input as its end does: the run leaves as on Esc, and every
-// export it made stays.
+// export it made stays. A stop request ends it too.
 ssize_t read_some(uint8_t* buffer, std::size_t size) {
     for (;;) {
+        if (stop_request() != 0) return 0;
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_request_fd(), POLLIN, 0}};
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return 0;
+        if (stop_request() != 0) return 0;
+        if (fds[0].revents == 0) continue;
         ssize_t n = read(STDIN_FILENO, buffer, size);
         if (n >= 0) return n;
         if (errno != EINTR) return 0;
@@ -50,8 +56,13 @@ TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& cod
     const std::size_t reports = decoder.mouse_reports().size();
     auto decoded = [&] { return codes.size() != before || decoder.mouse_reports().size() != reports; };
     for (;;) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        const int n = poll(fds, wake_fd >= 0 ? 2 : 1, poll_limit());
+        if (stop_request() != 0) {
+            decoder.flush(codes);
+            return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
+        }
+        pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {stop_request_fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int n = poll(fds, wake_fd >= 0 ? 3 : 2, poll_limit());
+        if (n > 0 && fds[1].revents != 0) continue;  // the stop, seen above
         if (n < 0) {
             if (errno == EINTR) continue;
             decoder.flush(codes);
@@ -63,7 +74,7 @@ TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& cod
             if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return TerminalWait::kTimedOut;
             continue;
         }
-        if (wake_fd >= 0 && fds[1].revents != 0) return TerminalWait::kWoken;
+        if (wake_fd >= 0 && fds[2].revents != 0) return TerminalWait::kWoken;
         if (fds[0].revents != 0) {
             uint8_t buffer[256];
             const ssize_t got = read_some(buffer, sizeof buffer);

@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +37,29 @@ void on_fatal_signal(int signal_number) {
     restore_terminal_now();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+// The stop request: the signal that came, and the pipe that wakes the waits.
+volatile sig_atomic_t stop_signal = 0;
+int stop_pipe[2] = {-1, -1};
+bool stop_installed = false;
+
+void on_stop(int signal_number) {
+    if (stop_signal != 0) {
+        // Asked twice: the run did not stop in time for the user.
+        on_fatal_signal(signal_number);
+        return;
+    }
+    const int saved = errno;
+    stop_signal = signal_number;
+    const char byte = 1;
+    ssize_t ignored = write(stop_pipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+bool is_stop_signal(int signal_number) {
+    return stop_installed && (signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP);
 }
 
 // SIGPIPE ends the run only while the terminal display holds the terminal.
@@ -129,6 +155,7 @@ void install_terminal_restore() {
     if (installed) return;
     installed = true;
     for (int signal_number : kEndingSignals) {
+        if (is_stop_signal(signal_number)) continue;
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
@@ -149,6 +176,96 @@ void install_terminal_restore() {
         sigaction(SIGTSTP, &action, nullptr);
     }
     std::atexit(restore_terminal_now);
+}
+
+void install_stop_request() {
+    if (stop_installed) return;
+    if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals then end the run as before
+    stop_installed = true;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        sigaction(signal_number, nullptr, &current);
+        // A signal the run was started deaf to (nohup) stays so.
+        if (current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = on_stop;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+int stop_request() { return stop_signal; }
+
+int stop_request_fd() { return stop_pipe[0]; }
+
+void end_by_stop_request() {
+    const int signal_number = stop_signal;
+    if (signal_number == 0) return;
+    restore_terminal_now();
+    std::signal(signal_number, SIG_DFL);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal_number);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    std::raise(signal_number);
+}
+
+struct StopWatch::State {
+    void (*on_stop)(void*);
+    void* context;
+    int quit[2];
+    pthread_t thread;
+};
+
+namespace {
+
+void* watch_for_stop(void* argument) {
+    auto* state = static_cast<StopWatch::State*>(argument);
+    pollfd fds[2] = {{stop_pipe[0], POLLIN, 0}, {state->quit[0], POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0 && errno == EINTR) continue;
+        if (fds[1].revents != 0) return nullptr;
+        if (stop_signal != 0) {
+            state->on_stop(state->context);
+            return nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+StopWatch::StopWatch(void (*on_stop)(void*), void* context) {
+    if (stop_pipe[0] < 0) return;
+    auto* state = new State{on_stop, context, {-1, -1}, {}};
+    if (pipe2(state->quit, O_CLOEXEC) != 0) {
+        delete state;
+        return;
+    }
+    // The thread takes no signal: they stay the main thread's.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const bool started = pthread_create(&state->thread, nullptr, watch_for_stop, state) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) {
+        close(state->quit[0]);
+        close(state->quit[1]);
+        delete state;
+        return;
+    }
+    state_ = state;
+}
+
+StopWatch::~StopWatch() {
+    if (state_ == nullptr) return;
+    const char byte = 1;
+    ssize_t ignored = write(state_->quit[1], &byte, 1);
+    (void)ignored;
+    pthread_join(state_->thread, nullptr);
+    close(state_->quit[0]);
+    close(state_->quit[1]);
+    delete state_;
 }
 
 int start_resize_notices() {

@@ -36,8 +36,42 @@ private:
 // that outlive their use; nullptr clears.
 void set_terminal_exit_sequence(const char* sequence, const char* resume = nullptr);
 
+// Ctrl+C, SIGTERM and SIGHUP end a run the way the end of its keys does,
+// whatever shows it: once installed, each one asks the run to stop, every
+// wait for a key returns as at the end of the input, the block under way is
+// finished, and the run writes what is due before it restores the terminal;
+// then end_by_stop_request() ends the process of that signal. A second one
+// before that ends the process at once (the terminal restored first).
+void install_stop_request();
+// The signal that asked the run to stop, or 0.
+int stop_request();
+// A descriptor that becomes readable once a stop is asked (for a wait that
+// must wake then); -1 before install_stop_request.
+int stop_request_fd();
+// Ends the process of the signal that asked it to stop (the exit status
+// 128 + N the shell expects); returns when none did.
+void end_by_stop_request();
+
+// For a wait that cannot watch a descriptor (a toolkit's own event wait):
+// while it lives, a thread of its own calls `on_stop(context)` once when a
+// stop is asked; it may only call what is safe from another thread. Nothing
+// on Windows, or without a stop request.
+class StopWatch {
+public:
+    StopWatch(void (*on_stop)(void*), void* context);
+    ~StopWatch();
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    struct State;
+
+private:
+    State* state_ = nullptr;
+};
+
 // Installs the signal handlers that restore the terminal and then let the
-// signal end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+// signal end the process (SIGINT, SIGTERM, SIGHUP unless a stop request is
+// installed for them, SIGQUIT, SIGUSR1, SIGUSR2,
 // SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, and the faults SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL; SIGPIPE only while an exit sequence is set), and
 // that hand it over during Ctrl+Z; idempotent.

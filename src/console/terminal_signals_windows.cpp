@@ -87,4 +87,16 @@ void discard_terminal_input() {
     if (GetConsoleMode(input_handle(), &mode)) FlushConsoleInputBuffer(input_handle());
 }
 
+// Ctrl+C and the console's close are answered by the process's console
+// handler (sys/process_windows.cpp), which holds them while a block is
+// written and then ends the run.
+void install_stop_request() {}
+int stop_request() { return 0; }
+int stop_request_fd() { return -1; }
+void end_by_stop_request() {}
+
+struct StopWatch::State {};
+StopWatch::StopWatch(void (*)(void*), void*) {}
+StopWatch::~StopWatch() = default;
+
 }  // namespace veltrin

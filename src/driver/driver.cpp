@@ -12,10 +12,12 @@
 #include "console/console.h"
 #include "console/key_table.h"
 #include "console/keyboard.h"
+#include "console/terminal_signals.h"
 #include "driver/display_choice.h"
 #include "driver/hardware_notes.h"
 #include "driver/session_settings.h"
 #include "output/asm_source.h"
+#include "output/file_claim.h"
 #include "output/key_recording.h"
 #include "output/output_file.h"
 #include "picture/picture_loader.h"
@@ -248,7 +250,8 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     parts.display = std::move(display.value());
     run.output->write_durably(parts.display->shows_selection());
     if (!run.settings.record.empty()) {
-        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record);
+        const std::string folder = folder_of(real_path_of(run.settings.record));
+        Expected<KeyRecording> recording = KeyRecording::open(run.settings.record, run.output->scratch_prefix(folder));
         if (recording.failed()) {
             run.output->withdraw();
             return recording.outcome();
@@ -337,7 +340,9 @@ Expected<Report<LoadedPicture>> load(RunParts& parts, PictureRead& picture, Clai
     Expected<Report<LoadedPicture>> loaded =
         load_picture(parts.screen, picture, parts.picture, options.sprite_mode, parts.display->shows_selection());
     if (loaded.failed()) return loaded;
-    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name);
+    const PictureOnScreen shown{&parts.screen, static_cast<uint32_t>(picture.info.biWidth),
+                                picture_height_magnitude(picture.info)};
+    Expected<std::vector<std::string>> begun = run.output->begin(palette, run.base_name.name, shown);
     if (begun.failed()) return begun.outcome();
     std::vector<std::string>& warnings = loaded->warnings;
     warnings.insert(warnings.begin(), begun->begin(), begun->end());
@@ -352,9 +357,10 @@ int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after,
     std::vector<std::string> failures = loop.failures;
     if (Outcome finished = output.finish(); finished.failed()) failures.push_back(finished.message());
     if (run.recording) {
-        if (Outcome closed = run.recording->finish(); closed.failed()) after.push_back(closed.message());
+        if (Outcome closed = run.recording->finish(); closed.failed()) failures.push_back(closed.message());
     }
-    after.insert(after.end(), loop.undo_failures.begin(), loop.undo_failures.end());
+    // A failed undo leaves a block the user meant to take out: a failure of the run.
+    failures.insert(failures.end(), loop.undo_failures.begin(), loop.undo_failures.end());
     print_lines(after);
     const uint32_t budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
     const uint32_t written = output.record().tiles_written;
@@ -368,6 +374,7 @@ int finish(Claimed& run, const KeyLoopEnd& loop, std::vector<std::string> after,
         return kExitFailed;
     }
     if (!total.empty()) print_lines({total});
+    if (stop_request() != 0) return kExitFailed;  // the signal ends the process: no closing words
     console_write("All done...\n");
     console_write("You must have <bmp_name>.S containing Tile and Pal.\n");
     console_write("\tHappy Dev!");
@@ -400,6 +407,10 @@ int run(int argc, char** argv, RunParts& parts) {
     Expected<Claimed> claimed = claim_run(name, options, parts);
     if (claimed.failed()) return fail(claimed.outcome());
     Claimed& run = claimed.value();
+    if (run.recording) {
+        if (same_file(run.settings.record, run.settings.replay)) run.recording->will_continue_replay();
+        run.output->attach_recording(&*run.recording);
+    }
     notes.insert(notes.end(), run.notes.begin(), run.notes.end());
 
     show_picture(parts, picture);
@@ -413,6 +424,11 @@ int run(int argc, char** argv, RunParts& parts) {
         run.output->withdraw();
         return kExitFailed;
     }
+    // Stopped at the prompt (Ctrl+C, SIGTERM, SIGHUP): nothing is made.
+    if (stop_request() != 0) {
+        run.output->withdraw();
+        return kExitFailed;
+    }
 
     Expected<Report<LoadedPicture>> loaded = load(parts, picture, run, options);
     if (loaded.failed()) return fail(loaded.outcome());
@@ -421,6 +437,7 @@ int run(int argc, char** argv, RunParts& parts) {
     session.run_options = options;
     session.syntax = run.settings.syntax;
     session.base_name = run.base_name;
+    session.picture = name;
     session.info_header = picture.info;
     session.output = &*run.output;
     session.recording = run.recording ? &*run.recording : nullptr;
@@ -433,6 +450,7 @@ int run(int argc, char** argv, RunParts& parts) {
         run.recording->begin(same_file(run.settings.record, run.settings.replay), run.settings.replay_bytes,
                              run_switches(options, run.settings, nullptr));
     }
+    run.output->begun();
     const KeyLoopEnd loop = run_key_loop(session);
     set_video_mode(session.screen, kTextMode);
     return finish(run, loop, std::move(loaded->warnings), seen);
@@ -442,6 +460,10 @@ int run(int argc, char** argv, RunParts& parts) {
 
 int run_driver(int argc, char** argv) {
     if (Outcome set_up = set_up_process(); set_up.failed()) return fail(set_up);
+    // Ctrl+C, SIGTERM and SIGHUP end the run as its last key would (once 0,
+    // 1 and 2 are held, so the stop's pipe takes none of them); main then
+    // ends the process of the signal.
+    install_stop_request();
     RunParts parts;
     int status = kExitFailed;
     try {

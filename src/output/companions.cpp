@@ -319,6 +319,11 @@ std::string companion_path(std::string_view output_path, std::string_view extens
     return std::string(stem) + std::string(extension);
 }
 
+bool written_by_veltrin(std::string_view text) {
+    return text.starts_with("/* The labels and figures of ") || text.starts_with("* The figures of the blocks of ") ||
+           text.starts_with("* The blocks of ");
+}
+
 std::string companion_header_text(const OutputModel& model) {
     const std::string guard = "VELTRIN_" + c_name(model.label) + "_H";
     std::string text;

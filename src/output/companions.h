@@ -51,6 +51,11 @@ struct CompanionRecord {
     bool operator==(const CompanionRecord&) const = default;
 };
 
+// Whether `text` is a NAME.h or a NAME.inc veltrin wrote (its first line says
+// so), whichever picture it describes: one that no longer describes its
+// file may be removed; another program's file is never touched.
+bool written_by_veltrin(std::string_view text);
+
 // Reads a NAME.h written by companion_header_text for `label`. A block
 // whose lines are not as written is left out; a text without the picture,
 // the switches, the flavour and the size is refused with the reason alone.

@@ -164,6 +164,28 @@ std::string gnu_palette(std::string_view palette) {
     return gnu;
 }
 
+std::string palette_block_in(std::string_view text, std::string_view label) {
+    const std::string head = "\t.globl _pal_" + std::string(label) + "\n\n_pal_" + std::string(label) + ":\n";
+    if (!text.starts_with(head)) return {};
+    std::string palette = head;
+    std::size_t at = head.size();
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string_view line = text.substr(at);
+        if (!line.starts_with("\tdc.w\t")) return {};
+        line.remove_prefix(6);
+        const std::size_t prefix = line.starts_with("$") ? 1 : line.starts_with("0x") ? 2 : 0;
+        if (prefix == 0 || line.size() < prefix + 4 || line[prefix + 3] != '\n') return {};
+        const std::string_view digits = line.substr(prefix, 3);
+        for (char c : digits) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+        }
+        palette.append("\tdc.w\t$").append(digits).append("\n");
+        at += 6 + prefix + 4;
+    }
+    if (text.substr(at, 1) != "\n") return {};
+    return palette + "\n";
+}
+
 Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette, std::string_view label,
                                           TileOrder order) {
     OutputModel model;

@@ -35,6 +35,10 @@ namespace veltrin {
 
 // The palette block as GNU as's flavour writes it: "0x" where the other has "$".
 std::string gnu_palette(std::string_view palette);
+// The palette block `text` begins with, under `label`, in either flavour,
+// given back with "$" numbers; empty when it begins with none. Reading
+// another picture's output of the same name takes its palette from here.
+std::string palette_block_in(std::string_view text, std::string_view label);
 
 // How many block headers (lines "LABEL_HSize:\tdc.w\t$..." or "...0x...")
 // the file holds; 0 when it cannot be read.

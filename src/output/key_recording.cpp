@@ -2,6 +2,7 @@
 #include "output/key_recording.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "sys/fd_io.h"
 #include "sys/files.h"
@@ -58,14 +59,21 @@ std::optional<OutputSwitches> read_recorded_switches(const std::string& recordin
     return switches;
 }
 
-Expected<KeyRecording> KeyRecording::open(const std::string& path) {
-    Expected<UniqueFd> fd = open_or_create(path);
+Expected<KeyRecording> KeyRecording::open(const std::string& path, const std::string& scratch) {
+    Expected<FileFacts> there = facts_at(path);
+    const bool fifo = there.ok() && there->fifo;
+    Expected<UniqueFd> fd = fifo ? open_existing(path, OpenFor::kWrite) : open_or_create(path);
+    if (fd.failed() && fifo && fd.outcome().error_number() == ENXIO) {
+        return Outcome::failure("cannot write '" + path + "': no program reads this FIFO (VELTRIN_RECORD)", ENXIO);
+    }
     if (fd.failed()) return fd.outcome().in_context("cannot create '" + path + "': ", " (VELTRIN_RECORD)");
     KeyRecording recording;
     recording.path_ = path;
+    recording.scratch_ = scratch;
     recording.fd_ = std::move(fd.value());
     Expected<FileFacts> facts = facts_of(recording.fd_.get());
     recording.regular_ = facts.ok() && facts->regular;
+    if (recording.regular_) recording.mended_path_ = resolved_path(path);
     return recording;
 }
 
@@ -81,7 +89,8 @@ void KeyRecording::begin(bool continues_replay, std::string_view replay, const O
     begun_ = true;
     if (regular_) {
         const std::string name = recorded_switches_name(path_);
-        if (Outcome kept = write_file_whole(name, switches_words(switches) + "\n", false); kept.failed()) {
+        const std::string scratch = scratch_.empty() ? std::string() : scratch_ + ".switches";
+        if (Outcome kept = write_file_whole(name, switches_words(switches) + "\n", false, scratch); kept.failed()) {
             failed(kept.in_context("cannot write '" + name + "': "));
         }
     }
@@ -139,7 +148,8 @@ void KeyRecording::rewrite() {
     // whole whenever the run ends.
     if (!regular_) return failed(Outcome::failure("an undo cannot be written to what is not a regular file"));
     const SignalHold hold;
-    if (Outcome written = write_file_whole(path_, recorded_, false); written.failed()) return failed(written);
+    const std::string scratch = scratch_.empty() ? std::string() : scratch_ + ".rec";
+    if (Outcome written = write_file_whole(path_, recorded_, false, scratch); written.failed()) return failed(written);
     Expected<UniqueFd> reopened = open_existing(resolved_path(path_), OpenFor::kUpdate);
     if (reopened.failed()) return failed(reopened.outcome());
     fd_ = std::move(reopened.value());

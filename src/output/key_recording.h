@@ -29,8 +29,12 @@ std::optional<OutputSwitches> read_recorded_switches(const std::string& recordin
 class KeyRecording final : public KeyObserver {
 public:
     // Opens the file, creating it when missing, without emptying it: a run
-    // that ends before its key loop leaves it as it was.
-    static Expected<KeyRecording> open(const std::string& path);
+    // that ends before its key loop leaves it as it was. A FIFO is opened
+    // only while a program reads it (else the keys would be lost unsaid).
+    // A rewrite goes through the scratch names `scratch` + ".rec" and
+    // ".switches" beside the file (`scratch` being a hidden name of the
+    // run's, less its suffix, in the recording's folder).
+    static Expected<KeyRecording> open(const std::string& path, const std::string& scratch = {});
 
     KeyRecording(KeyRecording&&) noexcept = default;
     KeyRecording& operator=(KeyRecording&&) noexcept = default;
@@ -54,6 +58,22 @@ public:
     // the recording stopped short (the first write that failed, now or during the run).
     [[nodiscard]] Outcome finish();
 
+    // Before begin: the recording is the very file a replay comes from, and
+    // keeps its keys while they are replayed.
+    void will_continue_replay() { continuing_ = true; }
+    // For the output's journal: the recording's path as the system resolves
+    // it, and empty when nothing there may be mended: not a regular file, or
+    // a replay's keys still ahead of the run in it (cutting them back after
+    // a kill would lose the user's session). Then how many keys it holds,
+    // and where the Enter of the last standing block is.
+    std::string mended_path() const {
+        const bool ahead = continuing_ && (!begun_ || in_file_.size() > recorded_.size());
+        return ahead ? std::string() : mended_path_;
+    }
+    uint64_t keys() const { return recorded_.size(); }
+    const std::string& keys_so_far() const { return recorded_; }
+    uint64_t last_enter() const { return enters_.empty() ? 0 : enters_.back(); }
+
 private:
     KeyRecording() = default;
     // Brings the file to hold `recorded_`: a replay already there is kept
@@ -63,6 +83,9 @@ private:
     void failed(const Outcome& reason);
 
     std::string path_;
+    std::string mended_path_;
+    bool continuing_ = false;
+    std::string scratch_;
     UniqueFd fd_;
     bool regular_ = true;  // a pipe or a device takes bytes only at its end, and none back
     bool begun_ = false;

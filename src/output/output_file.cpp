@@ -3,18 +3,20 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "output/asm_source.h"
+#include "output/block_order.h"
 #include "output/block_table.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
+#include "output/file_claim.h"
 #include "output/key_recording.h"
 #include "output/previous_output.h"
 #include "sys/fd_io.h"
 #include "sys/file_lock.h"
 #include "sys/name_lock.h"
+#include "sys/process.h"
 #include "sys/signal_hold.h"
 
 namespace veltrin {
@@ -24,50 +26,10 @@ namespace {
 // How long a second run waits for the helper of a killed run to undo its block.
 constexpr auto kHelperGrace = std::chrono::seconds(2);
 
-// The name under which a kept copy is written when the file system has no
-// unnamed files, and for the moment between naming the copy and putting it
-// in place: short, beside the copy, and known to the next run on the same output.
-std::string scratch_name(const std::string& output, const FileIdentity& file);
+// The largest side of a sprite frame in tiles: a larger block was made in map order.
+constexpr uint16_t kSpriteTilesAtMost = 5;
 
-// A name as one file has it, also for a file that is not there yet: its
-// folder resolved, and its own name.
-std::string canonical_name(const std::string& path) {
-    if (facts_at(path).ok()) return resolved_path(path);
-    const std::string folder = folder_of(path);
-    const std::string resolved = resolved_path(folder.empty() ? "." : folder);
-    return resolved + "/" + path.substr(folder.size());
-}
-
-std::string scratch_name(const std::string& output, const FileIdentity& file) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".veltrin-copy-%llx-%llx", static_cast<unsigned long long>(file.device),
-                  static_cast<unsigned long long>(file.inode));
-    return folder_of(canonical_name(previous_output_name(output))) + name;
-}
-
-struct Role {
-    std::string path;
-    const char* role;
-};
-
-// One line when two of the files are one; success when they all differ.
-Outcome refuse_same_files(const std::vector<Role>& files) {
-    std::vector<Expected<FileFacts>> facts;
-    for (const Role& file : files) facts.push_back(facts_at(file.path));
-    for (std::size_t a = 0; a < files.size(); ++a) {
-        for (std::size_t b = a + 1; b < files.size(); ++b) {
-            const bool both = facts[a].ok() && facts[b].ok();
-            const bool same = both ? facts[a]->identity == facts[b]->identity
-                                   : !facts[a].ok() && !facts[b].ok() &&
-                                         canonical_name(files[a].path) == canonical_name(files[b].path);
-            if (same) {
-                return Outcome::failure("'" + files[a].path + "' (" + files[a].role + ") and '" + files[b].path + "' (" +
-                                        files[b].role + ") are the same file; nothing was changed");
-            }
-        }
-    }
-    return {};
-}
+std::string run_name(const std::string& token) { return "run " + token; }
 
 Outcome refuse_busy(const std::string& path, int holder, bool running) {
     const std::string process = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
@@ -161,52 +123,118 @@ std::string index_refusal(const LaidOutBlock& layout, uint16_t number) {
 
 TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
 
+// The file's tile order as its own blocks tell it: a block too large for a
+// sprite, or found in the picture in one order only. Nothing when no block tells.
+std::optional<TileOrder> order_shown(std::string_view text, const OutputModel& model, PictureOnScreen picture) {
+    // A block laid out for the console is of its mode's setting.
+    for (const BlockRecord& block : model.blocks) {
+        if (block.layout == BlockLayout::kPieces) return TileOrder::kSprite;
+        if (block.layout == BlockLayout::kNameTable) return TileOrder::kMap;
+    }
+    for (const BlockRecord& block : model.blocks) {
+        if (block.width_tiles > kSpriteTilesAtMost || block.height_tiles > kSpriteTilesAtMost) return TileOrder::kMap;
+    }
+    if (picture.screen == nullptr) return std::nullopt;
+    for (const BlockRecord& block : model.blocks) {
+        const std::size_t header =
+            block_header_bytes(model.label, block.number, block.width_tiles, block.height_tiles, model.syntax);
+        const std::string_view tiles = text.substr(block.start + header, block.end - block.start - header);
+        if (std::optional<TileOrder> found = order_in_picture(*picture.screen, picture.width, picture.height, tiles,
+                                                              block.width_tiles, block.height_tiles, model.syntax)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// The model of the output `text` when it is one of `label` (this picture's
+// palette or another's), its record put back; nothing for another program's file.
+std::optional<OutputModel> model_of(std::string_view text, std::string_view palette, std::string_view label,
+                                    const std::optional<CompanionRecord>& record) {
+    Expected<OutputModel> parsed = parse_output_blocks(text, palette, label, TileOrder::kMap);
+    if (parsed.failed()) {
+        const std::string own = palette_block_in(text, label);
+        if (own.empty()) return std::nullopt;
+        parsed = parse_output_blocks(text, own, label, TileOrder::kMap);
+        if (parsed.failed()) return std::nullopt;
+    }
+    OutputModel model = std::move(parsed.value());
+    if (record && describes(*record, model)) recall_companion(model, *record);
+    if (record && model.picture.empty()) model.picture = record->picture;
+    return model;
+}
+
+// Whether the file at `path` is a companion veltrin wrote.
+bool veltrin_companion(const std::string& path) {
+    const Expected<std::string> text = read_whole_file(path);
+    return text.ok() && written_by_veltrin(text.value());
+}
+
+// The companions of an output and their texts, NAME.h first.
+std::vector<std::pair<std::string_view, std::string>> companion_texts(const OutputModel& model) {
+    std::vector<std::pair<std::string_view, std::string>> texts;
+    texts.emplace_back(kHeaderExtension, companion_header_text(model));
+    texts.emplace_back(kIncludeExtension, companion_include_text(model));
+    texts.emplace_back(kBlockTableExtension, block_table_text(model));
+    return texts;
+}
+
+// Whether the file at `path` holds exactly `text`.
+bool holds_exactly(const std::string& path, std::string_view text) {
+    const Expected<std::string> held = read_whole_file(path);
+    return held.ok() && held.value() == text;
+}
+
 }  // namespace
 
 Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const OutputSettings& settings) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
-    const std::string table = companion_path(path, kBlockTableExtension);
-    std::vector<Role> roles = {{names.picture, "the picture"},
-                               {path, "the output"},
-                               {previous_output_name(path), "where the previous output is kept"},
-                               {header, "the C header beside the output"},
-                               {include, "the assembler include beside the output"},
-                               {previous_output_name(header), "where the previous C header is kept"},
-                               {previous_output_name(include), "where the previous assembler include is kept"},
-                               {table, "the block table beside the output"},
-                               {previous_output_name(table), "where the previous block table is kept"}};
+    std::vector<RunRole> roles = {{names.picture, "the picture", false},
+                                  {path, "the output", true, true, true},
+                                  {previous_output_name(path), "where the previous output is kept"},
+                                  {header, "the C header beside the output"},
+                                  {include, "the assembler include beside the output"},
+                                  {previous_output_name(header), "where the previous C header is kept"},
+                                  {previous_output_name(include), "where the previous assembler include is kept"},
+                                  {companion_path(path, kBlockTableExtension), "the block table beside the output"},
+                                  {previous_output_name(companion_path(path, kBlockTableExtension)),
+                                   "where the previous block table is kept"}};
     if (!names.recording.empty()) {
-        roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)"});
+        roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)", true, false, true});
         roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
     }
-    if (Outcome same = refuse_same_files(roles); same.failed()) return same;
+    // A dangling link is written through where it leads; one whose folder is
+    // missing cannot be, and is refused now rather than after the prompt.
+    const std::string target = dangling_link_target(path);
+    if (!target.empty()) {
+        const std::string folder = folder_of(target);
+        Expected<FileFacts> there = facts_at(folder.empty() ? "." : folder);
+        if (there.failed() || !there->directory) {
+            return cannot_create(path, Outcome::failure("it is a symbolic link to '" + target + "', whose folder is missing",
+                                                        ENOENT));
+        }
+    }
+    Expected<std::vector<RoleHold>> held = claim_run_roles(roles);
+    if (held.failed()) return held.outcome();
 
     Report<OutputFile> claimed{OutputFile(), {}};
     OutputFile& file = claimed.value;
     file.path_ = path;
     file.settings_ = settings;
     file.picture_ = names.picture;
-    // The name first: a second run is refused even while the file does not exist.
-    Expected<UniqueFd> name_lock = hold_name(canonical_name(path));
-    // A holder that cannot be found is ending this very moment: its name is
-    // about to be free.
-    const auto deadline = std::chrono::steady_clock::now() + kHelperGrace;
-    while (name_lock.failed() && name_lock.outcome().error_number() == EADDRINUSE) {
-        const int holder = name_holder(canonical_name(path));
-        if (process_running(holder) || std::chrono::steady_clock::now() >= deadline) return refuse_busy(path, holder, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        name_lock = hold_name(canonical_name(path));
-    }
-    if (name_lock.failed()) return name_lock.outcome();
-    file.name_lock_ = std::move(name_lock.value());
+    file.held_ = std::move(held.value());
+    if (!names.recording.empty()) file.recording_role_ = roles.size() - 2;
+    file.token_ = random_token();
+    if (Expected<UniqueFd> own = hold_name(run_name(file.token_)); own.ok()) file.held_.push_back({std::move(own.value()), {}});
+    file.real_ = real_path_of(path);
 
-    Expected<UniqueFd> opened = open_existing(path, OpenFor::kUpdate);
+    Expected<UniqueFd> opened = open_existing(file.real_, OpenFor::kUpdate);
     if (opened.failed() && opened.outcome().error_number() == ENOENT) {
-        opened = create_unnamed_beside(path);
+        opened = create_unnamed_beside(file.real_);
         file.unnamed_ = opened.ok();
         if (opened.failed() && opened.outcome().error_number() == EOPNOTSUPP) {
-            opened = open_or_create(path);
+            opened = open_or_create(file.real_);
             file.created_ = opened.ok();
         }
     }
@@ -222,64 +250,137 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
         return cannot_create(path, Outcome::failure("not a regular file"));
     }
     file.identity_ = facts->identity;
-    if (Outcome locked = lock_output(path, file.fd_.get()); locked.failed()) return locked;
-    if (Outcome appending = append_only(file.fd_.get()); appending.failed()) return cannot_create(path, appending);
-
-    if (!file.unnamed_) {
-        // A journal left by a run killed with its helper: a torn block goes,
-        // and the companions may describe the file as it was before.
-        const std::string journal = block_journal_path(path, file.identity_);
-        // The journal's and the scratch copy's names are known only now; a
-        // recording under one of them would be overwritten by the other.
-        if (!names.recording.empty()) {
-            if (Outcome same = refuse_same_files({{names.recording, "the key recording (VELTRIN_RECORD)"},
-                                                  {journal, "the journal of the output's next block"},
-                                                  {scratch_name(path, file.identity_), "where the previous output is copied"}});
-                same.failed()) {
-                file.withdraw();
-                return same;
-            }
-        }
-        Expected<JournalMend> mend = mend_from_journal(journal, file.fd_.get(), facts.value());
-        if (mend.failed()) {
-            return mend.outcome().in_context("cannot cut back the torn last block of '" + path + "': ");
-        }
-        if (mend->cut) {
-            claimed.warnings.push_back("'" + path + "' ended inside a block whose writing was killed; cut back to its " +
-                            std::to_string(mend->cut_to) + " bytes of whole blocks");
-        }
-        file.companions_stale_ = mend->found;
-        // A kept copy's scratch name left by a killed run.
-        (void)remove_name(scratch_name(path, file.identity_));  // a name that cannot go stays a hidden file, nothing more
-        file.journal_ = BlockJournal(journal, settings.durable_writes);
+    if (Outcome locked = lock_output(path, file.fd_.get()); locked.failed()) {
+        file.withdraw();
+        return locked;
+    }
+    if (Outcome appending = append_only(file.fd_.get()); appending.failed()) {
+        file.withdraw();
+        return cannot_create(path, appending);
+    }
+    if (Outcome taken = file.take_over_folder(claimed.warnings); taken.failed()) {
+        file.withdraw();
+        return taken;
     }
     return claimed;
 }
 
-OutputFile::~OutputFile() = default;
+Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
+    const std::string folder = folder_of(real_);
+    const std::string name = real_.substr(folder.size());
+    for (const RunFile& left : run_files_in(folder)) {
+        if (left.token == token_) continue;
+        const bool journal = left.suffix.empty();
+        if (name_held(run_name(left.token))) {
+            // Another run works here: the same output seen through another
+            // view of the folder is refused; anything else is its business.
+            if (!journal) continue;
+            const std::optional<JournalState> state = read_journal(left.path);
+            if (state && state->name == name) return refuse_busy(path_, state->process, true);
+            continue;
+        }
+        if (!journal) {
+            (void)remove_name(left.path);  // a dead run's scratch file; one that cannot go stays hidden, nothing more
+            continue;
+        }
+        const std::optional<JournalState> state = read_journal(left.path);
+        if (state && state->name != name) {
+            // Another output's journal: its own next run mends it, unless that output is gone.
+            if (facts_at(folder + state->name).ok()) continue;
+        } else if (state && !unnamed_) {
+            Expected<FileFacts> facts = facts_of(fd_.get());
+            if (facts.failed()) return facts.outcome();
+            Expected<JournalMend> mend = mend_after_kill(*state, fd_.get(), facts.value(), token_);
+            if (mend.failed()) return mend.outcome().in_context("cannot mend '" + path_ + "' after a killed run: ");
+            if (mend->cut) {
+                notes.push_back("'" + path_ + "' ended inside a block whose writing was killed; cut back to its " +
+                                std::to_string(mend->cut_to) + " bytes of whole blocks");
+            }
+            companions_stale_ = true;
+            mended_keep_ = mended_keep_ || state->change == JournalChange::kKeep || state->change == JournalChange::kStart;
+            if (!state->recording.empty()) (void)remove_name(run_file_path(folder_of(state->recording), left.token, ".rec"));
+        }
+        if (Outcome removed = remove_name(left.path); removed.failed()) {
+            return removed.in_context("cannot remove the journal '" + left.path + "' of a killed run: ");
+        }
+    }
+    Expected<FileFacts> facts = facts_of(fd_.get());
+    if (facts.failed()) return facts.outcome();
+    length_ = facts->size;
+    // Without a journal (a folder the run may not write) the run goes on
+    // unguarded against a kill of both it and its helper.
+    Expected<RunJournal> journal = RunJournal::create(run_file_path(folder, token_), settings_.durable_writes);
+    if (journal.ok()) {
+        journal_ = std::move(journal.value());
+        (void)journal_.note(note_of(JournalChange::kNone));  // unguarded when it cannot be written
+    }
+    return {};
+}
+
+OutputFile::~OutputFile() { journal_.remove(); }
 
 void OutputFile::write_durably(bool durable) {
     settings_.durable_writes = durable;
-    if (!journal_.path().empty()) journal_ = BlockJournal(journal_.path(), durable);
+    journal_.write_durably(durable);
 }
 
-Outcome OutputFile::still_named(std::string_view what) const {
+JournalState OutputFile::note_of(JournalChange change, uint64_t start, uint64_t end, std::string_view proof) const {
+    JournalState state;
+    state.process = process_id();
+    state.name = real_.substr(folder_of(real_).size());
+    state.inode = identity_.inode;
+    state.whole = length_;
+    state.change = change;
+    state.start = start;
+    state.end = end;
+    state.proof = std::string(proof.substr(0, kProofBytes));
+    if (recording_ != nullptr && !recording_->mended_path().empty()) {
+        state.recording = recording_->mended_path();
+        state.recording_length = recording_->keys();
+        if (change == JournalChange::kAppend && state.recording_length > 0) {
+            // The Enter that asked for the block is the recording's last key.
+            --state.recording_length;
+            state.gain = "\r";
+        }
+        if (change == JournalChange::kUndo) state.cut = recording_->last_enter();
+        if (change == JournalChange::kStart) {
+            // The recording begins again with the keys the run took so far.
+            state.recording_length = 0;
+            state.gain = recording_->keys_so_far();
+        }
+    }
+    return state;
+}
+
+Outcome OutputFile::on_disk_as_left(std::string_view what) {
     Expected<FileFacts> now = facts_at(path_);
-    if (now.ok() && now->identity == identity_) return {};
-    return Outcome::failure("'" + path_ + "' was moved or removed since this run opened it; " + std::string(what),
-                            now.ok() ? 0 : now.outcome().error_number());
+    if (now.failed() || now->identity != identity_) {
+        return Outcome::failure("'" + path_ + "' was moved or removed since this run opened it; " + std::string(what),
+                                now.ok() ? 0 : now.outcome().error_number());
+    }
+    Expected<FileFacts> held = facts_of(fd_.get());
+    if (held.failed()) return held.outcome().in_context("cannot read '" + path_ + "': ");
+    if (held->size != length_) {
+        return Outcome::failure("'" + path_ + "' was changed by another program since this run wrote it (it holds " +
+                                std::to_string(held->size) + " bytes, this run left " + std::to_string(length_) + "); " +
+                                std::string(what));
+    }
+    return {};
 }
 
-Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEntry, 16>& colours, std::string_view label) {
+Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEntry, 16>& colours, std::string_view label,
+                                                     PictureOnScreen picture) {
     std::string palette;
     append_palette_block(palette, label, colours);
     record_ = {};
     record_.empty_tile_due = settings_.switches.empty_first_tile;
+    std::vector<std::string> warnings;
     if (!unnamed_) {
-        if (Outcome named = still_named("nothing was written"); named.failed()) return named;
+        if (Outcome as_left = on_disk_as_left("nothing was written"); as_left.failed()) return as_left;
     }
     Expected<FileFacts> facts = facts_of(fd_.get());
     if (facts.failed()) return facts.outcome().in_context("cannot create '" + path_ + "': ");
+    const std::string header = companion_path(path_, kHeaderExtension);
     if (settings_.append && facts->size != 0) {
         auto refusal = [&](const Outcome& reason) {
             return reason.in_context("cannot append to '" + path_ + "': ", " (VELTRIN_APPEND)");
@@ -294,12 +395,15 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
             return refusal(Outcome::failure("it is in " + flavour_name(model.syntax) + ", this run writes " +
                                             flavour_name(settings_.syntax) + "; nothing was changed"));
         }
-        const std::optional<CompanionRecord> record = recorded(companion_path(path_, kHeaderExtension), label);
+        // The file tells its switches: "-f" by its empty tile, "-s" by a
+        // header that describes it whole, else by its blocks themselves.
+        std::optional<CompanionRecord> record = recorded(header, label);
+        if (record && !describes(*record, model)) record.reset();
         if (record) recall_companion(model, *record);
         if (!model.blocks.empty()) {
             OutputSwitches made = model.switches;
-            // Without a record the file's blocks do not tell their order.
-            if (!record) made.sprite_mode = made.sprite_pieces || settings_.switches.sprite_mode;
+            const std::optional<TileOrder> shown = record ? std::nullopt : order_shown(text.value(), model, picture);
+            if (!record) made.sprite_mode = shown ? *shown == TileOrder::kSprite : settings_.switches.sprite_mode;
             if (const std::string differs = switch_difference(made, settings_.switches); !differs.empty()) {
                 return refusal(Outcome::failure(differs + "; nothing was changed"));
             }
@@ -313,35 +417,37 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         if (model.picture.empty()) model.picture = picture_;
         model.output_name = path_;
         model_ = std::move(model);
-        palette_ = palette;
+        length_ = facts->size;
         record_.blocks = static_cast<uint32_t>(model_.blocks.size());
         if (model_.empty_tile) record_.empty_tile_due = false;
-        // Companions of another length of the file (a run killed before it
-        // wrote them, or with them off) are made again now. The block table
-        // comes after NAME.h: a kill between them leaves it short of what
-        // NAME.h records, so it is compared whole.
-        const Expected<std::string> table = read_whole_file(companion_path(path_, kBlockTableExtension));
-        if (!record || !describes(*record, model_) || table.failed() || table.value() != block_table_text(model_)) {
-            companions_stale_ = true;
+        // The companions are a view of the file: checked whole, made again where they differ.
+        if (settings_.companions) {
+            note_companions(companions_in_step(path_, model_));
+            companions_stale_ = false;
         }
-        if (companions_stale_) note_companions(write_companions());
-        return std::vector<std::string>{};
+        return warnings;
     }
 
     const std::string written_palette = settings_.syntax == AsmSyntax::kGnu ? gnu_palette(palette) : std::string(palette);
     KeptCopy kept;
     if (!unnamed_) {
-        if (Outcome copied = keep_previous_output(path_, fd_.get(), written_palette, scratch_name(path_, identity_), kept);
-            copied.failed()) {
-            return copied.in_context("cannot copy '" + path_ + "' to '" + previous_output_name(path_) + "': ",
-                                     "; '" + path_ + "' is left as it was");
+        (void)journal_.note(note_of(JournalChange::kKeep));  // unguarded without one
+        Expected<KeptCopy> copied = keep_previous_output(path_, fd_.get(), written_palette, scratch_prefix(folder_of(real_)) + ".copy",
+                                                         settings_.durable_writes);
+        if (copied.failed()) {
+            (void)journal_.note(note_of(JournalChange::kNone));
+            return copied.outcome().in_context("cannot copy '" + path_ + "' to '" + previous_output_name(path_) + "': ",
+                                               "; '" + path_ + "' is left as it was");
         }
-        if (kept.made && settings_.companions) keep_companions(palette, label);
+        kept = copied.value();
+        if (kept.made) keep_companions(palette, label);
     }
     // Ctrl+C, SIGTERM and SIGHUP wait until the palette is in: truncating a
     // large earlier output takes long enough for one to land between the
-    // truncation and the palette and leave an empty file.
+    // truncation and the palette and leave an empty file. A kill there is
+    // mended by the journal: the palette is written out.
     const SignalHold hold;
+    (void)journal_.note(note_of(JournalChange::kStart, 0, written_palette.size(), written_palette));
     Outcome written;
     // An empty file (the one the claim just made) is not truncated: on ext4
     // a truncation to 0 makes the next close wait for the data to be
@@ -350,19 +456,16 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
     if (written.ok()) written = write_fully(fd_.get(), written_palette.data(), written_palette.size());
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.ok() && unnamed_) {
-        written = name_file(fd_.get(), path_);
+        written = name_file(fd_.get(), real_);
         if (written.failed() && written.error_number() == EEXIST) {
             return Outcome::failure("'" + path_ + "' was made by another program while this run waited; nothing was changed",
                                     EEXIST);
         }
-        if (written.ok()) {
-            unnamed_ = false;
-            journal_ = BlockJournal(block_journal_path(path_, identity_), settings_.durable_writes);
-        }
+        if (written.ok()) unnamed_ = false;
     }
-    if (written.ok() && settings_.durable_writes) written = sync_folder_of(path_);
+    if (written.ok() && settings_.durable_writes) written = sync_folder_of(real_);
     if (written.failed()) return written.in_context("cannot create '" + path_ + "': ");
-    std::vector<std::string> warnings;
+    length_ = written_palette.size();
     if (kept.made) {
         const std::string copy = previous_output_name(path_);
         const uint64_t count = count_block_headers(copy);
@@ -370,14 +473,36 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
                            ") is kept as '" + copy + "'" + (kept.replaced_older ? ", replacing the older copy" : ""));
     }
     model_ = new_output_model(std::string(label), picture_, path_, settings_.switches, settings_.syntax);
-    palette_ = palette;
     companions_stale_ = true;
-    if (settings_.durable_writes) note_companions(write_companions());
+    if (!settings_.companions) {
+        drop_stale_companions();
+    } else if (settings_.durable_writes) {
+        note_companions(companions_in_step(path_, model_));
+        companions_stale_ = false;
+    }
+    // The journal still notes the start: the recording begins next (begun).
     return warnings;
 }
 
+void OutputFile::begun() { (void)journal_.note(note_of(JournalChange::kNone)); }
+
 void OutputFile::note_companions(const Outcome& written) {
     if (written.failed() && companions_failed_.ok()) companions_failed_ = written;
+}
+
+Outcome OutputFile::companions_in_step(const std::string& output, const OutputModel& model) {
+    const bool kept = output.ends_with("~");
+    const std::string stem = kept ? output.substr(0, output.size() - 1) : output;
+    for (const auto& [extension, text] : companion_texts(model)) {
+        const std::string plain = companion_path(stem, extension);
+        const std::string name = kept ? previous_output_name(plain) : plain;
+        if (holds_exactly(name, text)) continue;
+        const std::string scratch = scratch_prefix(folder_of(resolved_path(name))) + std::string(extension);
+        if (Outcome written = write_file_whole(name, text, settings_.durable_writes, scratch); written.failed()) {
+            return written.in_context("cannot write '" + name + "': ");
+        }
+    }
+    return {};
 }
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
@@ -385,51 +510,68 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     const std::string table = companion_path(path_, kBlockTableExtension);
     const std::string kept_header = previous_output_name(header), kept_include = previous_output_name(include);
     const std::string kept_table = previous_output_name(table);
-    // The companions as they stand go with the copy; a table an older run
-    // did not write is made for it.
-    const auto move_beside_copy = [&](const OutputModel* model) {
+    // The companions as they stand go with the copy; without a block table
+    // (an older run's), none stands beside the copy.
+    const auto move_beside_copy = [&] {
         note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
         note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
         if (facts_at(table).ok()) {
             note_companions(replace_name(table, kept_table).in_context("cannot keep '" + table + "' as '" + kept_table + "': "));
-        } else if (model != nullptr) {
-            note_companions(write_file_whole(kept_table, block_table_text(*model), settings_.durable_writes)
-                                .in_context("cannot write '" + kept_table + "': "));
-        } else {
-            (void)remove_name(kept_table);  // one that cannot go describes an older copy, as before
+        } else if (veltrin_companion(kept_table)) {
+            (void)remove_name(kept_table);  // one that cannot go describes an older copy
         }
     };
     const std::optional<CompanionRecord> record = recorded(header, label);
-    const Expected<std::string> text = read_whole_descriptor(fd_.get());
-    Expected<OutputModel> parsed = text.ok() ? parse_output_blocks(text.value(), palette, label, TileOrder::kMap)
-                                             : Expected<OutputModel>(text.outcome());
-    if (parsed.ok()) {
-        OutputModel& model = parsed.value();
-        if (record) recall_companion(model, *record);
-        model.output_name = path_;
-        if (record && describes(*record, model) && facts_at(include).ok()) {
-            move_beside_copy(&model);
+    std::optional<OutputModel> model;
+    if (const Expected<std::string> text = read_whole_descriptor(fd_.get()); text.ok()) {
+        model = model_of(text.value(), palette, label, record);
+    }
+    if (model) {
+        if (model->picture.empty()) model->picture = picture_;
+        model->output_name = path_;
+        bool in_step = true;
+        for (const auto& [extension, text] : companion_texts(*model)) {
+            in_step = in_step && holds_exactly(companion_path(path_, extension), text);
+        }
+        if (in_step) {
+            move_beside_copy();
             return;
         }
-        // Companions that were never written, or describe another length:
-        // the copy's are made from it.
-        note_companions(write_file_whole(kept_header, companion_header_text(model), settings_.durable_writes)
-                            .in_context("cannot write '" + kept_header + "': "));
-        note_companions(write_file_whole(kept_include, companion_include_text(model), settings_.durable_writes)
-                            .in_context("cannot write '" + kept_include + "': "));
-        note_companions(write_file_whole(kept_table, block_table_text(model), settings_.durable_writes)
-                            .in_context("cannot write '" + kept_table + "': "));
+        // Companions that were never written, or describe another file:
+        // the copy's are made from it (without companions, old ones go).
+        if (settings_.companions) {
+            note_companions(companions_in_step(previous_output_name(path_), *model));
+        } else {
+            for (const std::string& kept : {kept_header, kept_include, kept_table}) {
+                if (veltrin_companion(kept)) (void)remove_name(kept);  // one that cannot go describes an older copy
+            }
+        }
         return;
     }
-    // Another picture's output (or no output at all): the companions that
+    // Another program's file (or no output at all): the companions that
     // stood beside it go with it; without them, none are left beside the copy.
     if (facts_at(header).ok() && facts_at(include).ok()) {
-        move_beside_copy(nullptr);
+        move_beside_copy();
         return;
     }
     (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
     (void)remove_name(kept_include);
-    (void)remove_name(kept_table);
+    if (veltrin_companion(kept_table)) (void)remove_name(kept_table);
+}
+
+void OutputFile::drop_stale_companions() {
+    if (stale_companions_checked_) return;
+    stale_companions_checked_ = true;
+    for (const std::string_view extension : {kHeaderExtension, kIncludeExtension, kBlockTableExtension}) {
+        const std::string name = companion_path(path_, extension);
+        if (!facts_at(name).ok()) continue;
+        if (veltrin_companion(name)) {
+            note_companions(remove_name(name).in_context("cannot remove '" + name + "', which no longer describes '" +
+                                                         path_ + "' (VELTRIN_COMPANIONS=0): "));
+        } else {
+            note_companions(Outcome::failure("'" + name + "' is left as it is: veltrin did not write it (VELTRIN_COMPANIONS=0)"));
+        }
+    }
 }
 
 TileBlock OutputFile::block_for(PixelRect frame) const {
@@ -445,30 +587,34 @@ TileBlock OutputFile::block_of(const RunBlock& block) const {
 
 Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
     if (Outcome room = room_for_block(record_.blocks); room.failed()) {
+        if (recording_ != nullptr) recording_->enter_failed();
         return room.in_context("cannot write '" + path_ + "': ");
     }
     const TileBlock tiles = block_for(frame);
-    RunBlock block{tiles.number, frame, tiles.empty_tile_first, 0, 0, static_cast<uint32_t>(block_tiles(tiles))};
+    const RunBlock made{tiles.number, frame, tiles.empty_tile_first, 0, 0, static_cast<uint32_t>(block_tiles(tiles))};
+    Expected<RunBlock> written = Outcome::failure("");
     const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, tiles_, model_.tiles());
     if (!layout) {
         TileBlockSource source(screen, tiles);
-        if (Outcome written = append(source, source.size(), source.head(), block, {}); written.failed()) return written;
+        written = append(source, source.size(), source.head(), made);
+    } else if (!layout->fits()) {
+        if (recording_ != nullptr) recording_->enter_failed();
+        return Outcome::failure("cannot write '" + path_ + "': " + index_refusal(*layout, made.number));
     } else {
-        if (!layout->fits()) return Outcome::failure("cannot write '" + path_ + "': " + index_refusal(*layout, block.number));
         LaidOutBlockSource source(screen, tiles, *layout);
-        if (Outcome written = append(source, source.size(), source.head(), block, layout->shape); written.failed()) {
-            return written;
-        }
+        written = append(source, source.size(), source.head(), made, layout->shape);
+    }
+    if (written.failed()) return written.outcome();
+    RunBlock& block = written.value();
+    if (layout) {
         for (const TileRows& tile : layout->added) tiles_.add(tile);
-        if (layout->shape.layout == BlockLayout::kNameTable) {
-            block.tiles_added = static_cast<uint32_t>(layout->added.size());
-        }
+        if (layout->shape.layout == BlockLayout::kNameTable) block.tiles_added = static_cast<uint32_t>(layout->added.size());
     }
     ++record_.blocks;
     record_.empty_tile_due = false;
     record_.tiles_written += block.tiles_added;
     record_.run_blocks.push_back(block);
-    if (Outcome done = changed(); done.failed()) return done.in_context("cannot write '" + path_ + "': ");
+    changed();
     return {};
 }
 
@@ -484,41 +630,44 @@ int64_t OutputFile::tiles_frame_adds(const ScreenModel& screen, PixelRect frame)
     return static_cast<int64_t>(lay_out_name_table(screen, block_for(frame), tiles_, model_.tiles()).added.size());
 }
 
-Outcome OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock& block,
-                           const BlockShape& shape) {
-    if (Outcome named = still_named("block " + std::to_string(block.number) + " was not written"); named.failed()) {
-        return named;
+Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block,
+                                      const BlockShape& shape) {
+    const std::string not_written = "block " + std::to_string(block.number) + " was not written";
+    if (Outcome as_left = on_disk_as_left(not_written); as_left.failed()) {
+        if (recording_ != nullptr) recording_->enter_failed();
+        return as_left;
     }
-    Expected<FileFacts> now = facts_of(fd_.get());
-    if (now.failed()) return now.outcome();
-    block.start = now->size;
-    block.end = now->size + size;
+    block.start = length_;
+    block.end = length_ + size;
     // The journal before the block's first byte; without one (a folder that
     // is not writable) the block goes on unguarded against a kill of both.
-    const bool journaled = journal_.note({identity_, block.start, block.end, head}).ok();
-    // A scripted run's helper removes the journal once the block is whole or
-    // undone, so a kill of the run alone leaves none; a run with a display
-    // keeps it until the companions are written too.
-    const char* helper_removes = journaled && !settings_.durable_writes ? journal_.path().c_str() : nullptr;
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, helper_removes,
-                                  name_lock_.get());
-    if (helper_removes != nullptr) journal_.forget();
+    (void)journal_.note(note_of(JournalChange::kAppend, block.start, block.end, head));
+    std::vector<int> let_go;
+    for (const RoleHold& held : held_) {
+        for (const UniqueFd* fd : {&held.name, &held.identity}) {
+            if (fd->valid()) let_go.push_back(fd->get());
+        }
+    }
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, let_go);
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.
         (void)truncate_file(fd_.get(), block.start);  // the failure already reported stands
-        if (journaled) (void)journal_.clear();
+        if (recording_ != nullptr) recording_->enter_failed();
+        (void)journal_.note(note_of(JournalChange::kNone));
         return written.in_context("cannot write '" + path_ + "': ");
     }
+    length_ = block.end;
     const PixelRect& f = block.frame;
     add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f, shape);
-    return {};
+    if (recording_ != nullptr) recording_->enter_exported();
+    return block;
 }
 
 Outcome OutputFile::undo_last(const ScreenModel& screen) {
     if (record_.run_blocks.empty()) return Outcome::failure("no block of this run is left");
     const RunBlock& block = record_.run_blocks.back();
-    if (still_named("").failed()) {
+    if (Outcome as_left = on_disk_as_left(""); as_left.failed()) {
         const bool gone = facts_at(path_).failed();
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
@@ -529,15 +678,18 @@ Outcome OutputFile::undo_last(const ScreenModel& screen) {
     held.keep_first(static_cast<std::size_t>(before));
     const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, held, before);
     const std::string text = layout ? laid_out_block_text(screen, tiles, *layout) : tile_block_text(screen, tiles);
-    Expected<FileFacts> now = facts_of(fd_.get());
-    const bool same = now.ok() && now->size == block.end && block.end - block.start == text.size() &&
+    const bool same = length_ == block.end && block.end - block.start == text.size() &&
                       holds_at(fd_.get(), static_cast<off_t>(block.start), text);
     if (!same) return Outcome::failure("'" + path_ + "' was changed since it was written");
     const SignalHold hold;
-    (void)journal_.note({identity_, block.start, block.end, std::string_view(text).substr(0, kProofBytes)});  // unguarded without one
+    (void)journal_.note(note_of(JournalChange::kUndo, block.start, block.end, text));  // unguarded without one
     Outcome cut = truncate_file(fd_.get(), block.start);
     if (cut.ok() && settings_.durable_writes) cut = sync_data(fd_.get());
-    if (cut.failed()) return cut.in_context("cannot truncate '" + path_ + "': ");
+    if (cut.failed()) {
+        (void)journal_.note(note_of(JournalChange::kNone));
+        return cut.in_context("cannot truncate '" + path_ + "': ");
+    }
+    length_ = block.start;
     remove_last_block(model_);
     tiles_.keep_first(static_cast<std::size_t>(model_.tiles()));
     --record_.blocks;
@@ -545,59 +697,62 @@ Outcome OutputFile::undo_last(const ScreenModel& screen) {
     if (block.with_empty_tile) record_.empty_tile_due = true;
     record_.tiles_written -= block.tiles_added;
     record_.run_blocks.pop_back();
-    return changed();
-}
-
-Outcome OutputFile::changed() {
-    companions_stale_ = true;
-    // A scripted run writes its companions once, at its end: a kill in
-    // between leaves them describing another length of the file, and the
-    // next run makes them again.
-    if (!settings_.durable_writes) return journal_.clear();
-    // A companion that cannot be written does not undo the block: the run's
-    // end reports it.
-    note_companions(write_companions());
-    return journal_.clear();
-}
-
-Outcome OutputFile::write_companions() {
-    companions_stale_ = false;
-    if (!settings_.companions || model_.label.empty()) return {};
-    Expected<FileFacts> now = facts_of(fd_.get());
-    if (now.ok() && now->size != model_.bytes()) {
-        // Out of step with the file, which should not be: the file is read again.
-        const Expected<std::string> text = read_whole_descriptor(fd_.get());
-        Expected<OutputModel> parsed =
-            text.ok() ? parse_output_blocks(text.value(), palette_, model_.label, order_of(settings_.switches))
-                      : Expected<OutputModel>(text.outcome());
-        if (parsed.ok()) {
-            OutputModel& model = parsed.value();
-            model.picture = model_.picture;
-            model.output_name = model_.output_name;
-            model.switches = model_.switches;
-            model_ = std::move(model);
+    if (recording_ != nullptr) {
+        recording_->block_undone();
+        // Rewritten under a new name and renamed over: it is another file now.
+        if (recording_role_ < held_.size() && !recording_->mended_path().empty()) {
+            held_[recording_role_].identity = hold_identity(recording_->mended_path());
         }
     }
-    for (const auto& [extension, text] : {std::pair{kHeaderExtension, companion_header_text(model_)},
-                                          std::pair{kIncludeExtension, companion_include_text(model_)},
-                                          std::pair{kBlockTableExtension, block_table_text(model_)}}) {
-        const std::string name = companion_path(path_, extension);
-        if (Outcome written = write_file_whole(name, text, settings_.durable_writes); written.failed()) {
-            return written.in_context("cannot write '" + name + "': ");
-        }
-    }
+    changed();
     return {};
 }
 
+void OutputFile::changed() {
+    companions_stale_ = true;
+    if (!settings_.companions) {
+        drop_stale_companions();
+        companions_stale_ = false;
+    } else if (settings_.durable_writes && !model_.label.empty()) {
+        // A scripted run writes its companions once, at its end: a kill in
+        // between leaves them describing another length of the file, and the
+        // next run makes them again. A companion that cannot be written does
+        // not undo the block: the run's end reports it.
+        note_companions(companions_in_step(path_, model_));
+        companions_stale_ = false;
+    }
+    (void)journal_.note(note_of(JournalChange::kNone));
+}
+
 Outcome OutputFile::finish() {
-    if (!fd_ || unnamed_) return {};
+    if (!fd_ || unnamed_) {
+        journal_.remove();
+        return {};
+    }
     // A file moved away keeps its whole blocks; its companions stay as they were.
-    if (still_named("").failed()) return journal_.clear();
-    Outcome done;
-    if (!settings_.durable_writes) done = sync_data(fd_.get());
-    if (done.ok() && companions_stale_) note_companions(write_companions());
-    if (done.ok()) done = journal_.clear();
-    if (done.failed()) return done.in_context("cannot write '" + path_ + "': ");
+    if (Outcome as_left = on_disk_as_left("its companions were not brought in step"); as_left.failed()) {
+        journal_.remove();
+        Expected<FileFacts> now = facts_at(path_);
+        const bool moved = now.failed() || now->identity != identity_;
+        return moved ? Outcome{} : as_left;
+    }
+    if (companions_stale_ && settings_.companions && !model_.label.empty()) {
+        note_companions(companions_in_step(path_, model_));
+    }
+    if (mended_keep_ && settings_.companions) {
+        // A killed run was keeping the copy: its companions are made to describe it.
+        const std::optional<CompanionRecord> record = recorded(previous_output_name(companion_path(path_, kHeaderExtension)),
+                                                               model_.label);
+        if (const Expected<std::string> text = read_whole_file(previous_output_name(path_)); text.ok()) {
+            const std::string palette = palette_block_in(text.value(), model_.label);
+            if (std::optional<OutputModel> kept = model_of(text.value(), palette, model_.label, record)) {
+                if (kept->picture.empty()) kept->picture = picture_;
+                kept->output_name = path_;
+                note_companions(companions_in_step(previous_output_name(path_), *kept));
+            }
+        }
+    }
+    journal_.remove();
     return companions_failed_;
 }
 
@@ -606,11 +761,12 @@ void OutputFile::withdraw() {
     // removed while it is still empty.
     if (created_ && fd_) {
         Expected<FileFacts> facts = facts_of(fd_.get());
-        if (facts.ok() && facts->size == 0) (void)remove_name(path_);  // nothing of the user's is in it
+        if (facts.ok() && facts->size == 0) (void)remove_name(real_);  // nothing of the user's is in it
     }
     created_ = false;
+    journal_.remove();
     fd_.reset();
-    name_lock_.reset();
+    held_.clear();
 }
 
 }  // namespace veltrin

@@ -29,13 +29,12 @@ Expected<UniqueFd> copy_file(const std::string& copy, const std::string& scratch
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-Outcome keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch,
-                             KeptCopy& kept) {
-    kept = {};
+Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch,
+                                        bool durable) {
     Expected<FileFacts> facts = facts_of(fd);
     if (facts.failed()) return facts.outcome();
     // An empty file holds nothing to keep, and must not replace a copy that does.
-    if (!facts->regular || facts->size == 0 || same_bytes(fd, facts->size, new_text)) return {};
+    if (!facts->regular || facts->size == 0 || same_bytes(fd, facts->size, new_text)) return KeptCopy{};
 
     const std::string copy = previous_output_name(path);
     // A signal that would end the run waits until the copy is in place.
@@ -45,7 +44,7 @@ Outcome keep_previous_output(const std::string& path, int fd, std::string_view n
     if (target.failed()) return target.outcome();
     Outcome copied = copy_contents(fd, target->get());
     if (copied.ok()) copied = take_mode_and_owner(target->get(), facts.value());
-    if (copied.ok()) copied = sync_data(target->get());
+    if (copied.ok() && durable) copied = sync_data(target->get());
     if (copied.ok() && unnamed) {
         // A name left by a run killed just here goes first.
         if (Outcome removed = remove_name(scratch); removed.failed()) copied = removed;
@@ -54,13 +53,12 @@ Outcome keep_previous_output(const std::string& path, int fd, std::string_view n
     if (Outcome closed = target->close(); copied.ok()) copied = std::move(closed);
     const bool replaces = facts_at(copy).ok();
     if (copied.ok()) copied = replace_name(scratch, copy);
-    if (copied.ok()) copied = sync_folder_of(copy);
+    if (copied.ok() && durable) copied = sync_folder_of(copy);
     if (copied.failed()) {
         (void)remove_name(scratch);  // the failure already reported stands
         return copied;
     }
-    kept = {true, replaces};
-    return {};
+    return KeptCopy{true, replaces};
 }
 
 }  // namespace veltrin

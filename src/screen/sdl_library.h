@@ -30,6 +30,7 @@ namespace veltrin {
     X(SDL_InitSubSystem) \
     X(SDL_MapRGB) \
     X(SDL_PollEvent) \
+    X(SDL_PushEvent) \
     X(SDL_QuitSubSystem) \
     X(SDL_RaiseWindow) \
     X(SDL_SetHint) \

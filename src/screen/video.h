@@ -100,6 +100,10 @@ public:
                     bool bottom_up);
     // Whether the area is such a block.
     bool area_read_only() const { return area_read_only_; }
+    // Whether an adopted area still holds the bytes that were read: false
+    // once another program changed the file before they were safe (see
+    // FileMap::as_read); always true for an area of our own.
+    bool area_as_read() const { return adopted_.as_read(); }
 
     // Clears the plane to 0, resets the colour table and holds the mode.
     void set_mode(uint8_t mode);

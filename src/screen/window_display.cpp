@@ -122,6 +122,14 @@ void WindowDisplay::set_picture_name(std::string_view name) {
 }
 
 void WindowDisplay::show() {
+    // SDL's event queue takes events from any thread.
+    stop_watch_.emplace(
+        [](void*) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            sdl.SDL_PushEvent(&quit);
+        },
+        nullptr);
     sdl.SDL_StartTextInput();
     shown_ = true;
     placed_ = false;
@@ -145,6 +153,7 @@ void WindowDisplay::place() {
 }
 
 void WindowDisplay::close() {
+    stop_watch_.reset();
     free_surfaces();
     if (window_ != nullptr) sdl.SDL_DestroyWindow(window_);
     window_ = nullptr;

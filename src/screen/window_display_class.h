@@ -101,6 +101,7 @@ private:
     };
     HeldKey held_enter_, held_esc_;
     std::optional<RawTerminal> raw_;
+    std::optional<StopWatch> stop_watch_;  // a stop request closes the window as its close button does
     std::string picture_;
     SelectionView fitted_frame_;  // the frame the zoom was last fitted to
     ScreenModel& model_;

@@ -63,8 +63,18 @@ void export_block(Session& s) {
     ExportLog& log = s.exports;
     const SelectionFrame& f = s.selection_frame;
     const std::size_t standing = record(s).run_blocks.size();
-    const Outcome exported = s.output != nullptr ? s.output->export_frame(s.screen, frame_rect(f))
-                                                 : Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
+    Outcome exported = Outcome::failure("cannot write '" + output_name(s) + "': no output is open");
+    if (!s.screen.area_as_read()) {
+        // The lease on the picture ran out while the run was stopped (Ctrl+Z)
+        // and another program changed it: what the screen holds is not what was read.
+        exported = Outcome::failure("'" + s.picture + "' was changed by another program while this run was stopped; block " +
+                                    std::to_string(record(s).next_block()) +
+                                    " was not written, as the picture is no longer the one read");
+    } else if (s.output != nullptr) {
+        // The output keeps the recording's Enter in step with the file.
+        exported = s.output->export_frame(s.screen, frame_rect(f));
+    }
+    if (s.recording != nullptr && (s.output == nullptr || !s.screen.area_as_read())) s.recording->enter_failed();
     // A block in the file counts its tiles, even when what followed its write failed.
     if (record(s).run_blocks.size() > standing) {
         log.blocks.push_back(count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true));
@@ -72,11 +82,9 @@ void export_block(Session& s) {
     if (exported.ok()) {
         const uint16_t number = record(s).run_blocks.back().number;
         log.last = {true, false, number, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), {}};
-        if (s.recording != nullptr) s.recording->enter_exported();
     } else {
         log.last = {true, true, 0, 0, 0, exported.message()};
         log.failures.push_back(exported.message());
-        if (s.recording != nullptr) s.recording->enter_failed();
     }
 }
 
@@ -114,7 +122,6 @@ void undo_block(Session& s) {
     }
     if (!log.last.failed) log.last = {};
     log.notice = "undid block " + number;
-    if (s.recording != nullptr) s.recording->block_undone();
 }
 
 // Whether the output's sprite blocks are cut in pieces (VELTRIN_SPRITES=pieces).

@@ -69,6 +69,7 @@ struct Session {
     RunOptions run_options;
     AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX: how the blocks' numbers are written
     BaseName base_name;
+    std::string picture;             // the picture as named on the command line
     BITMAPINFOHEADER info_header{};  // the picture's size bounds the moves
     ScreenModel& screen;
     Display& display;

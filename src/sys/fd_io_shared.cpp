@@ -103,10 +103,15 @@ Expected<std::string> read_whole_descriptor(int fd) {
 
 std::string temporary_template_beside(const std::string& path) { return folder_of(path) + ".XXXXXX"; }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable) {
+Outcome write_file_whole(const std::string& path, std::string_view text, bool durable, const std::string& scratch) {
     // The file a symbolic link names is the one replaced, not the link.
     const std::string target = resolved_path(path);
-    Expected<TemporaryFile> made = create_temporary_beside(target);
+    Expected<TemporaryFile> made = scratch.empty() ? create_temporary_beside(target) : [&]() -> Expected<TemporaryFile> {
+        Expected<UniqueFd> own = open_own_file(scratch);
+        if (own.failed()) return own.outcome();
+        if (Outcome emptied = truncate_file(own->get(), 0); emptied.failed()) return emptied;
+        return TemporaryFile{std::move(own.value()), scratch};
+    }();
     if (made.failed()) return made.outcome();
     TemporaryFile& temporary = made.value();
     Outcome written = write_fully(temporary.fd.get(), text.data(), text.size());

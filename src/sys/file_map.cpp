@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -40,6 +41,28 @@ struct FileMap::State {
 namespace {
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether every change of the file's bytes goes through this kernel's own
+// file system, so that a lease holds off every writer. Not so where the
+// file lies on another layer a program can write directly (overlayfs' upper
+// and lower folders, the folder under a FUSE view) or on another machine
+// (NFS, SMB): there a lease is granted, but a truncation underneath would
+// fault the mapping (SIGBUS). Those files are read instead.
+bool leases_hold_every_writer(int fd) {
+    struct statfs system {};
+    if (fstatfs(fd, &system) != 0) return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+        case 0x3153464A:  // jfs
+        case 0x858458F6:  // ramfs
+            return true;
+        default: return false;
+    }
+}
 
 // Copies `size` bytes. With `careful` it reads through the kernel, which
 // fails on a page the file no longer has (it was cut short) where a plain
@@ -119,7 +142,7 @@ std::unique_ptr<FileMap> FileMap::map(int fd, std::size_t slack) {
     const LeaseSignalBlock wait_for_the_mapping;
     auto state = std::make_unique<State>();
     state->fd.reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!state->fd) return nullptr;
+    if (!state->fd || !leases_hold_every_writer(state->fd.get())) return nullptr;
     // The lease first: with it no writer can come between the size and the mapping.
     if (!state->lease.take(state->fd.get(), keep_own_copy, state.get())) return nullptr;
     struct stat status {};

@@ -18,7 +18,8 @@ public:
     // `fd`, open for reading, mapped whole with `slack` zero bytes after it
     // (at most a page). Null when the file is empty or not regular, when no
     // lease can be had (another program has it open for writing, it is not
-    // ours, its file system keeps no leases) or the system maps no files:
+    // ours, its file system keeps no leases or lets programs change it past
+    // them: overlayfs, FUSE, network file systems) or the system maps no files:
     // the caller reads the file instead. `fd` stays the caller's.
     static std::unique_ptr<FileMap> map(int fd, std::size_t slack);
     ~FileMap();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ FileFacts facts_from(const struct stat& status) {
     facts.size = static_cast<uint64_t>(status.st_size);
     facts.regular = S_ISREG(status.st_mode);
     facts.directory = S_ISDIR(status.st_mode);
+    facts.fifo = S_ISFIFO(status.st_mode);
+    facts.character_device = S_ISCHR(status.st_mode);
     facts.mode = status.st_mode & 07777;
     facts.owner = status.st_uid;
     facts.group = status.st_gid;
@@ -55,6 +58,40 @@ std::string resolved_path(const std::string& path) {
     return result;
 }
 
+std::string dangling_link_target(const std::string& path) {
+    std::string at = path;
+    struct stat status {};
+    // A chain of links is followed as far as the system would (40 links).
+    for (int hop = 0; hop < 40; ++hop) {
+        if (::lstat(at.c_str(), &status) != 0) {
+            if (hop == 0 || errno != ENOENT) return {};
+            const std::string folder = folder_of(at);
+            const std::string resolved = resolved_path(folder.empty() ? "." : folder);
+            return resolved + (resolved.ends_with("/") ? "" : "/") + at.substr(folder.size());
+        }
+        if (!S_ISLNK(status.st_mode)) return {};  // not a link, or a link to a file that is there
+        if (hop == 0 && ::stat(at.c_str(), &status) == 0) return {};
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0) return {};
+        const std::string next(target, static_cast<std::size_t>(n));
+        at = next.starts_with("/") ? next : folder_of(at) + next;
+    }
+    return {};
+}
+
+Expected<std::vector<std::string>> names_in_folder(const std::string& folder) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return Outcome::from_errno();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 int open_descriptor(const std::string& path, int flags, mode_t mode) {
     return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
@@ -67,7 +104,8 @@ std::string folder_of(const std::string& path) {
 Expected<UniqueFd> open_existing(const std::string& path, OpenFor what) {
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY;
     UniqueFd fd;
-    Outcome opened = fd.open(path, (what == OpenFor::kRead ? O_RDONLY : O_RDWR) | kFlags);
+    const int access = what == OpenFor::kRead ? O_RDONLY : what == OpenFor::kWrite ? O_WRONLY : O_RDWR;
+    Outcome opened = fd.open(path, access | kFlags);
     if (what == OpenFor::kUpdate && opened.failed() && opened.error_number() == EACCES) {
         opened = fd.open(path, O_WRONLY | kFlags);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/expected.h"
 #include "sys/outcome.h"
@@ -26,6 +27,8 @@ struct FileFacts {
     uint64_t size = 0;
     bool regular = false;
     bool directory = false;
+    bool fifo = false;
+    bool character_device = false;  // a terminal, the null device
     uint32_t mode = 0;  // permission bits
     uint32_t owner = 0, group = 0;
 };
@@ -36,6 +39,13 @@ struct FileFacts {
 
 // The path with every symbolic link resolved, or the path itself when it cannot be.
 std::string resolved_path(const std::string& path);
+// When `path` is a symbolic link to nothing (a dangling link, or a chain of
+// them), the path where a file created through it would be, its folder
+// resolved; empty for anything else. A program that creates the file
+// through the link (cp, the shell's ">") creates that one.
+std::string dangling_link_target(const std::string& path);
+// The names in the folder ("." and ".." left out), or the reason they cannot be read.
+[[nodiscard]] Expected<std::vector<std::string>> names_in_folder(const std::string& folder);
 // Everything up to and including the last '/' (on Windows also '\\', or a
 // drive's "C:"), or empty.
 std::string folder_of(const std::string& path);
@@ -46,6 +56,8 @@ enum class OpenFor {
     kRead,
     // Reading and writing, or writing alone where reading is not allowed.
     kUpdate,
+    // Writing alone: a FIFO opened so opens only while a reader has it open (ENXIO otherwise).
+    kWrite,
 };
 // Opens an existing file without waiting: a FIFO opens at once or fails, and
 // never becomes the controlling terminal.
@@ -83,8 +95,11 @@ Expected<UniqueFd> open_own_file(const std::string& path);
 // The whole of `text` in the file at `path`, or nothing changed: it is
 // written under a temporary name beside it and renamed over it, taking the
 // mode of the file it replaces (or 0666 less the umask). With `durable` the
-// text and the new name are synced to the disk before it returns.
-[[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable);
+// text and the new name are synced to the disk before it returns. The
+// temporary name is `scratch` (a name in the same folder, which a later run
+// knows as its own and removes after a kill), or else a fresh one.
+[[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable,
+                                       const std::string& scratch = {});
 
 // Each system's side of it: a new empty file beside `path` under a fresh
 // name, open for writing; and a new file given the mode of the regular file

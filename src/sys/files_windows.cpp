@@ -104,6 +104,23 @@ std::string resolved_path(const std::string& path) {
     return windows::narrow(name);
 }
 
+// Windows' links are rare and cp's rule for them does not apply: none is written through.
+std::string dangling_link_target(const std::string&) { return {}; }
+
+Expected<std::vector<std::string>> names_in_folder(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    const std::string pattern = (folder.empty() ? std::string(".\\") : folder) + "*";
+    HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return Outcome::from_errno(last_errno());
+    std::vector<std::string> names;
+    do {
+        const std::string name = windows::narrow(found.cFileName);
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
@@ -112,6 +129,7 @@ std::string folder_of(const std::string& path) {
 
 Expected<UniqueFd> open_existing(const std::string& path, OpenFor what) {
     if (what == OpenFor::kRead) return descriptor(open_handle(path, GENERIC_READ, OPEN_EXISTING), true);
+    if (what == OpenFor::kWrite) return descriptor(open_handle(path, GENERIC_WRITE, OPEN_EXISTING), false);
     HANDLE handle = open_handle(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE && errno == EACCES) handle = open_handle(path, GENERIC_WRITE, OPEN_EXISTING);
     return descriptor(handle, false);

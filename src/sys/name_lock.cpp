@@ -46,6 +46,11 @@ Expected<UniqueFd> hold_name(const std::string& name) {
     return fd;
 }
 
+bool name_held(const std::string& name) {
+    Expected<UniqueFd> held = hold_name(name);  // let go at once when it was free
+    return held.failed() && held.outcome().error_number() == EADDRINUSE;
+}
+
 int name_holder(const std::string& name) {
     const unsigned long inode = socket_inode(hashed_name(name));
     if (inode == 0) return 0;

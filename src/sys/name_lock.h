@@ -28,4 +28,7 @@ inline std::string hashed_name(const std::string& name) {
 // The process that holds `name`, or 0 when it cannot tell.
 int name_holder(const std::string& name);
 
+// Whether a process holds `name` now.
+bool name_held(const std::string& name);
+
 }  // namespace veltrin

@@ -30,4 +30,9 @@ Expected<UniqueFd> hold_name(const std::string& name) {
 
 int name_holder(const std::string& name) { return windows::published_pid("name-" + hashed_name(name)); }
 
+bool name_held(const std::string& name) {
+    Expected<UniqueFd> held = hold_name(name);  // let go at once when it was free
+    return held.failed() && held.outcome().error_number() == EADDRINUSE;
+}
+
 }  // namespace veltrin

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace veltrin {
@@ -62,5 +65,21 @@ Outcome set_up_process() {
     std::setlocale(LC_CTYPE, "");
     return {};
 }
+
+std::string random_token() {
+    unsigned long long value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        // Before the system's pool is ready (early boot): the time and the process are unique enough.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        value = (static_cast<unsigned long long>(now.tv_sec) * 1000000007ull + static_cast<unsigned long long>(now.tv_nsec)) ^
+                (static_cast<unsigned long long>(::getpid()) << 40);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", value);
+    return text;
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
 
 }  // namespace veltrin

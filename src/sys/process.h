@@ -32,4 +32,10 @@ inline std::string standard_stream_name(int fd) {
     return fd == 0 ? "standard input" : fd == 1 ? "standard output" : "standard error";
 }
 
+// 16 hexadecimal digits from the system's random source: a name no other
+// run picks, for the files a run keeps beside its output.
+std::string random_token();
+// This process's id.
+int process_id();
+
 }  // namespace veltrin

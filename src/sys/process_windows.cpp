@@ -1,9 +1,12 @@
 // The process's start and its standard streams (Windows): binary mode, the
 // console in UTF-8 with VT sequences, and Ctrl+C held back during a hold.
+#define _CRT_RAND_S  // rand_s: the system's random source
 #include "sys/process.h"
 
 #include <atomic>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -84,5 +87,18 @@ Outcome set_up_process() {
     std::setlocale(LC_CTYPE, "");
     return {};
 }
+
+std::string random_token() {
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) {
+        high = GetCurrentProcessId();
+        low = GetTickCount();
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", high, low);
+    return text;
+}
+
+int process_id() { return static_cast<int>(GetCurrentProcessId()); }
 
 }  // namespace veltrin

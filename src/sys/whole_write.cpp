@@ -91,9 +91,8 @@ struct WriteJob {
     off_t undo_to;
     uint64_t size;        // the block's length when known, else 0
     Flusher* flusher;     // hands whole pieces to the disk; may be null
-    const char* journal;  // removed once the block is whole or undone; may be null
     pid_t run;            // the process the helper writes for; 0 when there is no helper
-    int let_go;           // closed by the helper first, or -1
+    std::span<const int> let_go;  // closed by the helper first
     int error;      // errno of the failed write, -1 for a write of 0 bytes, 0 while none failed
     bool complete;  // every byte is in the file
 };
@@ -154,7 +153,6 @@ __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     } else {
         syscall(SYS_ftruncate, job->fd, job->undo_to);
     }
-    if (job->journal != nullptr) syscall(SYS_unlinkat, AT_FDCWD, job->journal, 0);
     return 0;
 }
 
@@ -166,7 +164,7 @@ __attribute__((no_sanitize("address"))) int helper_main(void* argument) {
     syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all_signals, nullptr, sizeof all_signals);
     syscall(SYS_setsid);
     auto* job = static_cast<WriteJob*>(argument);
-    if (job->let_go >= 0) syscall(SYS_close, job->let_go);
+    for (const int fd : job->let_go) syscall(SYS_close, fd);
     return run_job(argument);
 }
 
@@ -194,7 +192,6 @@ Outcome run(WriteJob& job) {
             int ignored = ftruncate(job.fd, job.undo_to);
             (void)ignored;
         }
-        if (job.journal != nullptr) ::unlink(job.journal);  // the helper's own removal may not have come
         if (killed) return Outcome::failure("the writing process was killed");
     }
     if (job.complete) return {};
@@ -203,10 +200,10 @@ Outcome run(WriteJob& job) {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, const char* journal, int let_go) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, std::span<const int> let_go) {
     Flusher flusher;
     if (size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
-    WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, journal, 0, let_go, 0, false};
+    WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, 0, let_go, 0, false};
     Outcome written = run(job);
     stop(flusher);
     return written;

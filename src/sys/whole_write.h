@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <sys/types.h>
 
 #include "sys/outcome.h"
@@ -63,9 +64,7 @@ __attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source
 
 // Appends everything `source` makes to `fd` (opened for appending), or, when a
 // write falls short (disk full, file size limit), cuts the file back to
-// `undo_to` and gives the reason (the file is the caller's to name). Once the
-// block is whole or undone, the file `journal` names (if not null: the note
-// that lets a later run cut back a block left torn) is removed.
+// `undo_to` and gives the reason (the file is the caller's to name).
 //
 // A write() to a regular file stops between pages when SIGKILL arrives, and
 // a block of many pieces is many writes, so a kill could leave half a block
@@ -82,9 +81,9 @@ __attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source
 // `size`, when not 0, is the block's length: a large block's room is then
 // taken before its first write, and its pieces start for the disk as they
 // are written.
-// `let_go`, when not -1, is a descriptor the helper closes at once: a name
-// lock it must not keep once its run is gone.
+// `let_go` are descriptors the helper closes at once: the name locks it must
+// not keep once its run is gone.
 [[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size = 0,
-                                  const char* journal = nullptr, int let_go = -1);
+                                  std::span<const int> let_go = {});
 
 }  // namespace veltrin

@@ -28,7 +28,7 @@ struct DescriptorSink {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const char* journal, int) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, std::span<const int>) {
     // Ctrl+C, Ctrl+Break and the console's close wait until the block is
     // whole (on POSIX the helper finishes it after the run has gone).
     const SignalHold hold;
@@ -36,7 +36,6 @@ Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, const 
     write_in_pieces(source, static_cast<uint64_t>(undo_to), piece_buffer, sink);
     const Outcome& written = sink.outcome;
     if (written.failed()) (void)truncate_file(fd, static_cast<uint64_t>(undo_to));  // the write's failure stands
-    if (journal != nullptr) (void)remove_name(journal);
     return written;
 }
 

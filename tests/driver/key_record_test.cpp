@@ -1,6 +1,5 @@
-// VELTRIN_RECORD named like one of the run's own files, the journal among
-// them, whose name comes from the output's identity. (The recordings' other
-// cases are in tests/cli/record.)
+// VELTRIN_RECORD named like one of the run's own files, by name or through a
+// link. (The recordings' other cases are in tests/cli/record.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +41,9 @@ TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
     write_file(dir_ + "/pic.s", {'o', 'l', 'd', '\n'});
     write_file(dir_ + "/pic.s~", {'k', 'e', 'p', 't', '\n'});
     std::filesystem::create_symlink("pic.s", dir_ + "/link.s");
-    struct stat output {};
-    ASSERT_EQ(stat((dir_ + "/pic.s").c_str(), &output), 0);
-    char journal[64];
-    std::snprintf(journal, sizeof journal, ".veltrin-%llx-%llx", static_cast<unsigned long long>(output.st_dev),
-                  static_cast<unsigned long long>(output.st_ino));
     const std::string picture = slurp(dir_ + "/pic.bmp");
-    for (const std::string& record : std::vector<std::string>{"pic.s", "pic.s~", "pic.bmp", "link.s", "./pic.s", journal}) {
+    for (const std::string& record :
+         std::vector<std::string>{"pic.s", "pic.s~", "pic.bmp", "link.s", "./pic.s", "pic.h", "pic.inc~"}) {
         const RunResult result = run(" \r\033", {"VELTRIN_RECORD=" + record});
         EXPECT_EQ(result.status, 2) << record;
         EXPECT_EQ(result.out, "") << record;
@@ -57,7 +52,7 @@ TEST_F(KeyRecord, ARecordingThatIsAnotherOfTheRunsFilesIsRefused) {
         EXPECT_EQ(slurp(dir_ + "/pic.s"), "old\n") << record;
         EXPECT_EQ(slurp(dir_ + "/pic.s~"), "kept\n") << record;
         EXPECT_EQ(slurp(dir_ + "/pic.bmp"), picture) << record;
-        EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + journal)) << record;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/pic.h")) << record;
     }
 }
 

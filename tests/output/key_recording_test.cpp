@@ -42,6 +42,7 @@ TEST_F(Recording, AnUndoOrAFailedExportTakesItsEnterOut) {
     KeyRecording recording = open(path);
     t.session.recording = &recording;
     t.open_output(dir_ + "/pic.s");
+    t.output->attach_recording(&recording);
     recording.begin(false, "");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     keys(recording, " rr\rM\r");

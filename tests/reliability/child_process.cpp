@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -73,8 +75,10 @@ bool Child::wait_idle(double seconds) {
     if (pid_ <= 0) return false;
     const timespec pause{0, 1'000'000};
     const std::string syscall_path = "/proc/" + std::to_string(pid_) + "/syscall";
-    // "<number> 0x0 ..." while blocked in read(0, ...).
+    // "<number> 0x0 ..." while blocked in read(0, ...), or in the poll
+    // without a deadline that waits for standard input (or a stop) before it.
     const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    const std::string polling = std::to_string(SYS_poll) + " ";
     int asleep = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
     while (std::chrono::steady_clock::now() < deadline) {
@@ -86,7 +90,9 @@ bool Child::wait_idle(double seconds) {
         // binary sleeps only in that read.
         const std::string call = read_file(syscall_path);
         if (!call.empty()) {
-            if (drained && call.starts_with(reading)) return true;
+            const bool waits = call.starts_with(reading) ||
+                               (call.starts_with(polling) && call.find(" 0xffffffff ") != std::string::npos);
+            if (drained && waits) return true;
         } else {
             asleep = drained && process_state(pid_) == 'S' ? asleep + 1 : 0;
             if (asleep >= 20) return true;
@@ -202,3 +208,92 @@ std::string children_unlisted() {
     const std::string list = "/proc/self/task/" + std::to_string(getpid()) + "/children";
     return stat(list.c_str(), &status) == 0 ? "" : "this kernel does not list a process's children in /proc";
 }
+
+std::string TerminalChild::unavailable() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return std::string("no pseudo-terminal: posix_openpt: ") + std::strerror(errno);
+    close(master);
+    return {};
+}
+
+TerminalChild::TerminalChild(const RunRequest& request, int columns, int rows) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(slave, TIOCSWINSZ, &size);
+    static int counter = 0;
+    err_path_ = make_temp_dir() + "/terminal-stderr" + std::to_string(counter++);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    RunRequest in_terminal = request;
+    in_terminal.env.insert(in_terminal.env.begin(), {"TERM=xterm-256color", "VELTRIN_DISPLAY=terminal"});
+    if (err >= 0) pid_ = spawn_veltrin(in_terminal, {slave, slave, err});
+    close(slave);
+    if (err >= 0) close(err);
+    // The screen is read as it comes, so the run never waits on a full terminal.
+    reader_ = std::thread([this] {
+        char buffer[4096];
+        while (!stop_) {
+            pollfd ready{master_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            const std::lock_guard<std::mutex> hold(lock_);
+            screen_.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    if (!request.input.empty()) send(request.input);
+}
+
+TerminalChild::~TerminalChild() {
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, SIGKILL);
+        wait(10);
+    }
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+}
+
+bool TerminalChild::send(const std::string& keys) {
+    if (pid_ <= 0) return false;
+    return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+bool TerminalChild::wait_for(const std::string& text, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            const std::size_t at = screen_.find(text, seen_);
+            if (at != std::string::npos) {
+                seen_ = at + text.size();
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+void TerminalChild::signal(int signal_number) {
+    if (pid_ > 0 && !waited_) kill(pid_, signal_number);
+}
+
+int TerminalChild::wait(double seconds) {
+    if (waited_ || pid_ <= 0) return status_;
+    status_ = wait_with_deadline(pid_, seconds);
+    waited_ = true;
+    return status_;
+}
+
+std::string TerminalChild::screen() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return screen_;
+}
+
+std::string TerminalChild::err() const { return read_file(err_path_); }

@@ -2,8 +2,11 @@
 // which the test may signal; standard output and error go to files.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
@@ -44,6 +47,41 @@ private:
     bool waited_ = false;
     double deadline_ = 60;
     std::string out_path_, err_path_;
+};
+
+// The binary in a pseudo-terminal with the terminal display, as a user at a
+// terminal runs it: keys typed into the terminal, the screen read back.
+// Standard error goes to a file of its own.
+class TerminalChild {
+public:
+    explicit TerminalChild(const RunRequest& request, int columns = 100, int rows = 40);
+    ~TerminalChild();
+    TerminalChild(const TerminalChild&) = delete;
+    TerminalChild& operator=(const TerminalChild&) = delete;
+    // Empty when a pseudo-terminal can be had here; otherwise why not, for a skip.
+    static std::string unavailable();
+
+    pid_t pid() const { return pid_; }
+    bool send(const std::string& keys);
+    // Waits until the screen shows `text` after what an earlier wait_for
+    // matched, at most `seconds`; the match is then passed.
+    bool wait_for(const std::string& text, double seconds);
+    void signal(int signal_number);
+    int wait(double seconds);
+    std::string screen() const;
+    std::string err() const;
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int status_ = -1;
+    bool waited_ = false;
+    std::size_t seen_ = 0;
+    std::string err_path_;
+    mutable std::mutex lock_;
+    std::string screen_;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 // The palette block of a picture named "P": all its output holds before the

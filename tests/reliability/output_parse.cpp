@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
 
 namespace {
 
@@ -143,4 +145,47 @@ std::string read_output(const std::string& path) {
         std::fclose(file);
     }
     return text;
+}
+
+namespace {
+
+// The number after `key` in `text` ("Size: " gives the bytes), or -1.
+long number_after(const std::string& text, const std::string& key, std::size_t from = 0) {
+    const std::size_t at = text.find(key, from);
+    if (at == std::string::npos) return -1;
+    return std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+}  // namespace
+
+std::string companions_disagree(const std::string& output, std::string_view label, bool may_be_missing) {
+    const std::string text = read_output(output);
+    const bool kept = output.ends_with("~");
+    const std::string stem = output.substr(0, output.size() - (kept ? 3 : 2));
+    const std::string header = read_output(stem + ".h" + (kept ? "~" : ""));
+    const std::string include = read_output(stem + ".inc" + (kept ? "~" : ""));
+    if (header.empty() && include.empty() && may_be_missing) return {};
+    const ParsedOutput parsed = parse_output(text, label);
+    if (!parsed.ok) return "'" + output + "' is not whole blocks: " + parsed.error;
+    const std::string l(label);
+    for (const auto& [name, companion, define, word] :
+         {std::tuple{".h", header, "#define _", " "}, std::tuple{".inc", include, "\t.equ\t_", ", "}}) {
+        if (companion.empty()) return std::string("no ") + name + " beside '" + output + "'";
+        if (number_after(companion, "Size: ") != static_cast<long>(text.size())) {
+            return std::string(name) + " gives another size than " + std::to_string(text.size()) + " bytes";
+        }
+        const long blocks = number_after(companion, std::string(define) + l + "_BLOCKS" + word);
+        if (blocks != static_cast<long>(parsed.blocks.size())) {
+            return std::string(name) + " gives " + std::to_string(blocks) + " blocks, the file holds " +
+                   std::to_string(parsed.blocks.size());
+        }
+        for (const ParsedBlock& b : parsed.blocks) {
+            const std::string prefix = std::string(define) + l + std::to_string(b.number);
+            if (number_after(companion, prefix + "_WIDTH" + word) != static_cast<long>(b.width_tiles) ||
+                number_after(companion, prefix + "_HEIGHT" + word) != static_cast<long>(b.height_tiles)) {
+                return std::string(name) + " gives block " + std::to_string(b.number) + " another size";
+            }
+        }
+    }
+    return {};
 }

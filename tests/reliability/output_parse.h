@@ -31,3 +31,9 @@ ParsedOutput parse_blocks(std::string_view text, std::string_view base_name, int
 
 // The whole file, or an empty string when it cannot be read.
 std::string read_output(const std::string& path);
+
+// Empty when NAME.h and NAME.inc beside `output` (named `stem` + ".s")
+// give the figures of that file: its size, its number of blocks and each
+// block's width and height in tiles; otherwise what differs. Both missing
+// counts as agreeing only when `may_be_missing`.
+std::string companions_disagree(const std::string& output, std::string_view label, bool may_be_missing = false);

@@ -143,19 +143,17 @@ private:
 
 // The helper killed in the middle of the block, seen through waitpid or not
 // (with SIGCHLD ignored the helper is reaped unseen and waitpid fails): the
-// block is undone and the failure named; the journal goes once the block is
-// whole or undone. In a child, as the SIGCHLD disposition is the process's.
-TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
+// block is undone and the failure named. In a child, as the SIGCHLD
+// disposition is the process's.
+TEST(WholeWrite, AKilledHelperIsUndone) {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/out.s";
-    const std::string journal = dir + "/.journal";
     const std::size_t before = 209;
     for (bool ignore_children : {false, true}) {
         for (bool killed : {false, true}) {
             SCOPED_TRACE(testing::Message() << (ignore_children ? "SIGCHLD ignored" : "SIGCHLD default")
                                             << (killed ? ", helper killed" : ", block whole"));
             write_file(path, std::vector<uint8_t>(before, 'p'));
-            write_file(journal, {'j'});
             const long long blocks_before = disk_blocks(path);
             const pid_t child = fork();
             if (child == 0) {
@@ -166,7 +164,7 @@ TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
                 CountingSource whole(3 * kPieceBytes, 158);
                 BlockSource& source = killed ? static_cast<BlockSource&>(dying) : whole;
                 const Outcome written =
-                    write_whole(fd, source, static_cast<off_t>(before), 3 * kPieceBytes, journal.c_str());
+                    write_whole(fd, source, static_cast<off_t>(before), 3 * kPieceBytes);
                 const std::string expected = killed ? "the writing process was killed" : "";
                 _exit(written.message() == expected ? 0 : 1);
             }
@@ -179,7 +177,6 @@ TEST(WholeWrite, AKilledHelperIsUndoneAndTheJournalRemoved) {
             } else {
                 EXPECT_EQ(text.size(), before + 3 * kPieceBytes);
             }
-            EXPECT_NE(access(journal.c_str(), F_OK), 0) << "the journal was left";
         }
     }
 }
