@@ -85,8 +85,9 @@ class EscapeDecoder;
 // reports, `wake_fd` (when not -1) became readable, or the input ended. A
 // lone Esc is known by 50 ms of silence after it. On Windows the console's
 // key and mouse events come decoded already, and a resize wakes the wait
-// as `wake_fd` would.
-enum class TerminalWait { kDecoded, kWoken, kEnd };
-TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd);
+// as `wake_fd` would. With `timeout_ms` not -1 it returns kTimedOut after
+// that long without any of these.
+enum class TerminalWait { kDecoded, kWoken, kEnd, kTimedOut };
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd, int timeout_ms = -1);
 
 }  // namespace veltrin

@@ -29,13 +29,12 @@ Expected<UniqueFd> copy_file(const std::string& copy, const std::string& scratch
 
 std::string previous_output_name(const std::string& path) { return path + "~"; }
 
-Outcome keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch,
-                             bool durable, KeptCopy& kept) {
-    kept = {};
+Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::string_view new_text, const std::string& scratch,
+                                        bool durable) {
     Expected<FileFacts> facts = facts_of(fd);
     if (facts.failed()) return facts.outcome();
     // An empty file holds nothing to keep, and must not replace a copy that does.
-    if (!facts->regular || facts->size == 0 || same_bytes(fd, facts->size, new_text)) return {};
+    if (!facts->regular || facts->size == 0 || same_bytes(fd, facts->size, new_text)) return KeptCopy{};
 
     const std::string copy = previous_output_name(path);
     // A signal that would end the run waits until the copy is in place.
@@ -59,8 +58,7 @@ Outcome keep_previous_output(const std::string& path, int fd, std::string_view n
         (void)remove_name(scratch);  // the failure already reported stands
         return copied;
     }
-    kept = {true, replaces};
-    return {};
+    return KeptCopy{true, replaces};
 }
 
 }  // namespace veltrin

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/expected.h"
 #include "sys/files.h"
-#include "sys/outcome.h"
 
 namespace veltrin {
 
@@ -25,8 +25,9 @@ struct KeptCopy {
 // owner. While it is written the copy has no name (or the short name
 // `scratch`, which the next run on this output removes), so a kill leaves
 // nothing behind. Fails with the reason alone; the output itself is never
-// changed here.
-[[nodiscard]] Outcome keep_previous_output(const std::string& path, int fd, std::string_view new_text,
-                                           const std::string& scratch, bool durable, KeptCopy& kept);
+// changed here. Hands back whether a copy was made, and whether it
+// replaced an older one.
+[[nodiscard]] Expected<KeptCopy> keep_previous_output(const std::string& path, int fd, std::string_view new_text,
+                                                      const std::string& scratch, bool durable);
 
 }  // namespace veltrin
