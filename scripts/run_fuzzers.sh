@@ -12,7 +12,7 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIO
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 status=0
-for target in picture png keys escape; do
+for target in picture png keys escape output; do
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

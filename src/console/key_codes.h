@@ -25,6 +25,8 @@ inline constexpr uint8_t kKeyTable = '?';
 // show colour 0, which the Genesis shows through, as a checkerboard.
 inline constexpr uint8_t kUndo = 'u', kOutlines = 'o', kGrid = '#', kRecentre = 'c', kGenesisColours = 'v';
 inline constexpr uint8_t kTransparency = '0';
+// Plays the exported blocks of the frame's size one after another, slower or faster.
+inline constexpr uint8_t kAnimate = 'a', kSlower = '[', kFaster = ']';
 }  // namespace key
 
 namespace scan {

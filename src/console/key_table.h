@@ -35,6 +35,9 @@ enum class Command : uint8_t {
     kRecentre,
     kGenesisColours,
     kTransparency,
+    kAnimate,
+    kSlower,
+    kFaster,
     kKeyTable,
     // The displays' wheel (two tiles a notch) and the window's zoom.
     kScrollUp,

@@ -1,7 +1,9 @@
 // Standard input's reads and the one wait on a terminal (POSIX).
 #include "console/keyboard.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
@@ -38,8 +40,19 @@ std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd) {
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int wake_fd, int timeout_ms) {
     const std::size_t before = codes.size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    // The milliseconds the next poll may wait: the Esc's 50, the caller's limit, or for ever.
+    const auto poll_limit = [&] {
+        int limit = decoder.pending() ? 50 : -1;
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+            limit = limit < 0 ? ms : std::min(limit, ms);
+        }
+        return limit;
+    };
     const std::size_t reports = decoder.mouse_reports().size();
     auto decoded = [&] { return codes.size() != before || decoder.mouse_reports().size() != reports; };
     for (;;) {
@@ -48,16 +61,17 @@ TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& cod
             return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
         }
         pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {stop_request_fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        const int n = poll(fds, wake_fd >= 0 ? 3 : 2, decoder.pending() ? 50 : -1);
+        const int n = poll(fds, wake_fd >= 0 ? 3 : 2, poll_limit());
         if (n > 0 && fds[1].revents != 0) continue;  // the stop, seen above
         if (n < 0) {
             if (errno == EINTR) continue;
             decoder.flush(codes);
             return decoded() ? TerminalWait::kDecoded : TerminalWait::kEnd;
         }
-        if (n == 0) {  // a lone Esc, known by the silence after it
-            decoder.flush(codes);
+        if (n == 0) {  // a lone Esc, known by the silence after it, or the caller's limit
+            if (decoder.pending()) decoder.flush(codes);
             if (decoded()) return TerminalWait::kDecoded;
+            if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return TerminalWait::kTimedOut;
             continue;
         }
         if (wake_fd >= 0 && fds[2].revents != 0) return TerminalWait::kWoken;

@@ -132,13 +132,15 @@ std::size_t read_standard_input(uint8_t* buffer, std::size_t size) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int) {
+TerminalWait wait_for_terminal(EscapeDecoder& decoder, std::vector<uint8_t>& codes, int, int timeout_ms) {
     static ConsoleMouse mouse;
     HANDLE input = input_handle();
     const std::size_t before = codes.size();
     const std::size_t reports = decoder.mouse_reports().size();
     for (;;) {
-        if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0) return TerminalWait::kEnd;
+        const DWORD waited = WaitForSingleObject(input, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+        if (waited == WAIT_TIMEOUT) return TerminalWait::kTimedOut;
+        if (waited != WAIT_OBJECT_0) return TerminalWait::kEnd;
         INPUT_RECORD records[64];
         DWORD count = 0;
         if (!ReadConsoleInputW(input, records, 64, &count)) return TerminalWait::kEnd;

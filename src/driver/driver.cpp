@@ -205,6 +205,24 @@ struct Claimed {
     std::vector<std::string> notes;  // what the claim found, said at the prompt
 };
 
+// The run's switches with the settings that act in its mode: each acts in
+// one mode only, and one set for the other mode is said once, among the
+// notes before the picture.
+OutputSwitches run_switches(const RunOptions& options, const Settings& settings, std::vector<std::string>* notes) {
+    OutputSwitches switches{options.sprite_mode, options.empty_first_tile};
+    switches.unique_tiles = settings.unique_tiles && !options.sprite_mode;
+    switches.sprite_pieces = settings.sprite_pieces && options.sprite_mode;
+    if (notes == nullptr) return switches;
+    if (settings.unique_tiles && options.sprite_mode) {
+        notes->push_back("VELTRIN_TILES=unique keeps every tile in sprite mode (-s): a hardware sprite's tiles must "
+                         "follow one another");
+    }
+    if (settings.sprite_pieces && !options.sprite_mode) {
+        notes->push_back("VELTRIN_SPRITES=pieces acts in sprite mode (-s) only; this run is in map mode");
+    }
+    return switches;
+}
+
 // The claim: the session variables, the output, the display (handed to
 // `parts`, which the out-of-memory ending reaches) and the recording.
 Expected<Claimed> claim_run(const std::string& picture, const RunOptions& options, RunParts& parts) {
@@ -216,11 +234,13 @@ Expected<Claimed> claim_run(const std::string& picture, const RunOptions& option
     // One run per output, and never one file in two roles: refused before
     // anything is shown or changed.
     const OutputNames names{picture, run.base_name.output_file(), run.settings.record};
+    std::vector<std::string> setting_notes;
     const OutputSettings output_settings{run.settings.append, false, run.settings.companions, run.settings.syntax,
-                                         {options.sprite_mode, options.empty_first_tile}};
+                                         run_switches(options, run.settings, &setting_notes)};
     Expected<Report<OutputFile>> output = OutputFile::claim(names, output_settings);
     if (output.failed()) return output.outcome();
     run.notes = std::move(output->warnings);
+    run.notes.insert(run.notes.end(), setting_notes.begin(), setting_notes.end());
     run.output.emplace(std::move(output->value));
     Expected<std::unique_ptr<Display>> display = choose_display(parts.screen);
     if (display.failed()) {
@@ -272,7 +292,7 @@ std::vector<std::string> prompt_notes(const PictureRead& picture, const Claimed&
     if (std::string line = label_clash_note(run.base_name); !line.empty()) notes.push_back(std::move(line));
     if (!run.settings.replay.empty()) {
         const std::optional<OutputSwitches> recorded = read_recorded_switches(run.settings.replay);
-        const OutputSwitches now{options.sprite_mode, options.empty_first_tile};
+        const OutputSwitches now = run_switches(options, run.settings, nullptr);
         if (recorded && *recorded != now) {
             const auto words = [](const OutputSwitches& s) { return s == OutputSwitches{} ? std::string("no switch") : switches_words(s); };
             notes.push_back("the recording '" + run.settings.replay + "' was made with " + words(*recorded) +
@@ -423,10 +443,12 @@ int run(int argc, char** argv, RunParts& parts) {
     session.recording = run.recording ? &*run.recording : nullptr;
     session.vram_budget = run.settings.vram_tiles != 0 ? run.settings.vram_tiles : kSgdkUserTiles;
     session.size_limits = loaded->value.size_limits;
+    // Pieces: a sprite frame may grow to the whole picture.
+    if (run.output->switches().sprite_pieces) session.size_limits = whole_picture_limits(picture.info);
     session.used_colours = loaded->value.used_colours;
     if (run.recording) {
         run.recording->begin(same_file(run.settings.record, run.settings.replay), run.settings.replay_bytes,
-                             {options.sprite_mode, options.empty_first_tile});
+                             run_switches(options, run.settings, nullptr));
     }
     run.output->begun();
     const KeyLoopEnd loop = run_key_loop(session);

@@ -43,6 +43,16 @@ Expected<Settings> read_settings() {
         return Outcome::failure("VELTRIN_COMPANIONS='" + std::string(companions) + "' is neither 1 nor 0");
     }
     settings.companions = companions != "0";
+    const std::string_view tiles = environment("VELTRIN_TILES");
+    if (tiles != "" && tiles != "unique" && tiles != "all") {
+        return Outcome::failure("VELTRIN_TILES='" + std::string(tiles) + "' is neither unique nor all");
+    }
+    settings.unique_tiles = tiles == "unique";
+    const std::string_view sprites = environment("VELTRIN_SPRITES");
+    if (sprites != "" && sprites != "pieces" && sprites != "columns") {
+        return Outcome::failure("VELTRIN_SPRITES='" + std::string(sprites) + "' is neither pieces nor columns");
+    }
+    settings.sprite_pieces = sprites == "pieces";
     const std::string_view notes = environment("VELTRIN_NOTES");
     if (notes != "" && notes != "0" && notes != "1") {
         return Outcome::failure("VELTRIN_NOTES='" + std::string(notes) + "' is neither 1 nor 0");

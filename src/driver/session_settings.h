@@ -18,6 +18,7 @@ namespace veltrin {
 inline constexpr std::string_view kSettingNames[] = {
     "VELTRIN_DISPLAY", "VELTRIN_RECORD", "VELTRIN_REPLAY", "VELTRIN_APPEND", "VELTRIN_OUTPUT",
     "VELTRIN_VRAM_TILES", "VELTRIN_SYNTAX", "VELTRIN_COMPANIONS", "VELTRIN_FONT", "VELTRIN_NOTES",
+    "VELTRIN_TILES", "VELTRIN_SPRITES",
 };
 
 struct Settings {
@@ -29,6 +30,8 @@ struct Settings {
     uint32_t vram_tiles = 0;     // VELTRIN_VRAM_TILES; 0: SGDK's default layout
     AsmSyntax syntax = AsmSyntax::kMotorola;  // VELTRIN_SYNTAX=gnu: numbers as 0x1F, for GNU as
     bool companions = true;      // VELTRIN_COMPANIONS=0: no NAME.h and NAME.inc
+    bool unique_tiles = false;   // VELTRIN_TILES=unique: map blocks write new tiles only, and a name table
+    bool sprite_pieces = false;  // VELTRIN_SPRITES=pieces: sprite blocks of any size, in hardware pieces
     bool notes = true;           // VELTRIN_NOTES=0: no notes on what the console makes of the picture and the run
 };
 

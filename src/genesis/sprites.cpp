@@ -27,4 +27,18 @@ std::vector<SpritePiece> sprite_pieces(unsigned width_tiles, unsigned height_til
     return pieces;
 }
 
+std::vector<SpritePiece> hardware_pieces(unsigned width_tiles, unsigned height_tiles) {
+    std::vector<SpritePiece> pieces;
+    uint32_t tile = 0;
+    for (unsigned row = 0; row < height_tiles; row += kMaxSpriteSide) {
+        const unsigned height = std::min(kMaxSpriteSide, height_tiles - row);
+        for (unsigned column = 0; column < width_tiles; column += kMaxSpriteSide) {
+            const unsigned width = std::min(kMaxSpriteSide, width_tiles - column);
+            pieces.push_back({tile, column * 8, row * 8, width, height});
+            tile += width * height;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace veltrin

@@ -35,4 +35,15 @@ struct SpritePiece {
 // (5 x 5 tiles take ten). Left to right, top to bottom; empty for an empty block.
 std::vector<SpritePiece> sprite_pieces(unsigned width_tiles, unsigned height_tiles);
 
+// A block cut into hardware sprites of at most 4 x 4 tiles, in columns of 4
+// tiles from the left and rows of 4 from the top, for a block written piece
+// by piece (VELTRIN_SPRITES=pieces): the pieces row by row, each piece's
+// tiles in sprite order right after the piece before. 6 x 6 tiles give 4 x 4,
+// 2 x 4, 4 x 2 and 2 x 2; 5 x 5 give four pieces where sprite_pieces gives ten.
+std::vector<SpritePiece> hardware_pieces(unsigned width_tiles, unsigned height_tiles);
+
+// The column and row, in the block, of tile `i` of a piece.
+constexpr unsigned piece_column(const SpritePiece& piece, unsigned i) { return piece.x / 8 + i / piece.height; }
+constexpr unsigned piece_row(const SpritePiece& piece, unsigned i) { return piece.y / 8 + i % piece.height; }
+
 }  // namespace veltrin

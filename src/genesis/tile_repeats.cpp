@@ -9,9 +9,10 @@ namespace veltrin {
 TileRows flip_horizontally(const TileRows& tile) {
     TileRows flipped{};
     for (std::size_t r = 0; r < 8; ++r) {
-        uint32_t row = tile[r], out = 0;
-        for (int k = 0; k < 8; ++k, row >>= 4) out = out << 4 | (row & 15);
-        flipped[r] = out;
+        // The bytes reversed, then the two pixels within each byte.
+        const uint32_t row = tile[r];
+        const uint32_t bytes = row >> 24 | (row >> 8 & 0xFF00) | (row << 8 & 0xFF0000) | row << 24;
+        flipped[r] = (bytes >> 4 & 0x0F0F0F0F) | (bytes & 0x0F0F0F0F) << 4;
     }
     return flipped;
 }

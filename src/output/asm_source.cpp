@@ -36,14 +36,6 @@ void append_label(std::string& out, std::string_view base_name, uint16_t block, 
     out += suffix;
 }
 
-// "\n\t.globl LABEL\n\nLABEL:"
-void append_global(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix) {
-    out += "\n\t.globl ";
-    append_label(out, base_name, block, suffix);
-    out += "\n\n";
-    append_label(out, base_name, block, suffix);
-    out += ':';
-}
 
 #if !defined(__SSE2__)
 // Two pixel digits per byte value, high nibble first.
@@ -64,6 +56,14 @@ constexpr std::string_view kGnuRowStart = "\tdc.l\t0x";
 constexpr std::string_view kTileEnd = "\n* --------------------------\n";
 
 }  // namespace
+
+void append_global(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix) {
+    out += "\n\t.globl ";
+    append_label(out, base_name, block, suffix);
+    out += "\n\n";
+    append_label(out, base_name, block, suffix);
+    out += ':';
+}
 
 void append_palette_header(std::string& out, std::string_view base_name) {
     out += "\t.globl _pal_";

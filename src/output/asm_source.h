@@ -26,6 +26,9 @@ void append_palette_end(std::string& out);
 void append_palette_block(std::string& out, std::string_view base_name, const std::array<PaletteEntry, 16>& palette,
                           AsmSyntax syntax = AsmSyntax::kMotorola);
 
+// "\n\t.globl _NAMEn_SUFFIX\n\n_NAMEn_SUFFIX:": a label of block n, made global.
+void append_global(std::string& out, std::string_view base_name, uint16_t block, std::string_view suffix);
+
 void append_empty_tile_block(std::string& out, AsmSyntax syntax = AsmSyntax::kMotorola);
 void append_block_header(std::string& out, std::string_view base_name, uint16_t block, uint16_t width_tiles,
                          uint16_t height_tiles, AsmSyntax syntax = AsmSyntax::kMotorola);

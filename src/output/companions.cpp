@@ -8,6 +8,7 @@
 #include <map>
 
 #include "genesis/sprites.h"
+#include "output/block_table.h"
 #include "sys/files.h"
 
 namespace veltrin {
@@ -135,6 +136,8 @@ constexpr std::string_view kPictureKey = "Picture: ";
 constexpr std::string_view kSwitchesKey = "Switches: ";
 constexpr std::string_view kSyntaxKey = "Syntax: ";
 constexpr std::string_view kSizeKey = "Size: ";
+constexpr std::string_view kUniqueWord = "VELTRIN_TILES=unique";
+constexpr std::string_view kPiecesWord = "VELTRIN_SPRITES=pieces";
 constexpr std::string_view kGnuWord = "gnu";
 constexpr std::string_view kMotorolaWord = "motorola";
 constexpr std::string_view kSpriteOrder = "sprite order";
@@ -148,6 +151,7 @@ struct Extern {
 
 struct Section {
     std::vector<std::string> comment;
+    std::string_view c_text;      // for C only, before the externs
     std::vector<Extern> externs;  // for C only
     std::vector<std::pair<std::string, uint64_t>> constants;
 };
@@ -156,9 +160,13 @@ std::string switches_line(const OutputSwitches& switches) {
     std::string words, meaning;
     if (switches.sprite_mode) words += "-s ";
     if (switches.empty_first_tile) words += "-f ";
+    if (switches.unique_tiles) words += std::string(kUniqueWord) + " ";
+    if (switches.sprite_pieces) words += std::string(kPiecesWord) + " ";
     if (words.empty()) words = "none ";
     meaning = switches.sprite_mode ? "sprite order: tiles column by column" : "map order: tiles row by row";
     if (switches.empty_first_tile) meaning += "; an empty tile before the first block";
+    if (switches.unique_tiles) meaning += "; each tile once, flips included, and a name table a block";
+    if (switches.sprite_pieces) meaning += "; blocks in hardware sprites of up to 4x4 tiles";
     return std::string(kSwitchesKey) + words + "(" + meaning + ")";
 }
 
@@ -228,7 +236,29 @@ void for_each_section(const OutputModel& model, const std::function<std::string(
                              {n + "_TILE", block.first_tile},
                              {n + "_WIDTH", block.width_tiles},
                              {n + "_HEIGHT", block.height_tiles}};
-        if (block.order == TileOrder::kSprite) {
+        if (block.layout == BlockLayout::kNameTable) {
+            section.comment.push_back("Its " + n + "_TILES new tiles come first, from tile " + n +
+                                      "_TILE; then " + n + "_Map, " + n + "_WIDTH x " + n + "_HEIGHT");
+            section.comment.push_back("name-table words row by row: bit 12 vertical flip, bit 11 horizontal flip,");
+            section.comment.push_back("bits 10-0 the tile from the file's first tile. Add the VRAM tile the file");
+            section.comment.push_back("starts at and the palette line (bits 14-13), then copy each row to a plane.");
+            section.externs.push_back({"uint16_t", base + "_Map", "[]"});
+            section.constants.push_back({n + "_MAP_WIDTH", block.width_tiles});
+            section.constants.push_back({n + "_MAP_HEIGHT", block.height_tiles});
+        }
+        if (block.layout == BlockLayout::kPieces) {
+            const std::vector<SpritePiece> pieces = hardware_pieces(block.width_tiles, block.height_tiles);
+            section.comment.push_back("Written piece by piece: " + n + "_Pieces holds the count, then per piece x and y");
+            section.comment.push_back("in pixels from the frame's top left, the size code and its first tile from");
+            section.comment.push_back("the file's first tile. Flipped horizontally, a piece goes to x' = " +
+                                      std::to_string(block.width_tiles * 8) + " - x - its width");
+            section.comment.push_back("(the frame's width less x and the piece's own width, 8 pixels a tile), and");
+            section.comment.push_back("vertically to y' = " + std::to_string(block.height_tiles * 8) +
+                                      " - y - its height; each piece takes the flip bits too.");
+            section.externs.push_back({"uint16_t", base + "_Pieces", "[]"});
+            section.constants.push_back({n + "_PIECES", pieces.size()});
+        }
+        if (block.order == TileOrder::kSprite && block.layout != BlockLayout::kPieces) {
             if (block.width_tiles <= kMaxSpriteSide && block.height_tiles <= kMaxSpriteSide) {
                 section.constants.push_back({n + "_SPRITE", sprite_size_code(block.width_tiles, block.height_tiles)});
             } else {
@@ -250,6 +280,18 @@ void for_each_section(const OutputModel& model, const std::function<std::string(
         }
         visit(section);
     }
+
+    Section table;
+    table.comment = {name(block_table_label(model.label)) + " (" + companion_path(file, kBlockTableExtension) + "): every block in one table, in block order, " +
+                         std::to_string(kBlockEntryBytes) + " bytes",
+                     "an entry: its tiles, its name table or pieces (0 without), its first tile from the file's first",
+                     "tile, its tile count, its width and height in tiles."};
+    table.c_text = block_entry_c_type();
+    table.externs.push_back({"VeltrinBlock", block_table_label(model.label), "[]"});
+    for (const BlockEntryField& field : kBlockEntryFields) {
+        table.constants.push_back({"_" + label + std::string(field.suffix), field.offset});
+    }
+    visit(table);
 
     Section totals;
     totals.comment = {"The file's blocks, and its tiles with the empty tile: the VRAM it takes, 32 bytes a tile."};
@@ -278,7 +320,8 @@ std::string companion_path(std::string_view output_path, std::string_view extens
 }
 
 bool written_by_veltrin(std::string_view text) {
-    return text.starts_with("/* The labels and figures of ") || text.starts_with("* The figures of the blocks of ");
+    return text.starts_with("/* The labels and figures of ") || text.starts_with("* The figures of the blocks of ") ||
+           text.starts_with("* The blocks of ");
 }
 
 std::string companion_header_text(const OutputModel& model) {
@@ -299,6 +342,7 @@ std::string companion_header_text(const OutputModel& model) {
             text.append("#ifndef ").append(guard).append("\n#define ").append(guard).append("\n\n#include <stdint.h>\n");
             first = false;
         }
+        text.append(section.c_text);
         for (const Extern& e : section.externs) {
             const std::string name = c_name(e.label);
             text.append("extern const ").append(e.type).append(" ").append(name).append(e.dimension);
@@ -412,6 +456,10 @@ Expected<CompanionRecord> read_companion_header(std::string_view text, std::stri
                         record.switches.sprite_mode = true;
                     } else if (line.take("-f ")) {
                         record.switches.empty_first_tile = true;
+                    } else if (line.take(kUniqueWord) && line.take(" ")) {
+                        record.switches.unique_tiles = true;
+                    } else if (line.take(kPiecesWord) && line.take(" ")) {
+                        record.switches.sprite_pieces = true;
                     } else if (!line.take("none ")) {
                         break;
                     }
@@ -462,6 +510,9 @@ void recall_companion(OutputModel& model, const CompanionRecord& record) {
     if (model.picture.empty()) model.picture = record.picture;
     model.switches.sprite_mode = record.switches.sprite_mode;
     model.switches.empty_first_tile = record.switches.empty_first_tile || model.empty_tile.has_value();
+    // The blocks' layout shows a setting; a file without blocks has it from the record.
+    model.switches.unique_tiles = model.switches.unique_tiles || record.switches.unique_tiles;
+    model.switches.sprite_pieces = model.switches.sprite_pieces || record.switches.sprite_pieces;
     std::map<uint16_t, const CompanionRecord::Block*> recorded;
     if (record.syntax == model.syntax) {
         for (const CompanionRecord::Block& block : record.blocks) recorded[block.number] = &block;

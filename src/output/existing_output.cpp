@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "genesis/name_table.h"
 #include "output/asm_source.h"
+#include "output/layout_text.h"
 #include "sys/fd_io.h"
 #include "sys/files.h"
 
@@ -49,11 +51,21 @@ bool tile_text(std::string_view tile, AsmSyntax syntax) {
     return tile.substr(8 * row_bytes) == kEnd;
 }
 
-// The block at the start of `text`, numbered `number`, with its size words;
-// its length, or 0 when the text is not that block whole.
+// What follows a block's tiles when it is laid out for the console.
+std::string layout_head(std::string_view label, uint16_t number, std::string_view suffix) {
+    std::string head;
+    append_global(head, label, number, suffix);
+    return head;
+}
+
+// The block at the start of `text`, numbered `number`, with its size words,
+// its layout and its own tiles; its length, or 0 when the text is not that
+// block whole. `tile_base` is where its own tiles start in the file: a name
+// table may point at those before it and its own, none past them.
 std::size_t block_length(std::string_view text, std::string_view label, uint16_t number, AsmSyntax syntax,
-                         uint16_t& width, uint16_t& height) {
+                         uint64_t tile_base, BlockRecord& block) {
     std::size_t at = 0;
+    uint16_t width = 0, height = 0;
     // The header is a few lines long; its sizes are the first two size words.
     const std::string_view head = text.substr(0, 4 * label.size() + 256);
     if (!next_size(head, at, width, syntax) || !next_size(head, at, height, syntax) || width == 0 || height == 0) {
@@ -62,16 +74,82 @@ std::size_t block_length(std::string_view text, std::string_view label, uint16_t
     std::string header;
     append_block_header(header, label, number, width, height, syntax);
     if (!text.starts_with(header)) return 0;
-    const uint64_t tiles = uint64_t{width} * height;
+    block.width_tiles = width;
+    block.height_tiles = height;
+    const uint64_t cells = uint64_t{width} * height;
     const std::size_t tile_bytes = tile_text_bytes(syntax);
-    if ((text.size() - header.size()) / tile_bytes < tiles) return 0;
-    for (uint64_t i = 0; i < tiles; ++i) {
-        if (!tile_text(text.substr(header.size() + i * tile_bytes, tile_bytes), syntax)) return 0;
+    // Its tiles: one a cell, or with a name table as many as it added.
+    uint64_t tiles = 0;
+    std::size_t end = header.size();
+    while (tiles < cells && text.size() - end >= tile_bytes && tile_text(text.substr(end, tile_bytes), syntax)) {
+        ++tiles;
+        end += tile_bytes;
     }
-    return header.size() + tiles * tile_bytes;
+    const std::string_view rest = text.substr(end);
+    if (const std::string map = layout_head(label, number, "_Map"); rest.starts_with(map)) {
+        std::vector<uint16_t> entries;
+        const std::size_t length = read_name_table(rest, label, number, cells, width, syntax, entries);
+        if (length == 0) return 0;
+        for (const uint16_t entry : entries) {
+            if (entry_tile(entry) >= tile_base + tiles || (entry & 0xE000) != 0) return 0;
+        }
+        block.layout = BlockLayout::kNameTable;
+        block.new_tiles = tiles;
+        return end + length;
+    }
+    if (tiles != cells) return 0;
+    if (const std::string pieces = layout_head(label, number, "_Pieces"); rest.starts_with(pieces)) {
+        std::string table;
+        append_pieces_table(table, label, number, hardware_pieces(width, height), tile_base, syntax);
+        if (!rest.starts_with(table)) return 0;
+        block.layout = BlockLayout::kPieces;
+        return end + table.size();
+    }
+    block.layout = BlockLayout::kTiles;
+    return end;
+}
+
+// The rows of the tile text at `tile`, which tile_text has checked.
+TileRows tile_rows(std::string_view tile, AsmSyntax syntax) {
+    const std::size_t start = 6 + hex_prefix(syntax).size(), row_bytes = start + 9;
+    TileRows rows{};
+    for (std::size_t r = 0; r < 8; ++r) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            const char c = tile[r * row_bytes + start + k];
+            rows[r] = rows[r] << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        }
+    }
+    return rows;
 }
 
 }  // namespace
+
+Expected<UniqueTiles> collect_tiles(std::string_view text, const OutputModel& model) {
+    UniqueTiles tiles;
+    const std::size_t tile_bytes = tile_text_bytes(model.syntax);
+    const auto add = [&](std::size_t at) {
+        const std::size_t before = tiles.size();
+        tiles.add(tile_rows(text.substr(at, tile_bytes), model.syntax));
+        return tiles.size() == before + 1;
+    };
+    const std::size_t empty_rows = empty_tile_block_bytes(model.syntax) - tile_bytes;
+    for (const BlockRecord& block : model.blocks) {
+        if (model.empty_tile && model.empty_tile->before_block == block.number &&
+            !add(static_cast<std::size_t>(model.empty_tile->start) + empty_rows)) {
+            return Outcome::failure("its empty tile repeats a tile before it");
+        }
+        const std::size_t first = static_cast<std::size_t>(block.start) +
+                                  block_header_bytes(model.label, block.number, block.width_tiles, block.height_tiles,
+                                                     model.syntax);
+        for (uint64_t i = 0; i < block.tiles(); ++i) {
+            if (!add(first + static_cast<std::size_t>(i) * tile_bytes)) {
+                return Outcome::failure("block " + std::to_string(block.number) +
+                                        " holds a tile the file holds already, as it is or flipped");
+            }
+        }
+    }
+    return tiles;
+}
 
 std::string gnu_palette(std::string_view palette) {
     constexpr std::string_view kWord = "\tdc.w\t$";
@@ -135,8 +213,7 @@ Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_vie
             ++tile;
         }
         BlockRecord block;
-        const std::size_t length =
-            block_length(text.substr(at), label, number, model.syntax, block.width_tiles, block.height_tiles);
+        const std::size_t length = block_length(text.substr(at), label, number, model.syntax, tile, block);
         if (length == 0) {
             return Outcome::failure("byte " + std::to_string(start) + " is not the start of block " +
                                     std::to_string(static_cast<int16_t>(model.blocks.size())) + " under '" +
@@ -152,6 +229,10 @@ Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_vie
         model.blocks.push_back(block);
     }
     model.switches.empty_first_tile = model.empty_tile.has_value();
+    for (const BlockRecord& block : model.blocks) {
+        if (block.layout == BlockLayout::kNameTable) model.switches.unique_tiles = true;
+        if (block.layout == BlockLayout::kPieces) model.switches.sprite_pieces = true;
+    }
     return model;
 }
 

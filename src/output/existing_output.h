@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "genesis/name_table.h"
 #include "output/output_model.h"
 #include "sys/expected.h"
 
@@ -26,6 +27,11 @@ namespace veltrin {
 // every block gets `order`.
 [[nodiscard]] Expected<OutputModel> parse_output_blocks(std::string_view text, std::string_view palette,
                                                         std::string_view label, TileOrder order);
+
+// Every tile of the file `model` was read from (`text`), by its index: the catalogue an appending run with VELTRIN_TILES=unique
+// goes on from. Fails with the reason alone when two of them are one tile
+// or flips of one, which a file of that setting never holds.
+[[nodiscard]] Expected<UniqueTiles> collect_tiles(std::string_view text, const OutputModel& model);
 
 // The palette block as GNU as's flavour writes it: "0x" where the other has "$".
 std::string gnu_palette(std::string_view palette);

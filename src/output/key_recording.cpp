@@ -12,22 +12,51 @@ namespace veltrin {
 
 std::string recorded_switches_name(const std::string& recording) { return recording + ".switches"; }
 
+namespace {
+
+// Each switch and setting as the line writes it, in its order.
+struct SwitchWord {
+    std::string_view word;
+    bool OutputSwitches::*flag;
+};
+constexpr SwitchWord kSwitchWords[] = {
+    {"-s", &OutputSwitches::sprite_mode},
+    {"-f", &OutputSwitches::empty_first_tile},
+    {"VELTRIN_TILES=unique", &OutputSwitches::unique_tiles},
+    {"VELTRIN_SPRITES=pieces", &OutputSwitches::sprite_pieces},
+};
+
+}  // namespace
+
 std::string switches_words(const OutputSwitches& switches) {
-    if (switches.sprite_mode && switches.empty_first_tile) return "-s -f";
-    if (switches.sprite_mode) return "-s";
-    if (switches.empty_first_tile) return "-f";
-    return "none";
+    std::string words;
+    for (const SwitchWord& w : kSwitchWords) {
+        if (!(switches.*w.flag)) continue;
+        if (!words.empty()) words += ' ';
+        words += w.word;
+    }
+    return words.empty() ? "none" : words;
 }
 
 std::optional<OutputSwitches> read_recorded_switches(const std::string& recording) {
     const Expected<std::string> read = read_whole_file(recorded_switches_name(recording));
     if (read.failed()) return std::nullopt;
-    const std::string& text = read.value();
-    for (const OutputSwitches switches : {OutputSwitches{true, true}, OutputSwitches{true, false},
-                                          OutputSwitches{false, true}, OutputSwitches{false, false}}) {
-        if (text == switches_words(switches) + "\n") return switches;
+    std::string text = read.value();
+    if (!text.ends_with('\n')) return std::nullopt;
+    text.pop_back();
+    if (text == "none") return OutputSwitches{};
+    // The words in their order, each once: the line a run writes, no other.
+    OutputSwitches switches;
+    std::string_view rest = text;
+    for (const SwitchWord& w : kSwitchWords) {
+        if (!rest.starts_with(w.word)) continue;
+        const std::string_view after = rest.substr(w.word.size());
+        if (!after.empty() && !after.starts_with(' ')) continue;
+        switches.*w.flag = true;
+        rest = after.empty() ? after : after.substr(1);
     }
-    return std::nullopt;
+    if (!rest.empty() || switches == OutputSwitches{}) return std::nullopt;
+    return switches;
 }
 
 Expected<KeyRecording> KeyRecording::open(const std::string& path, const std::string& scratch) {

@@ -7,6 +7,7 @@
 
 #include "output/asm_source.h"
 #include "output/block_order.h"
+#include "output/block_table.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
 #include "output/file_claim.h"
@@ -96,6 +97,8 @@ std::string switch_difference(const OutputSwitches& file, const OutputSwitches& 
     };
     if (file.sprite_mode != run.sprite_mode) return differs(file.sprite_mode, "-s");
     if (file.empty_first_tile != run.empty_first_tile) return differs(file.empty_first_tile, "-f");
+    if (file.unique_tiles != run.unique_tiles) return differs(file.unique_tiles, "VELTRIN_TILES=unique");
+    if (file.sprite_pieces != run.sprite_pieces) return differs(file.sprite_pieces, "VELTRIN_SPRITES=pieces");
     return {};
 }
 
@@ -106,11 +109,28 @@ Outcome room_for_block(uint64_t blocks) {
     return {};
 }
 
+// Why a laid-out block cannot be written: a tile index its words cannot hold.
+std::string index_refusal(const LaidOutBlock& layout, uint16_t number) {
+    if (layout.index_limit == kNameTableTiles) {
+        return "block " + std::to_string(number) + " would need tile " + std::to_string(layout.index_past_limit) +
+               ", past the 2047 a name-table entry's 11 bits index (VELTRIN_TILES=unique); block " +
+               std::to_string(number) + " was not written";
+    }
+    return "block " + std::to_string(number) + " would start a piece at tile " + std::to_string(layout.index_past_limit) +
+           ", past the 65535 its table's words hold (VELTRIN_SPRITES=pieces); block " + std::to_string(number) +
+           " was not written";
+}
+
 TileOrder order_of(const OutputSwitches& switches) { return switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap; }
 
 // The file's tile order as its own blocks tell it: a block too large for a
 // sprite, or found in the picture in one order only. Nothing when no block tells.
 std::optional<TileOrder> order_shown(std::string_view text, const OutputModel& model, PictureOnScreen picture) {
+    // A block laid out for the console is of its mode's setting.
+    for (const BlockRecord& block : model.blocks) {
+        if (block.layout == BlockLayout::kPieces) return TileOrder::kSprite;
+        if (block.layout == BlockLayout::kNameTable) return TileOrder::kMap;
+    }
     for (const BlockRecord& block : model.blocks) {
         if (block.width_tiles > kSpriteTilesAtMost || block.height_tiles > kSpriteTilesAtMost) return TileOrder::kMap;
     }
@@ -150,6 +170,15 @@ bool veltrin_companion(const std::string& path) {
     return text.ok() && written_by_veltrin(text.value());
 }
 
+// The companions of an output and their texts, NAME.h first.
+std::vector<std::pair<std::string_view, std::string>> companion_texts(const OutputModel& model) {
+    std::vector<std::pair<std::string_view, std::string>> texts;
+    texts.emplace_back(kHeaderExtension, companion_header_text(model));
+    texts.emplace_back(kIncludeExtension, companion_include_text(model));
+    texts.emplace_back(kBlockTableExtension, block_table_text(model));
+    return texts;
+}
+
 // Whether the file at `path` holds exactly `text`.
 bool holds_exactly(const std::string& path, std::string_view text) {
     const Expected<std::string> held = read_whole_file(path);
@@ -167,7 +196,10 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
                                   {header, "the C header beside the output"},
                                   {include, "the assembler include beside the output"},
                                   {previous_output_name(header), "where the previous C header is kept"},
-                                  {previous_output_name(include), "where the previous assembler include is kept"}};
+                                  {previous_output_name(include), "where the previous assembler include is kept"},
+                                  {companion_path(path, kBlockTableExtension), "the block table beside the output"},
+                                  {previous_output_name(companion_path(path, kBlockTableExtension)),
+                                   "where the previous block table is kept"}};
     if (!names.recording.empty()) {
         roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)", true, false, true});
         roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
@@ -285,7 +317,10 @@ Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
     return {};
 }
 
-OutputFile::~OutputFile() { journal_.remove(); }
+OutputFile::~OutputFile() {
+    if (fd_) end_write_helper();  // a moved-from object holds no file and leaves the helper to its owner
+    journal_.remove();
+}
 
 void OutputFile::write_durably(bool durable) {
     settings_.durable_writes = durable;
@@ -377,6 +412,11 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
             }
         }
         model.switches = settings_.switches;
+        if (settings_.switches.unique_tiles) {
+            Expected<UniqueTiles> collected = collect_tiles(text.value(), model);
+            if (collected.failed()) return refusal(collected.outcome());
+            tiles_ = std::move(collected.value());
+        }
         if (model.picture.empty()) model.picture = picture_;
         model.output_name = path_;
         model_ = std::move(model);
@@ -456,8 +496,7 @@ void OutputFile::note_companions(const Outcome& written) {
 Outcome OutputFile::companions_in_step(const std::string& output, const OutputModel& model) {
     const bool kept = output.ends_with("~");
     const std::string stem = kept ? output.substr(0, output.size() - 1) : output;
-    for (const auto& [extension, text] : {std::pair{kHeaderExtension, companion_header_text(model)},
-                                          std::pair{kIncludeExtension, companion_include_text(model)}}) {
+    for (const auto& [extension, text] : companion_texts(model)) {
         const std::string plain = companion_path(stem, extension);
         const std::string name = kept ? previous_output_name(plain) : plain;
         if (holds_exactly(name, text)) continue;
@@ -471,10 +510,19 @@ Outcome OutputFile::companions_in_step(const std::string& output, const OutputMo
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
     const std::string header = companion_path(path_, kHeaderExtension), include = companion_path(path_, kIncludeExtension);
+    const std::string table = companion_path(path_, kBlockTableExtension);
     const std::string kept_header = previous_output_name(header), kept_include = previous_output_name(include);
+    const std::string kept_table = previous_output_name(table);
+    // The companions as they stand go with the copy; without a block table
+    // (an older run's), none stands beside the copy.
     const auto move_beside_copy = [&] {
         note_companions(replace_name(header, kept_header).in_context("cannot keep '" + header + "' as '" + kept_header + "': "));
         note_companions(replace_name(include, kept_include).in_context("cannot keep '" + include + "' as '" + kept_include + "': "));
+        if (facts_at(table).ok()) {
+            note_companions(replace_name(table, kept_table).in_context("cannot keep '" + table + "' as '" + kept_table + "': "));
+        } else if (veltrin_companion(kept_table)) {
+            (void)remove_name(kept_table);  // one that cannot go describes an older copy
+        }
     };
     const std::optional<CompanionRecord> record = recorded(header, label);
     std::optional<OutputModel> model;
@@ -484,8 +532,11 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     if (model) {
         if (model->picture.empty()) model->picture = picture_;
         model->output_name = path_;
-        const std::string header_text = companion_header_text(*model), include_text = companion_include_text(*model);
-        if (holds_exactly(header, header_text) && holds_exactly(include, include_text)) {
+        bool in_step = true;
+        for (const auto& [extension, text] : companion_texts(*model)) {
+            in_step = in_step && holds_exactly(companion_path(path_, extension), text);
+        }
+        if (in_step) {
             move_beside_copy();
             return;
         }
@@ -494,7 +545,7 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         if (settings_.companions) {
             note_companions(companions_in_step(previous_output_name(path_), *model));
         } else {
-            for (const std::string& kept : {kept_header, kept_include}) {
+            for (const std::string& kept : {kept_header, kept_include, kept_table}) {
                 if (veltrin_companion(kept)) (void)remove_name(kept);  // one that cannot go describes an older copy
             }
         }
@@ -508,12 +559,13 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
     }
     (void)remove_name(kept_header);  // one that cannot go describes an older copy, as before
     (void)remove_name(kept_include);
+    if (veltrin_companion(kept_table)) (void)remove_name(kept_table);
 }
 
 void OutputFile::drop_stale_companions() {
     if (stale_companions_checked_) return;
     stale_companions_checked_ = true;
-    for (const std::string_view extension : {kHeaderExtension, kIncludeExtension}) {
+    for (const std::string_view extension : {kHeaderExtension, kIncludeExtension, kBlockTableExtension}) {
         const std::string name = companion_path(path_, extension);
         if (!facts_at(name).ok()) continue;
         if (veltrin_companion(name)) {
@@ -542,19 +594,47 @@ Outcome OutputFile::export_frame(const ScreenModel& screen, PixelRect frame) {
         return room.in_context("cannot write '" + path_ + "': ");
     }
     const TileBlock tiles = block_for(frame);
-    TileBlockSource source(screen, tiles);
-    Expected<RunBlock> written = append(source, source.size(), source.head(), {tiles.number, frame, tiles.empty_tile_first, 0, 0});
+    const RunBlock made{tiles.number, frame, tiles.empty_tile_first, 0, 0, static_cast<uint32_t>(block_tiles(tiles))};
+    Expected<RunBlock> written = Outcome::failure("");
+    const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, tiles_, model_.tiles());
+    if (!layout) {
+        TileBlockSource source(screen, tiles);
+        written = append(source, source.size(), source.head(), made);
+    } else if (!layout->fits()) {
+        if (recording_ != nullptr) recording_->enter_failed();
+        return Outcome::failure("cannot write '" + path_ + "': " + index_refusal(*layout, made.number));
+    } else {
+        LaidOutBlockSource source(screen, tiles, *layout);
+        written = append(source, source.size(), source.head(), made, layout->shape);
+    }
     if (written.failed()) return written.outcome();
-    const RunBlock& block = written.value();
+    RunBlock& block = written.value();
+    if (layout) {
+        for (const TileRows& tile : layout->added) tiles_.add(tile);
+        if (layout->shape.layout == BlockLayout::kNameTable) block.tiles_added = static_cast<uint32_t>(layout->added.size());
+    }
     ++record_.blocks;
     record_.empty_tile_due = false;
-    record_.tiles_written += static_cast<uint32_t>(block_tiles(tiles));
+    record_.tiles_written += block.tiles_added;
     record_.run_blocks.push_back(block);
     changed();
     return {};
 }
 
-Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block) {
+std::optional<LaidOutBlock> OutputFile::lay_out(const ScreenModel& screen, const TileBlock& tiles,
+                                                const UniqueTiles& held, uint64_t file_tiles) const {
+    if (settings_.switches.unique_tiles) return lay_out_name_table(screen, tiles, held, file_tiles);
+    if (settings_.switches.sprite_pieces) return lay_out_pieces(screen, tiles, file_tiles);
+    return std::nullopt;
+}
+
+int64_t OutputFile::tiles_frame_adds(const ScreenModel& screen, PixelRect frame) const {
+    if (!settings_.switches.unique_tiles) return -1;
+    return static_cast<int64_t>(lay_out_name_table(screen, block_for(frame), tiles_, model_.tiles()).added.size());
+}
+
+Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block,
+                                      const BlockShape& shape) {
     const std::string not_written = "block " + std::to_string(block.number) + " was not written";
     if (Outcome as_left = on_disk_as_left(not_written); as_left.failed()) {
         if (recording_ != nullptr) recording_->enter_failed();
@@ -582,7 +662,7 @@ Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::s
     }
     length_ = block.end;
     const PixelRect& f = block.frame;
-    add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f);
+    add_block(model_, static_cast<uint16_t>(f.width / 8), static_cast<uint16_t>(f.height / 8), f, shape);
     if (recording_ != nullptr) recording_->enter_exported();
     return block;
 }
@@ -595,7 +675,12 @@ Outcome OutputFile::undo_last(const ScreenModel& screen) {
         return Outcome::failure(gone ? "'" + path_ + "' is gone" : "'" + path_ + "' was changed since it was written");
     }
     const TileBlock tiles = block_of(block);
-    const std::string text = tile_block_text(screen, tiles);
+    // A laid-out block's text made again against the tiles the file held before it.
+    const uint64_t before = model_.tiles() - block.tiles_added;
+    UniqueTiles held = tiles_;
+    held.keep_first(static_cast<std::size_t>(before));
+    const std::optional<LaidOutBlock> layout = lay_out(screen, tiles, held, before);
+    const std::string text = layout ? laid_out_block_text(screen, tiles, *layout) : tile_block_text(screen, tiles);
     const bool same = length_ == block.end && block.end - block.start == text.size() &&
                       holds_at(fd_.get(), static_cast<off_t>(block.start), text);
     if (!same) return Outcome::failure("'" + path_ + "' was changed since it was written");
@@ -609,10 +694,11 @@ Outcome OutputFile::undo_last(const ScreenModel& screen) {
     }
     length_ = block.start;
     remove_last_block(model_);
+    tiles_.keep_first(static_cast<std::size_t>(model_.tiles()));
     --record_.blocks;
     // The empty tile went with it, so the next export writes it again.
     if (block.with_empty_tile) record_.empty_tile_due = true;
-    record_.tiles_written -= static_cast<uint32_t>(block_tiles(tiles));
+    record_.tiles_written -= block.tiles_added;
     record_.run_blocks.pop_back();
     if (recording_ != nullptr) {
         recording_->block_undone();
@@ -639,6 +725,17 @@ void OutputFile::changed() {
         companions_stale_ = false;
     }
     (void)journal_.note(note_of(JournalChange::kNone));
+}
+
+Outcome OutputFile::settle() {
+    if (!settings_.durable_writes || !fd_ || unnamed_) return {};
+    if (Outcome synced = sync_data(fd_.get()); synced.failed()) return synced.in_context("cannot write '" + path_ + "': ");
+    if (companions_stale_ && settings_.companions && !model_.label.empty()) {
+        note_companions(companions_in_step(path_, model_));
+        companions_stale_ = false;
+    }
+    (void)journal_.note(note_of(JournalChange::kNone));  // synced: the journal is durable again
+    return {};
 }
 
 Outcome OutputFile::finish() {
@@ -682,6 +779,7 @@ void OutputFile::withdraw() {
     }
     created_ = false;
     journal_.remove();
+    if (fd_) end_write_helper();
     fd_.reset();
     held_.clear();
 }

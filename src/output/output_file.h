@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "genesis/name_table.h"
 #include "output/file_claim.h"
+#include "output/laid_out_block.h"
 #include "output/output_model.h"
 #include "output/run_journal.h"
 #include "output/tile_export.h"
@@ -51,6 +53,7 @@ struct RunBlock {
     PixelRect frame;
     bool with_empty_tile = false;
     uint64_t start = 0, end = 0;
+    uint32_t tiles_added = 0;  // the tiles it wrote, the empty tile included
 };
 
 // What the output holds, as the rest of the run reads it: the one record of
@@ -135,6 +138,12 @@ public:
     TileBlock block_for(PixelRect frame) const;
     // A block of this run as it was written.
     TileBlock block_of(const RunBlock& block) const;
+    // The run's switches and the layout settings that act in its mode.
+    const OutputSwitches& switches() const { return settings_.switches; }
+    // With VELTRIN_TILES=unique, the tiles an export of `frame` would add,
+    // the empty tile included (those the file does not hold yet, flips
+    // counted as one); -1 without the setting, where every tile is added.
+    int64_t tiles_frame_adds(const ScreenModel& screen, PixelRect frame) const;
 
     // Appends the tiles of `screen` under `frame` as the next block, whole or
     // not at all. Nothing is written when the file holds 65536 blocks, when
@@ -148,6 +157,11 @@ public:
     // from `screen`) there; the block's Enter leaves the recording. A
     // refusal changes nothing and gives the reason alone.
     [[nodiscard]] Outcome undo_last(const ScreenModel& screen);
+
+    // After a stretch of changes made without syncing (a replay's keys), in
+    // a run that syncs its changes: the file, its companions and the journal
+    // are on the disk before the run goes on.
+    [[nodiscard]] Outcome settle();
 
     // The run is over: the companions are brought in step, the journal goes.
     // Fails on the first companion that could not be written during the
@@ -180,7 +194,14 @@ private:
     void note_companions(const Outcome& written);
     // Writes one block, whole or not at all: `source` makes its `size` bytes,
     // of which `head` are the first; hands back `block` with its bytes' start and end.
-    Expected<RunBlock> append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block);
+    // A block laid out for the console comes with its `shape`.
+    Expected<RunBlock> append(BlockSource& source, uint64_t size, std::string_view head, RunBlock block,
+                              const BlockShape& shape = {});
+    // The block `tiles` as VELTRIN_TILES=unique or VELTRIN_SPRITES=pieces lays
+    // it out after the file's first `file_tiles` tiles (with a name table,
+    // `held`); none without either setting.
+    std::optional<LaidOutBlock> lay_out(const ScreenModel& screen, const TileBlock& tiles, const UniqueTiles& held,
+                                        uint64_t file_tiles) const;
     // After a change of the file: the companions (now or at the end), then
     // the journal says the change is done.
     void changed();
@@ -205,6 +226,7 @@ private:
     bool mended_keep_ = false;         // a killed run was keeping a copy: NAME.h~ and NAME.inc~ are checked
     OutputRecord record_;
     OutputModel model_;  // what the file holds, for the companions
+    UniqueTiles tiles_;  // with VELTRIN_TILES=unique: the file's tiles, one of each up to flips
     std::string picture_;
     KeyRecording* recording_ = nullptr;
     Outcome companions_failed_;  // the first companion that could not be written, for the run's end

@@ -39,13 +39,15 @@ std::size_t block_header_bytes(std::string_view label, uint16_t number, uint16_t
 }
 
 const BlockRecord& add_block(OutputModel& model, uint16_t width_tiles, uint16_t height_tiles,
-                             std::optional<PixelRect> place) {
+                             std::optional<PixelRect> place, const BlockShape& shape) {
     BlockRecord block;
     block.number = static_cast<uint16_t>(model.blocks.size());
     block.width_tiles = width_tiles;
     block.height_tiles = height_tiles;
     block.order = model.switches.sprite_mode ? TileOrder::kSprite : TileOrder::kMap;
     block.place = place;
+    block.layout = shape.layout;
+    block.new_tiles = shape.new_tiles;
     uint64_t at = model.bytes();
     uint64_t tile = model.tiles();
     if (model.switches.empty_first_tile && !model.empty_tile) {
@@ -56,7 +58,7 @@ const BlockRecord& add_block(OutputModel& model, uint16_t width_tiles, uint16_t 
     block.first_tile = tile;
     block.start = at;
     block.end = at + block_header_bytes(model.label, block.number, width_tiles, height_tiles, model.syntax) +
-                block.tiles() * tile_text_bytes(model.syntax);
+                block.tiles() * tile_text_bytes(model.syntax) + shape.table_bytes;
     model.blocks.push_back(block);
     return model.blocks.back();
 }

@@ -23,17 +23,28 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
-// The two switches of the run that made the file.
+// The switches of the run that made the file, and the settings that change
+// what its blocks hold. Each setting acts in one mode only, and is off in
+// the other.
 struct OutputSwitches {
     bool sprite_mode = false;       // "-s"
     bool empty_first_tile = false;  // "-f"
+    bool unique_tiles = false;      // VELTRIN_TILES=unique, map mode: new tiles only, and a name table
+    bool sprite_pieces = false;     // VELTRIN_SPRITES=pieces, sprite mode: hardware-sprite pieces, and their table
     bool operator==(const OutputSwitches&) const = default;
 };
+
+// What a block holds after its header: its tiles in the run's order; only
+// the tiles the file did not hold yet, then its name table (_NAMEn_Map); or
+// its tiles piece by piece, then the pieces' table (_NAMEn_Pieces).
+enum class BlockLayout : uint8_t { kTiles, kNameTable, kPieces };
 
 struct BlockRecord {
     uint16_t number = 0;
     uint16_t width_tiles = 0, height_tiles = 0;  // its size words
     TileOrder order = TileOrder::kMap;
+    BlockLayout layout = BlockLayout::kTiles;
+    uint64_t new_tiles = 0;  // with a name table: the tiles it adds to the file
     // Its first tile counted from the file's first tile, the empty tile
     // included: where it lands when the file's tiles are loaded one after
     // the other.
@@ -43,7 +54,10 @@ struct BlockRecord {
     // end (an empty tile before it is not among them).
     uint64_t start = 0, end = 0;
 
-    uint64_t tiles() const { return uint64_t{width_tiles} * height_tiles; }
+    // The tiles it writes: with a name table the new ones, else one a cell.
+    uint64_t tiles() const {
+        return layout == BlockLayout::kNameTable ? new_tiles : uint64_t{width_tiles} * height_tiles;
+    }
     bool operator==(const BlockRecord&) const = default;
 };
 
@@ -77,11 +91,19 @@ struct OutputModel {
 OutputModel new_output_model(std::string label, std::string picture, std::string output_name, OutputSwitches switches,
                              AsmSyntax syntax);
 
+// What a block lays out besides its size: how, the tiles it adds with a
+// name table, and the bytes of its table after them.
+struct BlockShape {
+    BlockLayout layout = BlockLayout::kTiles;
+    uint64_t new_tiles = 0;
+    uint64_t table_bytes = 0;
+};
+
 // Adds the block one export appends, in the order of the model's "-s": with
 // the empty tile before it when "-f" is on and the file has none yet, as the
 // export writes it. Its bytes are worked out from the text's lengths.
 const BlockRecord& add_block(OutputModel& model, uint16_t width_tiles, uint16_t height_tiles,
-                             std::optional<PixelRect> place);
+                             std::optional<PixelRect> place, const BlockShape& shape = {});
 
 // Takes the last block back, and the empty tile when it came with it (the
 // next export writes it again). Nothing to take: nothing changes.

@@ -34,6 +34,13 @@ SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode) {
     return {size_limit(info.biWidth, sprite_mode), size_limit(picture_height_magnitude(info), sprite_mode)};
 }
 
+SizeLimits whole_picture_limits(const BITMAPINFOHEADER& info) {
+    const auto whole = [](uint32_t side) {
+        return static_cast<uint16_t>(std::clamp<uint64_t>((uint64_t{side} + 7) / 8 * 8, 8, 65528));
+    };
+    return {whole(info.biWidth), whole(picture_height_magnitude(info))};
+}
+
 uint64_t palette_offset(const BITMAPINFOHEADER& info) {
     switch (info.biSize) {
         case 52: case 56: case 64: case 108: case 124: return kFileHeaderBytes + info.biSize;

@@ -22,6 +22,9 @@ struct SizeLimits {
 };
 
 SizeLimits compute_size_limits(const BITMAPINFOHEADER& info, bool sprite_mode);
+// The limits of a frame that may cover the whole picture in whole tiles
+// (VELTRIN_SPRITES=pieces): each side rounded up to a multiple of 8.
+SizeLimits whole_picture_limits(const BITMAPINFOHEADER& info);
 
 // Where the palette starts: right after the information header for the
 // longer headers that keep it there (biSize 52, 56, 64, 108 and 124), at

@@ -49,6 +49,7 @@ struct SelectionView {
     uint32_t picture_width = 0, picture_height = 0;
     uint16_t next_block = 0;
     bool sprite_mode = false;
+    bool sprite_pieces = false;  // VELTRIN_SPRITES=pieces: the block is cut in pieces of up to 4 x 4 tiles
     std::string output_file;
     // The last export: the block it wrote and its size in tiles, or, with
     // `failure` set, why it wrote nothing (the line without the program's
@@ -63,6 +64,10 @@ struct SelectionView {
     uint32_t tiles_written = 0;
     // Whether the next export writes the empty tile of "-f" before its block.
     bool empty_tile_pending = false;
+    // With VELTRIN_TILES=unique: the tiles the next export would add, the
+    // empty tile included (the tiles the file does not hold yet, flips
+    // counted as the same); -1 without the setting, where it adds every tile.
+    int64_t frame_new_tiles = -1;
     // The tiles a program has for its own in VRAM: VELTRIN_VRAM_TILES, or
     // what SGDK's default layout leaves.
     uint32_t vram_budget = kSgdkUserTiles;

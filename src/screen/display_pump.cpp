@@ -12,6 +12,7 @@ ShownChanges compare(const Shown& before, const Shown& now) {
     ShownChanges changes;
     ViewMarks marks_before = before.marks, marks_now = now.marks;
     marks_before.outlines = marks_now.outlines;  // the blocks' own change, below
+    marks_before.animation = marks_now.animation;  // the frame's own, below
     changes.view = before.origin != now.origin || before.width != now.width || before.height != now.height ||
                    marks_before != marks_now || before.outline.picture_width != now.outline.picture_width ||
                    before.outline.picture_height != now.outline.picture_height;
@@ -21,6 +22,7 @@ ShownChanges compare(const Shown& before, const Shown& now) {
     changes.blocks = before.marks.outlines != now.marks.outlines || before.blocks != now.blocks;
     changes.status = before.status != now.status;
     changes.key_table = before.key_table != now.key_table;
+    changes.animation = before.marks.animation != now.marks.animation;
     return changes;
 }
 
@@ -58,6 +60,9 @@ bool DisplayPump::take_display_keys(std::vector<uint8_t>& codes, std::size_t fro
                 case Command::kOutlines: marks_.outlines = !marks_.outlines; break;
                 case Command::kGrid: marks_.grid = !marks_.grid; break;
                 case Command::kRecentre: follow = true; break;
+                case Command::kAnimate: keys_.animating = !keys_.animating; break;
+                case Command::kSlower: keys_.frames_per_second = slower_rate(keys_.frames_per_second); break;
+                case Command::kFaster: keys_.frames_per_second = faster_rate(keys_.frames_per_second); break;
                 default: keep(); break;  // the key loop's, a step (carried out as it is handed on) and undo
             }
         }
@@ -70,7 +75,21 @@ bool DisplayPump::take_display_keys(std::vector<uint8_t>& codes, std::size_t fro
 
 void DisplayPump::typed(std::vector<uint8_t> codes) {
     if (take_display_keys(codes, 0)) redraw_ = true;
+    follow_animation_keys();
     pending_.insert(pending_.end(), codes.begin(), codes.end());
+}
+
+void DisplayPump::follow_animation_keys() {
+    const auto now = AnimationClock::Clock::now();
+    if (keys_.frames_per_second != animation_.rate()) animation_.set_rate(keys_.frames_per_second, now);
+    if (keys_.animating && !animation_.playing()) animation_.start(now);
+    if (!keys_.animating) animation_.stop();
+}
+
+int DisplayPump::wait_limit_ms() const {
+    // Stopped, or no block to play: the wait is the one without a timer.
+    if (!animation_.playing() || animation_frames(told()).size() < 2) return -1;
+    return animation_.wait_ms(AnimationClock::Clock::now());
 }
 
 void DisplayPump::press(bool left, bool on_view, uint32_t x, uint32_t y) {
@@ -130,6 +149,7 @@ bool DisplayPump::next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes)
         decoder.present();
         // What came with the end of the input still counts, once.
         if (!decoder.wait_events(*this)) ended_ = true;
+        if (animation_.advance(AnimationClock::Clock::now())) redraw_ = true;
     }
 }
 
@@ -151,6 +171,13 @@ ViewMarks DisplayPump::marks() const {
     ViewMarks marks = marks_;
     marks.genesis_colours = keys_.genesis_colours;
     marks.checkerboard = keys_.checkerboard;
+    if (animation_.playing()) {
+        const std::vector<BlockOutline> frames = animation_frames(told());
+        if (!frames.empty()) {
+            const BlockOutline& shown = frames[animation_.frame(frames.size())];
+            marks.animation = {true, shown.x, shown.y};
+        }
+    }
     return marks;
 }
 
@@ -165,7 +192,17 @@ void DisplayPump::lay_out(uint32_t width, uint32_t height, bool keep_view) {
 }
 
 StatusExtras DisplayPump::extras(int zoom) const {
-    return {keys_.genesis_colours, genesis_merges(picture_palette(model_), told().used_colours), keys_.checkerboard, zoom};
+    StatusExtras extras;
+    extras.genesis_colours = keys_.genesis_colours;
+    extras.genesis_merges = genesis_merges(picture_palette(model_), told().used_colours);
+    extras.checkerboard = keys_.checkerboard;
+    extras.zoom = zoom;
+    extras.drag_cut = selection_.drag_cut();
+    if (keys_.animating) {
+        const std::size_t frames = animation_frames(told()).size();
+        extras.animation = {true, animation_.frame(frames), frames, keys_.frames_per_second};
+    }
+    return extras;
 }
 
 Shown DisplayPump::shown(std::string status) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/animation.h"
 #include "console/key_table.h"
 #include "screen/display.h"
 #include "screen/selection_tracker.h"
@@ -31,7 +32,9 @@ public:
     virtual ~EventDecoder() = default;
     // Draws what changed since the last present.
     virtual void present() = 0;
-    // Blocks until events came, handed to `pump`; false once the input has ended.
+    // Blocks until events came, handed to `pump`, or for at most
+    // pump.wait_limit_ms() when that is not -1 (an animation's next frame
+    // is due); false once the input has ended.
     virtual bool wait_events(DisplayPump& pump) = 0;
 };
 
@@ -54,7 +57,8 @@ struct ShownChanges {
     bool blocks = false;   // the exported blocks, or their outlines shown or hidden
     bool status = false;
     bool key_table = false;
-    bool any() const { return view || picture || outline || blocks || status || key_table; }
+    bool animation = false;  // the animation's frame, shown in the frame
+    bool any() const { return view || picture || outline || blocks || status || key_table || animation; }
 };
 ShownChanges compare(const Shown& before, const Shown& now);
 
@@ -96,6 +100,11 @@ public:
     // The key loop's source: codes the events made, presenting and waiting
     // in between; false once the input has ended.
     bool next_codes(EventDecoder& decoder, std::vector<uint8_t>& codes);
+    // Whether next_codes would return at once.
+    bool ready(EventDecoder& decoder);
+    // How long a decoder's wait may last: -1 for ever, or the milliseconds
+    // to the animation's next frame.
+    int wait_limit_ms() const;
     // The same codes as keys, each "u" (not the scan code after an extended
     // key's 0) made the undo request.
     bool next_keys(EventDecoder& decoder, std::vector<int>& keys);
@@ -121,6 +130,8 @@ public:
     bool take_redraw();
 
 private:
+    // The animation's clock after the keys changed it.
+    void follow_animation_keys();
     // The display's own keys among codes[from...] carried out and taken out
     // ("?" and F1 stay, for the key loop to ignore); true when what is shown changed.
     bool take_display_keys(std::vector<uint8_t>& codes, std::size_t from);
@@ -130,6 +141,7 @@ private:
     SelectionTracker selection_;
     ScreenKeys keys_;
     ViewMarks marks_;
+    AnimationClock animation_;
     ViewOrigin origin_{};
     uint32_t width_ = 0, height_ = 0;
     std::deque<uint8_t> pending_;

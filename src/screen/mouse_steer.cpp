@@ -34,6 +34,7 @@ std::vector<uint8_t> move_codes(uint32_t from_x, uint32_t from_y, uint32_t to_x,
 
 std::vector<uint8_t> MouseSteer::press(SelectionView& now, uint32_t x, uint32_t y) {
     after_press_ = now;
+    cut_ = false;
     press_tile_x_ = tile_of(x, now.picture_width);
     press_tile_y_ = tile_of(y, now.picture_height);
     held_ = true;
@@ -46,15 +47,18 @@ std::vector<uint8_t> MouseSteer::press(SelectionView& now, uint32_t x, uint32_t 
     return codes;
 }
 
-SelectionView MouseSteer::spanned(SelectionView base, uint32_t x, uint32_t y) const {
+SelectionView MouseSteer::spanned(SelectionView base, uint32_t x, uint32_t y, bool* cut) const {
     const uint32_t tx = tile_of(x, after_press_.picture_width), ty = tile_of(y, after_press_.picture_height);
     base.x = static_cast<uint16_t>(std::min(tx, press_tile_x_) * 8);
     base.y = static_cast<uint16_t>(std::min(ty, press_tile_y_) * 8);
     // Within the largest frame the size keys reach.
-    base.width = static_cast<uint16_t>(std::min<uint32_t>(
-        (std::max(tx, press_tile_x_) - std::min(tx, press_tile_x_) + 1) * 8, after_press_.width_limit));
-    base.height = static_cast<uint16_t>(std::min<uint32_t>(
-        (std::max(ty, press_tile_y_) - std::min(ty, press_tile_y_) + 1) * 8, after_press_.height_limit));
+    const uint32_t width = (std::max(tx, press_tile_x_) - std::min(tx, press_tile_x_) + 1) * 8;
+    const uint32_t height = (std::max(ty, press_tile_y_) - std::min(ty, press_tile_y_) + 1) * 8;
+    base.width = static_cast<uint16_t>(std::min<uint32_t>(width, after_press_.width_limit));
+    base.height = static_cast<uint16_t>(std::min<uint32_t>(height, after_press_.height_limit));
+    if (cut != nullptr) {
+        *cut = after_press_.sprite_mode && !after_press_.sprite_pieces && (base.width < width || base.height < height);
+    }
     return base;
 }
 
@@ -62,6 +66,7 @@ bool MouseSteer::drag_to(uint32_t x, uint32_t y) {
     if (!held_ || (x / 8 == drag_x_ / 8 && y / 8 == drag_y_ / 8)) return false;
     drag_x_ = x;
     drag_y_ = y;
+    (void)spanned(after_press_, x, y, &cut_);
     return true;
 }
 
@@ -70,7 +75,7 @@ std::vector<uint8_t> MouseSteer::release(SelectionView& now, uint32_t x, uint32_
     held_ = false;
     const uint32_t tx = tile_of(x, after_press_.picture_width), ty = tile_of(y, after_press_.picture_height);
     if (tx == press_tile_x_ && ty == press_tile_y_) return {};
-    const SelectionView span = spanned(after_press_, x, y);
+    const SelectionView span = spanned(after_press_, x, y, &cut_);
     std::vector<uint8_t> codes = move_codes(press_tile_x_, press_tile_y_, span.x / 8u, span.y / 8u);
     size_codes(codes, after_press_.width, span.width, key::kWider, key::kNarrower);
     size_codes(codes, after_press_.height, span.height, key::kHigher, key::kLower);

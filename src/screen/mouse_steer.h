@@ -31,16 +31,21 @@ public:
     std::vector<uint8_t> release(SelectionView& now) { return release(now, drag_x_, drag_y_); }
 
     bool held() const { return held_; }
+    // Whether the span of the drag (held, or the last one released) was cut
+    // to the largest frame the size keys reach, in sprite mode without pieces:
+    // the status line says what would let it grow.
+    bool cut() const { return cut_; }
     // What the outline marks: `told`, or while the button is held the span
     // a release where the drag is would give.
     SelectionView outlined(const SelectionView& told) const;
 
 private:
     // `base` with the frame a drag to (x, y) spans, in pixels.
-    SelectionView spanned(SelectionView base, uint32_t x, uint32_t y) const;
+    SelectionView spanned(SelectionView base, uint32_t x, uint32_t y, bool* cut = nullptr) const;
 
     SelectionView after_press_;
     bool held_ = false;
+    bool cut_ = false;
     uint32_t press_tile_x_ = 0, press_tile_y_ = 0;
     uint32_t drag_x_ = 0, drag_y_ = 0;  // where the pointer was last seen with the button held
 };

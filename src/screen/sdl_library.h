@@ -45,6 +45,7 @@ namespace veltrin {
     X(SDL_UpdateWindowSurfaceRects) \
     X(SDL_UpperBlit) \
     X(SDL_WaitEvent) \
+    X(SDL_WaitEventTimeout) \
 
 struct SdlApi {
 #define VELTRIN_SDL_POINTER(name) decltype(&::name) name = nullptr;

@@ -38,6 +38,7 @@ public:
     // press was held; else `codes` gets the size codes of the span.
     bool release(bool on_view, uint32_t x, uint32_t y, std::vector<uint8_t>& codes);
     bool held() const { return steer_.held(); }
+    bool drag_cut() const { return steer_.cut(); }
 
     // Shift with an arrow (scan::kStepUp ... kStepDown): the move codes that
     // take the frame on by its own width or height in tiles, one code a

@@ -8,6 +8,7 @@
 #include "console/key_codes.h"
 #include "console/key_table.h"
 #include "genesis/sprites.h"
+#include "screen/view.h"
 #include "sys/files.h"
 
 namespace veltrin {
@@ -128,8 +129,28 @@ Items status_items(const SelectionView& v, bool utf8, const StatusExtras& extras
                                "past edge " + few, "past edge " + few});
     }
     if (v.sprite_mode) {
-        const auto sprites = static_cast<uint32_t>(sprite_pieces((v.width + 7u) / 8u, (v.height + 7u) / 8u).size());
+        const auto sprites = static_cast<uint32_t>(frame_sprites(v).size());
         items.notes.push_back(same_forms(plural(sprites, "sprite", "sprites")));
+    }
+    if (extras.drag_cut) {
+        const std::string most = n(v.width_limit) + x + n(v.height_limit);
+        items.notes.push_back({"a sprite frame stops at " + most + " px; VELTRIN_SPRITES=pieces lets it grow to the picture",
+                               "sprites stop at " + most + " (VELTRIN_SPRITES=pieces)", "stops at " + most,
+                               "stops at " + most});
+    }
+    if (extras.animation.on) {
+        const auto& a = extras.animation;
+        const std::string rate = n(a.fps) + " fps";
+        if (a.frames == 0) {
+            const std::string size = n(v.width) + x + n(v.height);
+            items.notes.push_back({"playing: no block of " + size + " px yet", "no block of " + size + " to play",
+                                   "nothing to play", "nothing to play"});
+        } else {
+            const std::string which = n(static_cast<uint32_t>(a.frame + 1)) + "/" + n(static_cast<uint32_t>(a.frames));
+            items.notes.push_back({"playing block " + which + " at " + rate + " ([ ] rate, a stops)",
+                                   "playing " + which + " at " + rate, "play " + which + " " + rate,
+                                   "play " + which});
+        }
     }
     if (v.frame_repeats.total() > 0) items.notes.push_back(repeat_forms(v.frame_repeats));
     if (over == VramOver::kNone) items.notes.push_back(vram);
@@ -225,6 +246,7 @@ std::size_t text_width(const std::string& text) {
 }
 
 uint32_t frame_vram_tiles(const SelectionView& v) {
+    if (v.frame_new_tiles >= 0) return static_cast<uint32_t>(v.frame_new_tiles);
     return ((v.width + 7u) / 8u) * ((v.height + 7u) / 8u) + (v.empty_tile_pending ? 1u : 0u);
 }
 

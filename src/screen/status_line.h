@@ -19,7 +19,15 @@ struct StatusExtras {
     std::string genesis_merges;    // entries the Genesis shows as one, "3=7"
     bool checkerboard = false;     // colour 0 shown as the checkerboard
     int zoom = 0;                  // the window's zoom factor; 0 shows none
+    bool drag_cut = false;         // the last drag was cut to the sprite-mode limit
+    // The animation ("a"): on, which of how many frames shows, the rate.
+    struct {
+        bool on = false;
+        std::size_t frame = 0, frames = 0;
+        unsigned fps = 0;
+    } animation;
 };
+
 
 // The status line: the frame's figures first (position, size, mode, next
 // block) and the output file, then the notes: the VRAM figure first when it
@@ -43,8 +51,9 @@ std::string status_line(const SelectionView& view, bool utf8, uint32_t width = 0
 std::vector<std::string> status_lines(const SelectionView& view, bool utf8, uint32_t width,
                                       const StatusExtras& extras = {});
 
-// How many tiles the next export of the frame would add to VRAM: its own,
-// and the empty tile of "-f" when that comes first. The one place this
+// How many tiles the next export of the frame would add to VRAM: its own
+// (with VELTRIN_TILES=unique those the file lacks), and the empty tile of
+// "-f" when that comes first. The one place this
 // figure is made: the status line, the warning colour and the closing
 // notes all take it from here.
 uint32_t frame_vram_tiles(const SelectionView& view);
@@ -62,6 +71,8 @@ struct ScreenKeys {
     bool key_table = false;        // the key table is up
     bool genesis_colours = false;  // the picture in the Genesis's colours
     bool checkerboard = false;     // colour 0 as a checkerboard
+    bool animating = false;        // "a": the blocks of the frame's size play in it
+    unsigned frames_per_second = 8;
     bool operator==(const ScreenKeys&) const = default;
 };
 

@@ -39,7 +39,8 @@ void TerminalDisplay::begin_selection() {
 
 bool TerminalDisplay::wait_events(DisplayPump& pump) {
     std::vector<uint8_t> codes;
-    const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_);
+    const TerminalWait wait = wait_for_terminal(decoder_, codes, resize_fd_, pump.wait_limit_ms());
+    if (wait == TerminalWait::kTimedOut) return true;  // the animation's next frame is due
     if (wait == TerminalWait::kWoken) {
         drain_resize_notices();
         resized_ = true;

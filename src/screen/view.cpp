@@ -67,6 +67,13 @@ Palette8 current_palette(const ScreenModel& model) {
     return palette;
 }
 
+std::vector<SpritePiece> frame_sprites(const SelectionView& v) {
+    const unsigned columns = (v.width + 7u) / 8u, rows = (v.height + 7u) / 8u;
+    return v.sprite_pieces ? hardware_pieces(columns, rows) : sprite_pieces(columns, rows);
+}
+
+Rgb8 backdrop_colour(const ScreenModel& model) { return shown_palette(model, true)[0]; }
+
 bool outline_pixel(uint32_t x, uint32_t y, const SelectionView& frame) {
     const uint32_t left = frame.x, top = frame.y;
     const uint32_t right = left + frame.width - 1, bottom = top + frame.height - 1;
@@ -162,7 +169,7 @@ void draw_plate(const Canvas& canvas, const PlaneRect& at, uint16_t number) {
 // The hardware sprites of a sprite-mode frame, each outlined in dashes of
 // two pixels, black and white in turn, so that they show on any art.
 void draw_sprite_pieces(const Canvas& canvas, const SelectionView& frame) {
-    const std::vector<SpritePiece> pieces = sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u);
+    const std::vector<SpritePiece> pieces = frame_sprites(frame);
     if (pieces.size() < 2) return;
     for (const SpritePiece& piece : pieces) {
         const int64_t x = int64_t{frame.x} + piece.x, y = int64_t{frame.y} + piece.y;
@@ -239,7 +246,7 @@ std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
         {left, top, uint32_t{frame.x} + 1 - left, bottom - top},
         {uint32_t{frame.x} + frame.width - 1, top, 2, bottom - top},
     };
-    if (frame.sprite_mode && sprite_pieces((frame.width + 7u) / 8u, (frame.height + 7u) / 8u).size() > 1) {
+    if (frame.sprite_mode && frame_sprites(frame).size() > 1) {
         marks.push_back({frame.x, frame.y, frame.width, frame.height});
     }
     return marks;
@@ -321,6 +328,23 @@ void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width,
             if ((x % kTile == 0 || y % kTile == 0) && !past_picture(uint32_t(x), uint32_t(y), frame)) {
                 const Rgb8 c = row[x], towards = contrast(c);
                 row[x] = {halfway(c.red, towards.red), halfway(c.green, towards.green), halfway(c.blue, towards.blue)};
+            }
+        }
+    }
+    if (marks.animation.on) {
+        // Where the frame lies, the block's pixels as the console shows them.
+        const Rgb8 backdrop = backdrop_colour(model);
+        const Palette8 genesis = shown_palette(model, true);
+        const int64_t x0 = std::max<int64_t>(canvas.left, frame.x), y0 = std::max<int64_t>(canvas.top, frame.y);
+        const int64_t x1 = std::min<int64_t>(canvas.right, int64_t{frame.x} + frame.width);
+        const int64_t y1 = std::min<int64_t>(canvas.bottom, int64_t{frame.y} + frame.height);
+        for (int64_t y = y0; y < y1; ++y) {
+            for (int64_t x = x0; x < x1; ++x) {
+                const int64_t sx = marks.animation.x + (x - frame.x), sy = marks.animation.y + (y - frame.y);
+                const uint8_t index = sx > 0xFFFF || sy > 0xFFFF
+                                          ? 0
+                                          : model.get(static_cast<uint16_t>(sx), static_cast<uint16_t>(sy));
+                canvas.put(x, y, index == 0 ? backdrop : genesis[index]);
             }
         }
     }

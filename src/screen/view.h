@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "genesis/sprites.h"
 #include "screen/display.h"
 #include "screen/video.h"
 
@@ -64,8 +65,26 @@ struct ViewMarks {
     bool grid = false;
     bool genesis_colours = false;  // the picture in the colours the Genesis shows
     bool checkerboard = false;     // colour 0, which the Genesis shows through, as a checkerboard
+    // The animation's frame shown in the frame: the exported block at
+    // (x, y), of the frame's size, over the Genesis's backdrop.
+    struct Animation {
+        bool on = false;
+        uint16_t x = 0, y = 0;
+        bool operator==(const Animation&) const = default;
+    };
+    Animation animation = {};
     bool operator==(const ViewMarks&) const = default;
 };
+
+// The hardware sprites that draw a block of the frame's size as it would be
+// written: in pieces of up to 4 x 4 tiles with VELTRIN_SPRITES=pieces, else
+// whole columns.
+std::vector<SpritePiece> frame_sprites(const SelectionView& view);
+
+// The Genesis's backdrop behind a sprite's colour 0: colour 0 of palette
+// line 0 (VDP register 7 at 0), here the picture's own colour 0 as the
+// console shows it.
+Rgb8 backdrop_colour(const ScreenModel& model);
 
 // The colour of the exported blocks' outlines and number plates: one fixed
 // amber, solid, so that it never reads as the dotted frame; a black line
@@ -96,7 +115,8 @@ PlaneRect block_rect(const BlockOutline& block);
 // The view of width x height pixels at `origin`, row by row, as the displays
 // show it: each pixel as shown_colour gives it (colour 0 as a checkerboard
 // when asked), a tile grid line mixed halfway towards black or white on the
-// picture, then each exported block (frame.blocks) as an amber line with a
+// picture, the animation's frame in the frame when one plays (colour 0 the
+// backdrop), then each exported block (frame.blocks) as an amber line with a
 // black one inside and its number on an amber plate (plate_layout), in
 // sprite mode the hardware sprites that draw the frame (sprite_pieces) as
 // two-tone dashes, and the frame's edge over everything, with a line just

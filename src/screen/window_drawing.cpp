@@ -97,6 +97,7 @@ std::vector<PlaneRect> WindowDisplay::changed_parts(const Shown& now, const Show
             parts.insert(parts.end(), dots.begin(), dots.end());
         }
     }
+    if (changes.animation) parts.push_back({now.outline.x, now.outline.y, now.outline.width, now.outline.height});
     if (changes.blocks) {
         // The blocks both lists begin with keep their plates (the layout
         // places them in order); the rest come or go with theirs.

@@ -26,10 +26,15 @@ bool enter_or_esc(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP
 
 }  // namespace
 
-bool WindowDisplay::wait_events(DisplayPump&) {
+bool WindowDisplay::wait_events(DisplayPump& pump) {
     SDL_Event event;
     // Blocks in the video driver's event wait: an idle window costs nothing.
-    if (sdl.SDL_WaitEvent(&event) == 0) return false;
+    // While an animation plays, the wait ends when its next frame is due.
+    if (const int limit = pump.wait_limit_ms(); limit >= 0) {
+        if (sdl.SDL_WaitEventTimeout(&event, limit) == 0) return true;
+    } else if (sdl.SDL_WaitEvent(&event) == 0) {
+        return false;
+    }
     handle(event);
     while (sdl.SDL_PollEvent(&event) != 0) handle(event);
     return true;

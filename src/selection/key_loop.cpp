@@ -124,6 +124,18 @@ void undo_block(Session& s) {
     log.notice = "undid block " + number;
 }
 
+// Whether the output's sprite blocks are cut in pieces (VELTRIN_SPRITES=pieces).
+bool sprite_pieces(const Session& s) { return s.output != nullptr && s.output->switches().sprite_pieces; }
+
+// "r" or "f" at the sprite-mode limit of a picture wider or higher than it:
+// the key rules wrap to one tile, and the notice says what lets it grow.
+void note_sprite_limit(Session& s, uint16_t side, uint16_t limit, uint32_t picture, const char* which) {
+    if (!s.run_options.sprite_mode || sprite_pieces(s)) return;
+    if (side < reachable_limit(limit) || picture <= limit) return;
+    s.exports.notice = std::string("a sprite frame stops at ") + std::to_string(reachable_limit(limit)) + " pixels " +
+                       which + "; VELTRIN_SPRITES=pieces lets it grow to the whole picture";
+}
+
 // Carries out a command of the key table; false when the loop should end.
 bool carry_out(Session& s, Command command) {
     SelectionFrame& f = s.selection_frame;
@@ -148,9 +160,15 @@ bool carry_out(Session& s, Command command) {
         case Command::kDown:
             if (uint32_t{f.y} + 8 < picture_height_magnitude(s.info_header)) f.y = static_cast<uint16_t>(f.y + 8);
             return true;
-        case Command::kHigher: f.height = grow(f.height, limits.height_limit); return true;
+        case Command::kHigher:
+            note_sprite_limit(s, f.height, limits.height_limit, picture_height_magnitude(s.info_header), "high");
+            f.height = grow(f.height, limits.height_limit);
+            return true;
         case Command::kLower: f.height = shrink(f.height, limits.height_limit); return true;
-        case Command::kWider: f.width = grow(f.width, limits.width_limit); return true;
+        case Command::kWider:
+            note_sprite_limit(s, f.width, limits.width_limit, s.info_header.biWidth, "wide");
+            f.width = grow(f.width, limits.width_limit);
+            return true;
         case Command::kNarrower: f.width = shrink(f.width, limits.width_limit); return true;
         default: return true;  // the displays' own keys and what is no key do nothing here
     }
@@ -180,6 +198,7 @@ SelectionView selection_view(Session& s) {
     const OutputRecord& held = record(s);
     view.next_block = held.next_block();
     view.sprite_mode = s.run_options.sprite_mode;
+    view.sprite_pieces = sprite_pieces(s);
     view.output_file = output_name(s);
     view.exported = log.last.done && !log.last.failed;
     view.last_block = log.last.block;
@@ -203,6 +222,16 @@ SelectionView selection_view(Session& s) {
         cached = {true, f, log.blocks.size(), cached.repeats};
     }
     view.frame_repeats = cached.repeats;
+    if (s.output != nullptr && s.output->switches().unique_tiles) {
+        auto& adds = log.frame_new_tiles;
+        const uint64_t end = held.run_blocks.empty() ? 0 : held.run_blocks.back().end;
+        const bool same = adds.frame.x == f.x && adds.frame.y == f.y && adds.frame.width == f.width &&
+                          adds.frame.height == f.height && adds.empty_tile == held.empty_tile_due;
+        if (!adds.valid || !same || adds.blocks != held.blocks || adds.end != end) {
+            adds = {true, f, held.blocks, end, held.empty_tile_due, s.output->tiles_frame_adds(s.screen, frame_rect(f))};
+        }
+        view.frame_new_tiles = adds.tiles;
+    }
     return view;
 }
 
@@ -220,8 +249,17 @@ KeyLoopEnd run_key_loop(Session& s) {
     s.selection_frame = kStartFrame;
     // read_key blocks until a key comes: the loop never spins.
     const bool shown = s.display.shows_selection();
+    // A replay's keys are one scripted stretch: nothing shown or synced key
+    // by key; the output is on the disk once, before the first live key.
+    bool stretch = s.keyboard.replaying() && s.output != nullptr;
+    if (stretch) s.output->write_durably(false);
     do {
-        if (shown) s.display.show_selection(selection_view(s));
+        if (stretch && !s.keyboard.replaying()) {
+            stretch = false;
+            s.output->write_durably(shown);
+            if (Outcome settled = s.output->settle(); settled.failed()) s.exports.failures.push_back(settled.message());
+        }
+        if (shown && !stretch) s.display.show_selection(selection_view(s));
     } while (handle_key(s, s.keyboard.read_key()));
     s.display.end_selection();
     s.keyboard.use_source(nullptr);

@@ -50,6 +50,16 @@ struct ExportLog {
         std::size_t blocks = 0;
         RepeatCount repeats;
     } frame_repeats;
+    // The tiles the frame would add with VELTRIN_TILES=unique, kept while
+    // the frame and the file (its blocks and length) stay.
+    struct {
+        bool valid = false;
+        SelectionFrame frame;
+        uint32_t blocks = 0;
+        uint64_t end = 0;
+        bool empty_tile = false;
+        int64_t tiles = -1;
+    } frame_new_tiles;
 };
 
 struct Session {

@@ -1,9 +1,11 @@
-// The console's facts: sprite size codes and pieces, colour levels, tile repeats.
+// The console's facts: sprite size codes and pieces, colour levels, tile
+// repeats, name-table entries and the tiles held up to flips.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "genesis/colours.h"
+#include "genesis/name_table.h"
 #include "genesis/sprites.h"
 #include "genesis/tile_repeats.h"
 #include "genesis/vram.h"
@@ -87,6 +89,79 @@ TEST(TileRepeats, FlipsAreCountedApart) {
     const TileRows blank{};
     EXPECT_EQ(tiles.add(blank), TileMatch::kNew);
     EXPECT_EQ(tiles.match(blank), TileMatch::kSame);
+}
+
+TEST(Sprites, HardwarePiecesCutColumnsAndRowsOfFour) {
+    // 48 x 48 pixels: 4 x 4, 2 x 4 beside it, then 4 x 2 and 2 x 2 below,
+    // each piece's tiles after the one before.
+    EXPECT_EQ(hardware_pieces(6, 6), (std::vector<SpritePiece>{
+                                         {0, 0, 0, 4, 4}, {16, 32, 0, 2, 4}, {24, 0, 32, 4, 2}, {32, 32, 32, 2, 2}}));
+    // 40 x 40: four pieces where the column layout takes ten.
+    EXPECT_EQ(hardware_pieces(5, 5).size(), 4u);
+    EXPECT_EQ(hardware_pieces(3, 2), (std::vector<SpritePiece>{{0, 0, 0, 3, 2}}));
+    EXPECT_TRUE(hardware_pieces(0, 4).empty());
+    // Every tile of a large block once, in sprite order within its piece.
+    const std::vector<SpritePiece> pieces = hardware_pieces(9, 7);
+    std::vector<int> covered(63, 0);
+    unsigned next = 0;
+    for (const SpritePiece& p : pieces) {
+        EXPECT_EQ(p.tile, next);
+        EXPECT_LE(p.width, 4u);
+        EXPECT_LE(p.height, 4u);
+        for (unsigned i = 0; i < p.width * p.height; ++i) ++covered[piece_row(p, i) * 9 + piece_column(p, i)];
+        EXPECT_EQ(piece_column(p, 1), p.height > 1 ? p.x / 8 : p.x / 8 + 1);  // down the column first
+        next += p.width * p.height;
+    }
+    for (int n : covered) EXPECT_EQ(n, 1);
+}
+
+TEST(NameTable, EntriesHoldFlipsInBits12And11) {
+    EXPECT_EQ(name_table_entry(5, TileFlip::kNone), 0x0005);
+    EXPECT_EQ(name_table_entry(5, TileFlip::kH), 0x0805);
+    EXPECT_EQ(name_table_entry(5, TileFlip::kV), 0x1005);
+    EXPECT_EQ(name_table_entry(2047, TileFlip::kHV), 0x1FFF);
+    for (const TileFlip flip : {TileFlip::kNone, TileFlip::kH, TileFlip::kV, TileFlip::kHV}) {
+        EXPECT_EQ(entry_flip(name_table_entry(300, flip)), flip);
+        EXPECT_EQ(entry_tile(name_table_entry(300, flip)), 300u);
+    }
+}
+
+TEST(NameTable, FlipsOfATileShareOneEntry) {
+    const TileRows tile = {0x12345678, 0x9ABCDEF0, 0x11111111, 0, 0, 0, 0x0F0F0F0F, 0xF0000001};
+    const TileRows corner = {1};  // one pixel at the top right
+    UniqueTiles tiles;
+    EXPECT_EQ(tiles.add(TileRows{}), 0u);  // the empty tile of -f
+    EXPECT_EQ(tiles.add(flipped(tile, TileFlip::kV)), 1u);
+    for (const TileFlip flip : {TileFlip::kNone, TileFlip::kH, TileFlip::kV, TileFlip::kHV}) {
+        const std::optional<PlacedTile> found = tiles.find(flipped(tile, flip));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->index, 1u);
+        // The written tile shown with the entry's flip is the one looked for.
+        EXPECT_EQ(flipped(flipped(tile, TileFlip::kV), found->flip), flipped(tile, flip));
+        EXPECT_EQ(tiles.add(flipped(tile, flip)), 1u);
+    }
+    EXPECT_EQ(tiles.find(TileRows{}), (PlacedTile{0, TileFlip::kNone}));
+    // A tile that is its own mirror image is found unflipped as written.
+    const TileRows symmetric = {0x12344321};
+    tiles.add(symmetric);
+    EXPECT_EQ(tiles.find(symmetric), (PlacedTile{2, TileFlip::kNone}));
+    // The pixel at the bottom left is the top right one flipped both ways;
+    // two pixels are no flip of one.
+    tiles.add(corner);
+    EXPECT_EQ(tiles.find(TileRows{0, 0, 0, 0, 0, 0, 0, 0x10000000}), (PlacedTile{3, TileFlip::kHV}));
+    EXPECT_EQ(tiles.find(TileRows{0x11}), std::nullopt);
+    // Past the table's first size, and back.
+    UniqueTiles many;
+    for (uint32_t i = 0; i < 3000; ++i) EXPECT_EQ(many.add(TileRows{i << 4, 0, 0, 0, 0, 0, 0, 1}), i);
+    EXPECT_EQ(many.find(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), (PlacedTile{2999, TileFlip::kNone}));
+    many.keep_first(1000);
+    EXPECT_EQ(many.find(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), std::nullopt);
+    EXPECT_EQ(many.find(TileRows{999u << 4, 0, 0, 0, 0, 0, 0, 1}), (PlacedTile{999, TileFlip::kNone}));
+    EXPECT_EQ(many.add(TileRows{2999u << 4, 0, 0, 0, 0, 0, 0, 1}), 1000u);
+    EXPECT_EQ(tiles.size(), 4u);
+    tiles.keep_first(2);
+    EXPECT_EQ(tiles.find(symmetric), std::nullopt);
+    EXPECT_EQ(tiles.add(corner), 2u);
 }
 
 // The set of a run's tiles against a plain set of every tile seen: tiles

@@ -412,6 +412,12 @@ std::map<std::string, uint64_t> figures_of(const std::string& text, const std::s
     close();
     figures[prefix + "_BLOCKS"] = blocks;
     figures[prefix + "_TILES"] = rows / 8;
+    // The block table's entry: dc.l tiles, layout, first tile, count; dc.w width, height.
+    for (const auto& [field, offset] : {std::pair{"_BLOCK_TILES", 0}, {"_BLOCK_LAYOUT", 4}, {"_BLOCK_FIRST", 8},
+                                        {"_BLOCK_COUNT", 12}, {"_BLOCK_WIDTH", 16}, {"_BLOCK_HEIGHT", 18},
+                                        {"_BLOCK_BYTES", 20}}) {
+        figures[prefix + field] = static_cast<uint64_t>(offset);
+    }
     if (!sprite_order) return figures;
     for (const auto& [name, w] : width) {
         const uint64_t h = height.at(name);
@@ -671,6 +677,55 @@ TEST(Examples, RomBuildsFromTheOutputsAndTheirIncludes) {
                                      binary.substr(0, binary.rfind('/')), example_copy(examples, "build_rom.sh")});
     ASSERT_EQ(script.status, 0) << script.output;
     EXPECT_TRUE(read_file(script_dir + "/rom.bin") == rom) << "the script's ROM differs";
+}
+
+// examples/build_scene.sh, run as it is: the scene's cartridge links, and
+// in it each entry of the hero's block table holds its block's tiles and
+// pieces (the labels' addresses) and the first tile and count NAME.h gives;
+// the C version of the scene compiles and links with the same files.
+TEST(Examples, SceneLinksWithEveryBlockInItsTable) {
+    SKIP_WITHOUT_BINUTILS();
+    const std::string binary = veltrin_binary();
+    const std::string dir = make_temp_dir(), examples = make_temp_dir();
+    for (const char* name : {"scene.s", "scene_bg.bmp", "scene_hero.bmp"}) example_copy(examples, name);
+    const Command script = run_tool({"sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" sh \"$3\"", "sh", dir,
+                                     binary.substr(0, binary.rfind('/')), example_copy(examples, "build_scene.sh")});
+    ASSERT_EQ(script.status, 0) << script.output;
+    const std::string rom = read_file(dir + "/scene.bin");
+    ASSERT_GT(rom.size(), 0x200u);
+    const std::map<std::string, uint64_t> symbols = symbols_of(dir + "/scene.elf");
+    const auto long_at = [&](uint64_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(rom.at(at + i));
+        return v;
+    };
+    std::map<std::string, uint64_t> figures;
+    std::istringstream header(read_file(dir + "/scene_hero.h"));
+    for (std::string line; std::getline(header, line);) {
+        if (line.starts_with("#define _")) figures[line.substr(8, line.find(' ', 8) - 8)] = std::stoull(line.substr(line.find(' ', 8)));
+    }
+    ASSERT_EQ(figures.at("_scene_hero_BLOCKS"), 4u);
+    const uint64_t table = symbols.at("_scene_hero_Blocks");
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const uint64_t entry = table + 20 * k;
+        const std::string n = "_scene_hero" + std::to_string(k);
+        EXPECT_EQ(long_at(entry), symbols.at(n));
+        EXPECT_EQ(long_at(entry + 4), symbols.at(n + "_Pieces"));
+        EXPECT_EQ(long_at(entry + 8), figures.at(n + "_TILE"));
+        EXPECT_EQ(long_at(entry + 12), figures.at(n + "_TILES"));
+        EXPECT_EQ(long_at(entry + 16), 6u << 16 | 6u);  // 6 x 6 tiles
+        EXPECT_EQ(figures.at(n + "_PIECES"), 4u);
+    }
+    if (!have_tool("m68k-linux-gnu-gcc")) GTEST_SKIP() << "m68k-linux-gnu-gcc not found (Debian package gcc-m68k-linux-gnu)";
+    const Command cc = run_tool({"m68k-linux-gnu-gcc", "-m68000", "-O2", "-ffreestanding", "-std=c11", "-Wall", "-Wextra",
+                                 "-Werror", "-I", dir, "-c", "-o", dir + "/show_scene.o", example_copy(dir, "show_scene.c")});
+    ASSERT_EQ(cc.status, 0) << cc.output;
+    const Command ld = run_tool({"m68k-linux-gnu-ld", "-z", "noexecstack", "-e", "show_scene", "-o", dir + "/show.elf",
+                                 dir + "/show_scene.o", dir + "/scene_bg.o", dir + "/scene_bg.table.o", dir + "/scene_hero.o",
+                                 dir + "/scene_hero.table.o"});
+    EXPECT_EQ(ld.status, 0) << ld.output;
+    EXPECT_EQ(ld.output, "");
 }
 
 // The C example, compiled as SGDK's gcc compiles (68000, freestanding),

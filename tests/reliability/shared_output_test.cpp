@@ -143,7 +143,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         // Each round starts without an output or kept copies (an earlier
         // round's P.h~ would otherwise outlive its P.s~).
-        for (const char* name : {"P.s", "P.s~", "P.h~", "P.inc~"}) fs::remove(dir + "/" + name);
+        for (const char* name : {"P.s", "P.s~", "P.h~", "P.inc~", "P.table.s~"}) fs::remove(dir + "/" + name);
         Child child({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         // The exports have begun; then somewhere in a block.
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << child.describe();
@@ -187,7 +187,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
             EXPECT_EQ(said, "");
         }
         // No journal is left behind; the kept copy has companions made from it.
-        EXPECT_EQ(joined(names_in(dir)), kept_any ? "P.BMP P.h P.h~ P.inc P.inc~ P.s P.s~" : "P.BMP P.h P.inc P.s");
+        EXPECT_EQ(joined(names_in(dir)), kept_any ? "P.BMP P.h P.h~ P.inc P.inc~ P.s P.s~ P.table.s P.table.s~" : "P.BMP P.h P.inc P.s P.table.s");
         if (kept_any) {
             const std::string header = read_output(dir + "/P.h~");
             const std::string size = "Size: " + std::to_string(fs::file_size(dir + "/P.s~")) + " bytes";
@@ -230,7 +230,7 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
     write_file(dir + "/P.BMP", picture_bytes(2048));
     for (bool helper_ends : {true, false}) {
         SCOPED_TRACE(helper_ends ? "the helper goes on" : "the helper stays stopped");
-        for (const char* name : {"/P.s", "/P.h", "/P.inc"}) fs::remove(dir + name);
+        for (const char* name : {"/P.s", "/P.h", "/P.inc", "/P.table.s"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
         const pid_t helper = stop_writer(run.pid(), 10);
@@ -264,7 +264,7 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
         // the next run.
         std::string names = joined(names_in(dir));
         if (!helper_ends && names.starts_with(".veltrin-")) names.erase(0, names.find(' ') + 1);
-        EXPECT_EQ(names, helper_ends ? "P.BMP P.h P.inc P.s" : "P.BMP P.s");
+        EXPECT_EQ(names, helper_ends ? "P.BMP P.h P.inc P.s P.table.s" : "P.BMP P.s");
     }
 }
 
@@ -351,7 +351,7 @@ TEST(SharedOutput, ALongPictureNameKeepsItsPreviousOutput) {
         ASSERT_EQ(r.status, 0) << r.err;
     }
     EXPECT_EQ(joined(names_in(dir)), joined({stem + ".bmp", stem + ".h", stem + ".h~", stem + ".inc", stem + ".inc~",
-                                             stem + ".s", stem + ".s~"}));
+                                             stem + ".s", stem + ".s~", stem + ".table.s", stem + ".table.s~"}));
     const ParsedOutput kept = parse_output(read_output(dir + "/" + stem + ".s~"), stem);
     ASSERT_TRUE(kept.ok) << kept.error;
     ASSERT_EQ(kept.blocks.size(), 1u);
@@ -383,7 +383,7 @@ TEST(SharedOutput, SignalsDuringTheCopyLeaveNoLitter) {
         const std::vector<std::string> names = names_in(dir);
         for (const std::string& name : names) {
             EXPECT_TRUE(name == "P.BMP" || name == "P.earlier" || name.starts_with("P.s") || name.starts_with("P.h") ||
-                        name.starts_with("P.inc"))
+                        name.starts_with("P.inc") || name.starts_with("P.table.s"))
                 << "left: " << name;
         }
         if (fs::exists(dir + "/P.s~")) {

@@ -164,3 +164,34 @@ TEST(DisplayPump, TheWheelAndTheZoomAreTheKeyTables) {
 }
 
 }  // namespace
+
+// "a" plays the blocks of the frame's size, "[" and "]" change the rate;
+// none of them reaches the key loop, and the wait has a deadline only while
+// two or more blocks play.
+TEST(DisplayPump, TheAnimationKeysPlayAndSetTheWait) {
+    ScreenModel model;
+    DisplayPump pump(model, KeysFor::kTerminal);
+    SelectionView view = frame_at(64, 0, 32, 32);
+    view.blocks = {{0, 0, 32, 32, 0}, {32, 0, 32, 32, 1}, {0, 32, 16, 16, 2}};
+    pump.told(view);
+    EXPECT_EQ(pump.wait_limit_ms(), -1);
+    pump.typed({key::kAnimate});
+    EXPECT_TRUE(pump.marks().animation.on);
+    EXPECT_EQ(pump.marks().animation.x, 0);  // the first of the frame's size
+    const int wait = pump.wait_limit_ms();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 125);
+    pump.typed({key::kSlower, key::kSlower});
+    EXPECT_EQ(pump.extras(0).animation.fps, 5u);
+    EXPECT_EQ(pump.extras(0).animation.frames, 2u);
+    // A frame of a size no block has: nothing plays, no deadline.
+    pump.told(frame_at(64, 0, 8, 8));
+    EXPECT_FALSE(pump.marks().animation.on);
+    EXPECT_EQ(pump.wait_limit_ms(), -1);
+    pump.told(view);
+    pump.typed({key::kAnimate});
+    EXPECT_FALSE(pump.marks().animation.on);
+    EXPECT_EQ(pump.wait_limit_ms(), -1);
+    // The keys went no further: only what followed them reaches the key loop.
+    EXPECT_EQ(handed(pump, {{key::kFaster, 'M', key::kAnimate}}), std::vector<int>{'M'});
+}

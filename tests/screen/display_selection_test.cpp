@@ -417,3 +417,46 @@ TEST(SelectionTracker, StepsByTheFramesSize) {
 }
 
 }  // namespace
+
+// A drag the sprite limit cuts says so, with what lets the frame grow;
+// with pieces the frame follows the drag and nothing is said.
+TEST(MouseSteer, ADragCutToTheSpriteLimitSaysWhatLetsItGrow) {
+    for (const bool pieces : {false, true}) {
+        SelectionView sprite = frame_at(0, 0, 8, 8);
+        sprite.sprite_mode = true;
+        sprite.sprite_pieces = pieces;
+        sprite.width_limit = sprite.height_limit = pieces ? 320 : 32;
+        MouseSteer steer;
+        SelectionView told = sprite;
+        (void)steer.press(told, 0, 0);
+        EXPECT_TRUE(steer.drag_to(47, 47));
+        EXPECT_EQ(steer.cut(), !pieces);
+        (void)steer.release(told, 47, 47);
+        EXPECT_EQ(told.width, pieces ? 48 : 32);
+        EXPECT_EQ(steer.cut(), !pieces);
+        StatusExtras extras;
+        extras.drag_cut = steer.cut();
+        const std::string line = status_line(told, false, 0, extras);
+        EXPECT_EQ(line.find("VELTRIN_SPRITES=pieces") != std::string::npos, !pieces) << line;
+        // 48 x 48 in pieces: four sprites, where the columns would take two of 4 x 6.
+        if (pieces) {
+            EXPECT_NE(line.find(" 4 sprites"), std::string::npos) << line;
+        }
+        (void)steer.press(told, 0, 0);
+        EXPECT_FALSE(steer.cut()) << "a new press starts without";
+    }
+}
+
+TEST(StatusLine, TheAnimationSaysWhichBlockPlaysAndAtWhatRate) {
+    SelectionView v = frame_at(0, 0, 16, 16);
+    StatusExtras extras;
+    extras.animation = {true, 1, 4, 8};
+    EXPECT_NE(status_line(v, false, 0, extras).find("playing block 2/4 at 8 fps"), std::string::npos);
+    extras.animation = {true, 0, 0, 8};
+    EXPECT_NE(status_line(v, false, 0, extras).find("playing: no block of 16x16 px yet"), std::string::npos);
+    // The VRAM figure with unique tiles: what the frame would add, not its size.
+    v.frame_new_tiles = 3;
+    EXPECT_NE(status_line(v, false).find("frame +3"), std::string::npos) << status_line(v, false);
+    v.frame_new_tiles = -1;
+    EXPECT_NE(status_line(v, false).find("frame +4"), std::string::npos);
+}

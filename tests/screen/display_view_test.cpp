@@ -8,6 +8,7 @@
 
 #include "screen/terminal_cells.h"
 #include "screen/video.h"
+#include "screen/colour_maps.h"
 #include "screen/view.h"
 #include "screen/window_display.h"
 
@@ -277,3 +278,22 @@ TEST_F(DrawView, TheFramesEdgeStaysOverABlockAndTheGridMarksTileLinesOnThePictur
 }
 
 }  // namespace
+
+// "a" plays the blocks of the frame's size in the frame: the block's pixels
+// in the Genesis's colours, its colour 0 the backdrop, the frame's edge
+// still over them; the picture round it stays.
+TEST_F(DrawView, TheAnimationShowsTheBlockInTheFrameOverTheBackdrop) {
+    screen.set_colour(0, {16, 32, 48});
+    screen.put(9, 1, 0);  // colour 0 inside the block at (8, 0)
+    frame.x = 16;
+    frame.y = 8;
+    ViewMarks marks;
+    marks.animation = {true, 8, 0};
+    draw(marks);
+    const Palette8 genesis = shown_palette(screen, true);
+    EXPECT_TRUE(same(at(17 + 0, 8 + 1), backdrop_colour(screen))) << "the block's colour 0";
+    EXPECT_TRUE(same(backdrop_colour(screen), genesis[0]));
+    EXPECT_TRUE(same(at(19, 11), genesis[1]));
+    EXPECT_TRUE(same(at(13, 11), red)) << "left of the frame: the picture";
+    EXPECT_TRUE(same(at(8, 1), red)) << "the block itself stays where it is";
+}

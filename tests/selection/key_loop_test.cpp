@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,6 +88,22 @@ TEST_F(KeyLoopTest, SizeKeysStepAndWrapThroughWholeTiles) {
         keys(height_keys);
         EXPECT_EQ(selection_frame.height, c.width) << c.side << " " << height_keys;
     }
+}
+
+// A size key the sprite limit stops on a picture larger than it says what
+// lets the frame grow; where the picture is no larger, nothing is said.
+TEST_F(KeyLoopTest, ASizeKeyTheSpriteLimitStopsSaysWhatLetsItGrow) {
+    for (const auto& [side, keys_pressed, said] :
+         {std::tuple{64u, "rrrr", true}, {64u, "rrr", false}, {32u, "rrrr", false}, {64u, "ffff", true}}) {
+        start(side, side, true);
+        keys(keys_pressed);
+        const std::string notice = selection_view(s).notice;
+        EXPECT_EQ(notice.find("VELTRIN_SPRITES=pieces lets it grow") != std::string::npos, said)
+            << side << " " << keys_pressed << ": " << notice;
+    }
+    start(64, 64, false);
+    keys("rrrrrrrr");
+    EXPECT_EQ(selection_view(s).notice, "") << "map mode has no such limit";
 }
 
 TEST_F(KeyLoopTest, ColourKeysWrapAndRepaint) {
@@ -233,6 +250,54 @@ TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
     EXPECT_EQ(with_undo.find(base.name + "1_TILES"), std::string::npos) << with_undo;
     EXPECT_EQ(with_undo, companions("rr\rM", true));
     EXPECT_EQ(with_undo, companions("rr\rM\rU", false));
+}
+
+// Blocks laid out for the console: an undo leaves the file, and the tiles a
+// next block finds in it, of the same keys without the undone Enter.
+TEST_F(UndoTest, ALaidOutBlockUndoneLeavesTheFileOfTheKeysWithoutIt) {
+    const auto laid_out = [&](std::string_view codes, bool sprite, bool empty_tile) {
+        start(48, 24, sprite);
+        // Tiles that repeat two columns on, and mirror in the odd rows.
+        for (uint16_t y = 0; y < 24; ++y) {
+            for (uint16_t x = 0; x < 48; ++x) {
+                const int u = (y / 8) % 2 == 1 ? 7 - x % 8 : x % 8;
+                write_pixel(static_cast<uint16_t>((u * 3 + y % 8 + (x / 8) % 2 * 5 + y / 8) % 16), x, y);
+            }
+        }
+        s.selection_frame = kStartFrame;
+        s.run_options.empty_first_tile = empty_tile;
+        if (sprite) s.size_limits = {48, 24};
+        t.unique_tiles = !sprite;
+        t.sprite_pieces = sprite;
+        ::unlink(base.output_file().c_str());
+        t.open_output(base.output_file());
+        t.keys(codes, true);
+        return read_file(base.output_file());
+    };
+    struct Case {
+        std::string with_undo, without;
+    };
+    // The undone block added tiles the next one finds again, or found its own in the file.
+    const Case cases[] = {
+        {"rrf\rMM\rUrr\r", "rrf\rMMrr\r"},
+        {"\rrrrff\rU\r", "\rrrrff\r"},
+        {"rrrrrf\rUMM\r", "rrrrrfMM\r"},
+        {"\rU", ""},
+    };
+    for (const bool sprite : {false, true}) {
+        for (const bool empty_tile : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::PrintToString(c.with_undo) + (sprite ? " pieces" : " unique") + (empty_tile ? " -f" : ""));
+                const std::string expected = laid_out(c.without, sprite, empty_tile);
+                if (!c.without.empty()) {
+                    EXPECT_NE(expected.find(sprite ? "_Pieces:" : "_Map:"), std::string::npos);
+                }
+                EXPECT_EQ(laid_out(c.with_undo, sprite, empty_tile), expected);
+                EXPECT_EQ(selection_view(s).notice, c.without.empty() ? "undid block 0" : "");
+            }
+        }
+    }
+    t.unique_tiles = t.sprite_pieces = false;
 }
 
 // After an appended file's three blocks: undo goes back to this run's first, never further.

@@ -24,7 +24,8 @@ void TestSession::start(uint32_t width, uint32_t height, bool sprite) {
 void TestSession::open_output(const std::string& path, bool append) {
     output.reset();
     const OutputSettings settings{append, false, true, session.syntax,
-                                  {session.run_options.sprite_mode, session.run_options.empty_first_tile}};
+                                  {session.run_options.sprite_mode, session.run_options.empty_first_tile, unique_tiles,
+                                   sprite_pieces}};
     Expected<Report<OutputFile>> claimed = OutputFile::claim({path + ".picture", path, ""}, settings);
     ASSERT_TRUE(claimed.ok()) << claimed.outcome().message();
     output.emplace(std::move(claimed->value));

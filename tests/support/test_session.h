@@ -18,6 +18,8 @@ struct TestSession {
     veltrin::Keyboard keyboard;
     veltrin::Session session{screen, display, keyboard};
     std::optional<veltrin::OutputFile> output;
+    // The output's layout settings (VELTRIN_TILES=unique, VELTRIN_SPRITES=pieces).
+    bool unique_tiles = false, sprite_pieces = false;
 
     // A picture of width x height (the height's 32 bits as biHeight holds
     // them) in graphics mode, with the limits of the mode; the frame at the start.
