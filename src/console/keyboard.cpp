@@ -19,6 +19,7 @@ bool KeySource::next_keys(std::vector<int>& keys) {
 
 void Keyboard::queue_codes(const std::vector<uint8_t>& codes) {
     queued_.insert(queued_.begin(), codes.begin(), codes.end());
+    queued_ahead_ += codes.size();
 }
 
 KeySource* Keyboard::current_source() { return source_ != nullptr ? source_ : &console_key_source(); }
@@ -34,6 +35,7 @@ int Keyboard::read_key() {
     if (queued_.empty() && !fill_queue()) return kEndOfInput;
     const int code = queued_.front();
     queued_.pop_front();
+    if (queued_ahead_ > 0) --queued_ahead_;
     if (observer_ != nullptr && code >= 0 && code <= 255) observer_->key_consumed(static_cast<uint8_t>(code));
     return code;
 }

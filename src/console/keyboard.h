@@ -49,6 +49,8 @@ public:
     // Puts codes in the queue ahead of every source: read_key hands them
     // out, and the observer hears them, before anything else.
     void queue_codes(const std::vector<uint8_t>& codes);
+    // Whether codes put in the queue so (a replay) are still to come.
+    bool replaying() const { return queued_ahead_ > 0; }
 
     // The source that read_key uses; nullptr restores the console's.
     void use_source(KeySource* source) { source_ = source; }
@@ -60,6 +62,7 @@ private:
     bool fill_queue();
 
     std::deque<int> queued_;
+    std::size_t queued_ahead_ = 0;  // how many of queued_'s first codes queue_codes put there
     KeySource* source_ = nullptr;
     KeyObserver* observer_ = nullptr;
 };

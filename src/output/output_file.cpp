@@ -317,7 +317,10 @@ Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
     return {};
 }
 
-OutputFile::~OutputFile() { journal_.remove(); }
+OutputFile::~OutputFile() {
+    if (fd_) end_write_helper();  // a moved-from object holds no file and leaves the helper to its owner
+    journal_.remove();
+}
 
 void OutputFile::write_durably(bool durable) {
     settings_.durable_writes = durable;
@@ -724,6 +727,17 @@ void OutputFile::changed() {
     (void)journal_.note(note_of(JournalChange::kNone));
 }
 
+Outcome OutputFile::settle() {
+    if (!settings_.durable_writes || !fd_ || unnamed_) return {};
+    if (Outcome synced = sync_data(fd_.get()); synced.failed()) return synced.in_context("cannot write '" + path_ + "': ");
+    if (companions_stale_ && settings_.companions && !model_.label.empty()) {
+        note_companions(companions_in_step(path_, model_));
+        companions_stale_ = false;
+    }
+    (void)journal_.note(note_of(JournalChange::kNone));  // synced: the journal is durable again
+    return {};
+}
+
 Outcome OutputFile::finish() {
     if (!fd_ || unnamed_) {
         journal_.remove();
@@ -765,6 +779,7 @@ void OutputFile::withdraw() {
     }
     created_ = false;
     journal_.remove();
+    if (fd_) end_write_helper();
     fd_.reset();
     held_.clear();
 }

@@ -158,6 +158,11 @@ public:
     // refusal changes nothing and gives the reason alone.
     [[nodiscard]] Outcome undo_last(const ScreenModel& screen);
 
+    // After a stretch of changes made without syncing (a replay's keys), in
+    // a run that syncs its changes: the file, its companions and the journal
+    // are on the disk before the run goes on.
+    [[nodiscard]] Outcome settle();
+
     // The run is over: the companions are brought in step, the journal goes.
     // Fails on the first companion that could not be written during the
     // run, or on what failed now.

@@ -249,8 +249,17 @@ KeyLoopEnd run_key_loop(Session& s) {
     s.selection_frame = kStartFrame;
     // read_key blocks until a key comes: the loop never spins.
     const bool shown = s.display.shows_selection();
+    // A replay's keys are one scripted stretch: nothing shown or synced key
+    // by key; the output is on the disk once, before the first live key.
+    bool stretch = s.keyboard.replaying() && s.output != nullptr;
+    if (stretch) s.output->write_durably(false);
     do {
-        if (shown) s.display.show_selection(selection_view(s));
+        if (stretch && !s.keyboard.replaying()) {
+            stretch = false;
+            s.output->write_durably(shown);
+            if (Outcome settled = s.output->settle(); settled.failed()) s.exports.failures.push_back(settled.message());
+        }
+        if (shown && !stretch) s.display.show_selection(selection_view(s));
     } while (handle_key(s, s.keyboard.read_key()));
     s.display.end_selection();
     s.keyboard.use_source(nullptr);

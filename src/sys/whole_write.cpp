@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,55 +158,166 @@ __attribute__((no_sanitize("address"))) int run_job(void* argument) {
     return 0;
 }
 
-__attribute__((no_sanitize("address"))) int helper_main(void* argument) {
+// The helper lives for the run: made at its first block, it waits between
+// blocks, so the clone and its session are made once. Its state word is
+// also the one the kernel clears (and wakes) when the helper ends.
+constexpr uint32_t kEnded = 0, kIdle = 1, kBusy = 2, kDone = 3;
+struct Helper {
+    pid_t pid = 0;
+    pid_t run = 0;                        // the process it writes for
+    std::atomic<uint32_t> request{0};     // bumped by the run for each block
+    std::atomic<uint32_t> state{kEnded};  // the futex word both wait on
+    WriteJob* job = nullptr;              // none: the helper ends
+    std::span<const int> let_go;          // closed by the helper as it starts
+    uint32_t first_seen = 0;              // the request count before its first block
+    int fd = -1;                          // the file it writes, open in its own descriptors
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+Helper helper;
+
+void futex_wait(std::atomic<uint32_t>& word, uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT, seen, nullptr, nullptr, 0);
+}
+void futex_wake(std::atomic<uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+__attribute__((no_sanitize("address"))) int helper_main(void*) {
     // Out of the caller's process group, deaf to every signal but SIGKILL
     // aimed at the helper itself; a file size limit then fails the write
     // with EFBIG instead of ending the helper.
     const uint64_t all_signals = ~uint64_t{0};
     syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all_signals, nullptr, sizeof all_signals);
     syscall(SYS_setsid);
-    auto* job = static_cast<WriteJob*>(argument);
-    for (const int fd : job->let_go) syscall(SYS_close, fd);
-    return run_job(argument);
+    for (const int fd : helper.let_go) syscall(SYS_close, fd);
+    uint32_t seen = helper.first_seen;
+    for (;;) {
+        // Idle, it ends with its run; busy, it sees its run gone between
+        // two pieces, and undoes the block first.
+        syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (syscall(SYS_getppid) != helper.run) return 0;
+        while (helper.request.load(std::memory_order_acquire) == seen) futex_wait(helper.request, seen);
+        seen = helper.request.load(std::memory_order_acquire);
+        syscall(SYS_prctl, PR_SET_PDEATHSIG, 0, 0, 0, 0);
+        if (syscall(SYS_getppid) != helper.run || helper.job == nullptr) return 0;  // nobody waits for a block
+        run_job(helper.job);
+        if (!helper.job->complete && syscall(SYS_getppid) != helper.run) return 0;
+        helper.state.store(kDone, std::memory_order_release);
+        futex_wake(helper.state);
+    }
 }
 
-// The helper's stack; the caller is suspended while the helper runs, so one
-// is enough. Roomy, as the pieces are made on it (sanitizers widen frames).
+// The helper's stack; one block at a time, so one is enough. Roomy, as the
+// pieces are made on it (sanitizers widen frames).
 alignas(64) char helper_stack[1 << 17];
 
-Outcome run(WriteJob& job) {
-    // CLONE_VFORK suspends us until the helper is done; CLONE_VM spares the copy.
-    // CLONE_VFORK also means that once clone returns, the helper has ended
-    // (or was killed) and the job's fields are final.
+// A helper ready for a block of `fd`: the one there, or a new one (the file
+// is another than the helper's copy of the descriptors holds); false when
+// none can be made.
+bool helper_ready(int fd, std::span<const int> let_go) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0) return false;
+    // The helper's descriptor must be this very open file (the same one, not
+    // another open of it): the kernel compares them.
+    const bool same_file = helper.pid > 0 && helper.fd == fd && helper.device == file.st_dev &&
+                           helper.inode == file.st_ino &&
+                           syscall(SYS_kcmp, getpid(), helper.pid, 0 /* KCMP_FILE */, fd, fd) == 0;
+    uint32_t idle = kIdle;
+    if (helper.pid > 0 && helper.state.compare_exchange_strong(idle, kBusy)) {
+        if (same_file) return true;
+        // Another file: this helper ends, and one is made with the descriptors as they are now.
+        helper.job = nullptr;
+        helper.request.fetch_add(1, std::memory_order_release);
+        futex_wake(helper.request);
+    }
+    if (helper.pid > 0) {
+        // Ended (killed while it waited): it is reaped, and another made.
+        int status = 0;
+        while (waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        helper.pid = 0;
+    }
+    helper.run = getpid();
+    helper.first_seen = helper.request.load(std::memory_order_acquire);
+    helper.let_go = let_go;
+    helper.fd = fd;
+    helper.device = file.st_dev;
+    helper.inode = file.st_ino;
+    helper.state.store(kBusy);
+    const pid_t made = static_cast<pid_t>(clone(helper_main, helper_stack + sizeof helper_stack,
+                                                CLONE_VM | CLONE_CHILD_CLEARTID | SIGCHLD, nullptr, nullptr, nullptr,
+                                                reinterpret_cast<pid_t*>(&helper.state)));
+    if (made < 0) {
+        helper.state.store(kEnded);
+        return false;
+    }
+    helper.pid = made;
+    return true;
+}
+
+Outcome run(WriteJob& job, std::span<const int> let_go) {
     job.run = getpid();
-    pid_t helper = clone(helper_main, helper_stack + sizeof helper_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
-    if (helper < 0) {
+    // The run takes no signal while the helper writes: the block comes first
+    // (a stop request is seen once it is whole), and no handler's errno
+    // meets the helper's, which shares this memory.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    if (!helper_ready(job.fd, let_go)) {
         job.run = 0;
         run_job(&job);
     } else {
-        int status = 0;
-        while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+        helper.job = &job;
+        helper.request.fetch_add(1, std::memory_order_release);
+        futex_wake(helper.request);
+        for (uint32_t now = helper.state.load(std::memory_order_acquire); now == kBusy;
+             now = helper.state.load(std::memory_order_acquire)) {
+            futex_wait(helper.state, kBusy);
         }
-        // A helper that neither finished nor met a failed write was killed,
-        // or could not be waited for (SIGCHLD ignored): the undo is ours.
-        const bool killed = !job.complete && job.error == 0;
-        if (killed) {
-            int ignored = ftruncate(job.fd, job.undo_to);
-            (void)ignored;
+        uint32_t done = kDone;
+        if (!helper.state.compare_exchange_strong(done, kIdle)) {
+            // The helper ended without finishing: killed, or the undo is ours.
+            int status = 0;
+            while (waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            helper.pid = 0;
+            const bool killed = !job.complete && job.error == 0;
+            if (killed) {
+                int ignored = ftruncate(job.fd, job.undo_to);
+                (void)ignored;
+                sigprocmask(SIG_SETMASK, &before, nullptr);
+                return Outcome::failure("the writing process was killed");
+            }
         }
-        if (killed) return Outcome::failure("the writing process was killed");
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (job.complete) return {};
     return job.error > 0 ? Outcome::from_errno(job.error) : Outcome::failure("nothing was written");
 }
 
 }  // namespace
 
+void end_write_helper() {
+    if (helper.pid <= 0) return;
+    uint32_t idle = kIdle;
+    if (helper.state.compare_exchange_strong(idle, kBusy)) {
+        helper.job = nullptr;
+        helper.request.fetch_add(1, std::memory_order_release);
+        futex_wake(helper.request);
+    }
+    int status = 0;
+    while (waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    helper.pid = 0;
+    helper.state.store(kEnded);
+}
+
 Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, std::span<const int> let_go) {
     Flusher flusher;
     if (size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
     WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, 0, let_go, 0, false};
-    Outcome written = run(job);
+    Outcome written = run(job, let_go);
     stop(flusher);
     return written;
 }

@@ -81,9 +81,17 @@ __attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source
 // `size`, when not 0, is the block's length: a large block's room is then
 // taken before its first write, and its pieces start for the disk as they
 // are written.
-// `let_go` are descriptors the helper closes at once: the name locks it must
-// not keep once its run is gone.
+// `let_go` are descriptors the helper closes as it starts: the name locks it
+// must not keep once its run is gone.
+//
+// The helper lives from the first block to end_write_helper() or the end of
+// its run, whichever comes first: made once (one clone, one session), it
+// waits between blocks, and ends at once when its run ends while it waits.
+// A block of another open file makes a new one.
 [[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size = 0,
                                   std::span<const int> let_go = {});
+// Ends the helper: it holds the output open while it lives, so the file's
+// owner ends it when it lets the file go.
+void end_write_helper();
 
 }  // namespace veltrin

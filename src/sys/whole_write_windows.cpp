@@ -39,4 +39,6 @@ Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, std::s
     return written;
 }
 
+void end_write_helper() {}  // the block is written by the run itself
+
 }  // namespace veltrin
