@@ -24,13 +24,13 @@ CanonicalTile canonical_tile(const TileRows& tile) {
 
 namespace {
 
-uint64_t hash_of(const TileRows& tile) {
+uint32_t mixed(const TileRows& tile) {
     uint64_t h = 0x9E3779B97F4A7C15u;
     for (std::size_t r = 0; r < 8; r += 2) {
         h = (h ^ (uint64_t{tile[r]} << 32 | tile[r + 1])) * 0xBF58476D1CE4E5B9u;
         h ^= h >> 31;
     }
-    return h;
+    return static_cast<uint32_t>(h ^ h >> 32);
 }
 
 bool same(const TileRows& a, const TileRows& b) {
@@ -41,31 +41,49 @@ bool same(const TileRows& a, const TileRows& b) {
 
 }  // namespace
 
-std::size_t UniqueTiles::slot_of(const TileRows& tile) const {
+std::size_t UniqueTiles::slot_of(const TileRows& tile, uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash_of(tile) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (slot.index_plus_one == 0 || same(slot.tile, tile)) return at;
+        if (slot.shown_plus_one == 0) return at;
+        if (slot.hash == hash && same(shown_[slot.shown_plus_one - 1].tile, tile)) return at;
     }
 }
 
-std::optional<PlacedTile> UniqueTiles::find(const TileRows& tile) const {
+uint32_t UniqueTiles::hash_of(const TileRows& tile) { return mixed(tile); }
+
+void UniqueTiles::prefetch_slot(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void UniqueTiles::prefetch_tile(uint32_t hash) const {
+    if (slots_.empty()) return;
+    const Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.shown_plus_one != 0) __builtin_prefetch(&shown_[slot.shown_plus_one - 1]);
+}
+
+std::optional<PlacedTile> UniqueTiles::find(const TileRows& tile, uint32_t hash) const {
     if (slots_.empty()) return std::nullopt;
-    const Slot& slot = slots_[slot_of(tile)];
-    if (slot.index_plus_one == 0) return std::nullopt;
-    return PlacedTile{slot.index_plus_one - 1, slot.flip};
+    const Slot& slot = slots_[slot_of(tile, hash)];
+    if (slot.shown_plus_one == 0) return std::nullopt;
+    const Shown& shown = shown_[slot.shown_plus_one - 1];
+    return PlacedTile{shown.index, shown.flip};
 }
 
 void UniqueTiles::put(const TileRows& written, uint32_t index) {
     for (const TileFlip flip : {TileFlip::kNone, TileFlip::kH, TileFlip::kV, TileFlip::kHV}) {
-        const TileRows shown = flipped(written, flip);
-        Slot& slot = slots_[slot_of(shown)];
-        if (slot.index_plus_one == 0) slot = {shown, index + 1, flip};
+        const TileRows tile = flipped(written, flip);
+        const uint32_t hash = hash_of(tile);
+        Slot& slot = slots_[slot_of(tile, hash)];
+        if (slot.shown_plus_one != 0) continue;  // a symmetric tile: the first flip that gives it stays
+        shown_.push_back({tile, index, flip});
+        slot = {hash, static_cast<uint32_t>(shown_.size())};
     }
 }
 
 void UniqueTiles::rebuild(std::size_t slots) {
     slots_.assign(slots, Slot{});
+    shown_.clear();
     for (std::size_t i = 0; i < written_.size(); ++i) put(written_[i], static_cast<uint32_t>(i));
 }
 
@@ -86,6 +104,7 @@ void UniqueTiles::keep_first(std::size_t count) {
 
 void UniqueTiles::clear() {
     slots_.clear();
+    shown_.clear();
     written_.clear();
 }
 

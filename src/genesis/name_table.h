@@ -59,7 +59,14 @@ struct PlacedTile {
 // symmetric tile) keeps the first.
 class UniqueTiles {
 public:
-    std::optional<PlacedTile> find(const TileRows& tile) const;
+    std::optional<PlacedTile> find(const TileRows& tile) const { return find(tile, hash_of(tile)); }
+    // The same with the tile's hash made beforehand; `prefetch` asks for the
+    // memory a later find of that hash reads (its slot, and once the slot
+    // is in, the tile it names), so that a run of lookups overlaps its misses.
+    static uint32_t hash_of(const TileRows& tile);
+    std::optional<PlacedTile> find(const TileRows& tile, uint32_t hash) const;
+    void prefetch_slot(uint32_t hash) const;
+    void prefetch_tile(uint32_t hash) const;
     // Adds a tile none of whose flips is held, with the next index; gives
     // its index (a tile held already keeps its own).
     uint32_t add(const TileRows& tile);
@@ -69,16 +76,24 @@ public:
     void clear();
 
 private:
+    // A slot is small, so the table stays in the cache: the tile's hash and
+    // which of `shown_` it is; the tile itself is compared only when the
+    // hashes agree.
     struct Slot {
-        TileRows tile{};              // the written tile flipped by `flip`
-        uint32_t index_plus_one = 0;  // 0: empty
+        uint32_t hash = 0;
+        uint32_t shown_plus_one = 0;  // 0: empty
+    };
+    struct Shown {
+        TileRows tile{};  // the written tile flipped by `flip`
+        uint32_t index = 0;
         TileFlip flip = TileFlip::kNone;
     };
-    // The slot that holds `tile`, or the empty one where it would go.
-    std::size_t slot_of(const TileRows& tile) const;
+    // The slot that holds `tile` (with `hash`), or the empty one where it would go.
+    std::size_t slot_of(const TileRows& tile, uint32_t hash) const;
     void put(const TileRows& written, uint32_t index);
     void rebuild(std::size_t slots);
-    std::vector<Slot> slots_;      // a power of two, at most half full
+    std::vector<Slot> slots_;        // a power of two, at most half full
+    std::vector<Shown> shown_;       // each written tile in each of its flips that differ
     std::vector<TileRows> written_;  // by index
 };
 

@@ -33,8 +33,8 @@ LaidOutBlock lay_out_name_table(const ScreenModel& screen, const TileBlock& bloc
     // numbers from 0.
     UniqueTiles tiles = held;
     const uint64_t offset = file_tiles - held.size();
-    const auto place = [&](const TileRows& rows_of_tile) -> PlacedTile {
-        if (std::optional<PlacedTile> found = tiles.find(rows_of_tile)) {
+    const auto place = [&](const TileRows& rows_of_tile, uint32_t hash) -> PlacedTile {
+        if (std::optional<PlacedTile> found = tiles.find(rows_of_tile, hash)) {
             return {static_cast<uint32_t>(std::min<uint64_t>(offset + found->index, UINT32_MAX)), found->flip};
         }
         const uint64_t index = offset + tiles.add(rows_of_tile);
@@ -48,9 +48,21 @@ LaidOutBlock lay_out_name_table(const ScreenModel& screen, const TileBlock& bloc
         out.added.push_back(TileRows{});
     }
     out.map.reserve(std::size_t{columns} * rows);
+    // A row's tiles and hashes first, then their lookups, each one's slot
+    // and tile asked for a few lookups ahead: the misses overlap.
+    constexpr uint32_t kSlotsAhead = 8, kTilesAhead = 4;
+    std::vector<TileRows> row_tiles(columns);
+    std::vector<uint32_t> hashes(columns);
     for (uint32_t row = 0; row < rows; ++row) {
         for (uint32_t column = 0; column < columns; ++column) {
-            const PlacedTile at = place(tile_at(screen, block.x + 8 * column, block.y + 8 * row));
+            row_tiles[column] = tile_at(screen, block.x + 8 * column, block.y + 8 * row);
+            hashes[column] = UniqueTiles::hash_of(row_tiles[column]);
+        }
+        for (uint32_t column = 0; column < std::min(columns, kSlotsAhead); ++column) tiles.prefetch_slot(hashes[column]);
+        for (uint32_t column = 0; column < columns; ++column) {
+            if (column + kSlotsAhead < columns) tiles.prefetch_slot(hashes[column + kSlotsAhead]);
+            if (column + kTilesAhead < columns) tiles.prefetch_tile(hashes[column + kTilesAhead]);
+            const PlacedTile at = place(row_tiles[column], hashes[column]);
             if (at.index >= kNameTableTiles) {
                 out.index_past_limit = at.index;
                 return out;

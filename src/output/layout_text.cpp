@@ -1,6 +1,8 @@
 // The name table's and the pieces table's text.
 #include "output/layout_text.h"
 
+#include <algorithm>
+
 namespace veltrin {
 
 namespace {
@@ -8,11 +10,6 @@ namespace {
 constexpr std::string_view kWords = "\tdc.w\t";
 constexpr std::string_view kSeparator = "\n* --------------------------\n";
 constexpr char kDigits[] = "0123456789ABCDEF";
-
-void append_entry(std::string& out, uint16_t entry, AsmSyntax syntax) {
-    out += hex_prefix(syntax);
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[entry >> shift & 15];
-}
 
 // "%X": at least one digit, no leading zeros.
 void append_number(std::string& out, uint32_t value, AsmSyntax syntax) {
@@ -36,17 +33,26 @@ int digit_value(char c) {
 
 void append_name_table(std::string& out, std::string_view base_name, uint16_t block, std::span<const uint16_t> entries,
                        uint32_t columns, AsmSyntax syntax) {
-    out.reserve(out.size() + name_table_bytes(base_name, block, entries.size(), columns, syntax));
+    const std::size_t start = out.size();
+    const std::size_t bytes = name_table_bytes(base_name, block, entries.size(), columns, syntax);
     append_global(out, base_name, block, "_Map");
     out += '\n';
+    // The words straight into their room: a 4096 x 4096 map is 262,144 of them.
+    const std::size_t words_at = out.size();
+    out.resize(start + bytes);
+    char* p = out.data() + words_at;
+    const std::string_view prefix = hex_prefix(syntax);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t column = columns == 0 ? 0 : i % columns;
-        const bool starts_line = column % kMapWordsPerLine == 0;
-        out += starts_line ? kWords : std::string_view(",");
-        append_entry(out, entries[i], syntax);
-        if (column + 1 == columns || (column + 1) % kMapWordsPerLine == 0 || i + 1 == entries.size()) out += '\n';
+        const std::string_view before = column % kMapWordsPerLine == 0 ? kWords : std::string_view(",");
+        p = std::copy(before.begin(), before.end(), p);
+        p = std::copy(prefix.begin(), prefix.end(), p);
+        const uint16_t entry = entries[i];
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = kDigits[entry >> shift & 15];
+        if (column + 1 == columns || (column + 1) % kMapWordsPerLine == 0 || i + 1 == entries.size()) *p++ = '\n';
     }
-    out += kSeparator;
+    p = std::copy(kSeparator.begin(), kSeparator.end(), p);
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::size_t name_table_bytes(std::string_view base_name, uint16_t block, std::size_t entries, uint32_t columns,
