@@ -344,7 +344,7 @@ const Case kCases[] = {
              // Past the first block (65536 tiles of 158 bytes), so the kept copy holds one.
              EXPECT_GE(wait_file_past(point + "/P.s", 65536L * 158 + 300, 30), 0) << run.describe();
              std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
-             const pid_t writer = writer_of(run.pid(), 10);
+             const pid_t writer = busy_writer_of(run.pid(), 10);
              if (writer > 0) kill(writer, SIGKILL);
              run.signal(SIGKILL);
              run.wait(30);

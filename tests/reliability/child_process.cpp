@@ -167,6 +167,21 @@ pid_t writer_of(pid_t run, double seconds) {
     return 0;
 }
 
+pid_t busy_writer_of(pid_t run, double seconds) {
+    const pid_t writer = writer_of(run, seconds);
+    if (writer <= 0) return 0;
+    const std::string syscall_path = "/proc/" + std::to_string(writer) + "/syscall";
+    const std::string waiting = std::to_string(SYS_futex) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
+    do {
+        const std::string now = read_file(syscall_path);
+        if (now.empty()) return 0;  // gone
+        if (!now.starts_with(waiting)) return writer;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
 namespace {
 
 // Whether `pid` holds a socket (the run's name lock is the only one it has).

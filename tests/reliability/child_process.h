@@ -107,6 +107,10 @@ bool wait_for_descendants(double seconds);
 // The process writing a block for the run `run` (its one child while it
 // lives), waited for at most `seconds`; 0 when none showed.
 pid_t writer_of(pid_t run, double seconds);
+// The same writer, once it is writing a block: it lives for the whole run
+// and waits between blocks (on a futex), where a kill tears nothing. 0 when
+// it was not seen writing within `seconds`.
+pid_t busy_writer_of(pid_t run, double seconds);
 
 // The writer of `run`, stopped (SIGSTOP) once it has let go of the run's
 // name lock, its first act: one stopped before that would hold the output's

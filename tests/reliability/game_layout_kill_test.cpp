@@ -53,7 +53,7 @@ TEST(GameLayoutKill, AKillInsideANameTableBlockLeavesTilesMapsAndCompanionsAgree
         // Inside the whole picture's blocks, 400 KB each.
         ASSERT_GE(wait_file_past(dir + "/P.s", 450'000, 30), 0) << child.describe();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20'000));
-        const pid_t writer = writer_of(child.pid(), 10);
+        const pid_t writer = busy_writer_of(child.pid(), 10);
         ASSERT_GT(writer, 0) << "no block was being written; " << child.describe();
         // The helper first when both go: killed second, it would have had the
         // moment to end its block.

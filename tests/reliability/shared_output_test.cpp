@@ -148,7 +148,7 @@ TEST(SharedOutput, KillingRunAndHelperTogetherLeavesNothingTorn) {
         // The exports have begun; then somewhere in a block.
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << child.describe();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 40'000));
-        const pid_t writer = writer_of(child.pid(), 10);
+        const pid_t writer = busy_writer_of(child.pid(), 10);
         ASSERT_GT(writer, 0) << "no block was being written; " << child.describe();
         if (random() % 2 == 0) {
             kill(writer, SIGKILL);
