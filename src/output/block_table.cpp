@@ -41,32 +41,38 @@ std::string_view block_entry_c_type() {
            "#endif\n";
 }
 
-std::string block_table_text(const OutputModel& model) {
+void append_block_table_top(std::string& text, const OutputModel& model) {
     const std::string file = file_name(model), table = block_table_label(model.label);
-    std::string text;
-    text.reserve(1024 + 64 * model.blocks.size());
     text += "* The blocks of " + file + " in one table, in block order.\n";
     text += "* veltrin writes it beside " + file + " and again whenever that changes; do not edit it.\n";
     text += "* An entry a block, 20 bytes: dc.l its tiles; dc.l its name table (_Map) or its\n";
     text += "* pieces (_Pieces), 0 without; dc.l its first tile from the file's first tile;\n";
     text += "* dc.l its tile count; dc.w its width and dc.w its height in tiles.\n";
     text += "\n\t.globl " + table + "\n\n" + table + ":\n";
-    for (const BlockRecord& block : model.blocks) {
-        const std::string name = "_" + model.label + std::to_string(block.number);
-        text += "\tdc.l\t" + name + ",";
-        text += block.layout == BlockLayout::kNameTable ? name + "_Map"
-                : block.layout == BlockLayout::kPieces  ? name + "_Pieces"
-                                                        : std::string("0");
-        text += ',';
-        append_hex(text, block.first_tile, model.syntax);
-        text += ',';
-        append_hex(text, block.tiles(), model.syntax);
-        text += "\n\tdc.w\t";
-        append_hex(text, block.width_tiles, model.syntax);
-        text += ',';
-        append_hex(text, block.height_tiles, model.syntax);
-        text += '\n';
-    }
+}
+
+void append_block_table_entry(std::string& text, const OutputModel& model, const BlockRecord& block) {
+    const std::string name = "_" + model.label + std::to_string(block.number);
+    text += "\tdc.l\t" + name + ",";
+    text += block.layout == BlockLayout::kNameTable ? name + "_Map"
+            : block.layout == BlockLayout::kPieces  ? name + "_Pieces"
+                                                    : std::string("0");
+    text += ',';
+    append_hex(text, block.first_tile, model.syntax);
+    text += ',';
+    append_hex(text, block.tiles(), model.syntax);
+    text += "\n\tdc.w\t";
+    append_hex(text, block.width_tiles, model.syntax);
+    text += ',';
+    append_hex(text, block.height_tiles, model.syntax);
+    text += '\n';
+}
+
+std::string block_table_text(const OutputModel& model) {
+    std::string text;
+    text.reserve(1024 + 64 * model.blocks.size());
+    append_block_table_top(text, model);
+    for (const BlockRecord& block : model.blocks) append_block_table_entry(text, model, block);
     return text;
 }
 

@@ -21,6 +21,9 @@ inline constexpr std::string_view kBlockTableExtension = ".table.s";
 // width and dc.w its height in tiles: 20 bytes.
 inline constexpr unsigned kBlockEntryBytes = 20;
 std::string block_table_text(const OutputModel& model);
+// The same in its parts: the comments and the label, then an entry a block.
+void append_block_table_top(std::string& text, const OutputModel& model);
+void append_block_table_entry(std::string& text, const OutputModel& model, const BlockRecord& block);
 
 // The label of the table: "_" + label + "_Blocks".
 std::string block_table_label(std::string_view label);

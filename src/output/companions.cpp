@@ -194,11 +194,12 @@ std::string block_comment(const BlockRecord& block, const std::string& name) {
     return line;
 }
 
-// Hands `visit` the sections of both files in order, with each label as
-// `name` gives it; one at a time, so that a file of many blocks is never
-// held twice.
-void for_each_section(const OutputModel& model, const std::function<std::string(std::string_view)>& name,
-                      std::string_view first_line, const std::function<void(const Section&)>& visit) {
+using LabelName = std::function<std::string(std::string_view)>;
+
+// The sections both files open with: the whole file's figures (its size
+// among them), the palette, the empty tile.
+void head_sections(const OutputModel& model, const LabelName& name, std::string_view first_line,
+                   const std::function<void(const Section&)>& visit) {
     const std::string file = output_file_name(model);
     const std::string label = name(model.label);
 
@@ -225,61 +226,68 @@ void for_each_section(const OutputModel& model, const std::function<std::string(
         empty.constants.push_back({"_" + label + "_EMPTY_TILE", model.empty_tile->tile});
         visit(empty);
     }
+}
 
-    for (const BlockRecord& block : model.blocks) {
-        const std::string base = "_" + model.label + std::to_string(block.number);
-        const std::string n = name(base);
-        Section section;
-        section.comment.push_back(block_comment(block, n));
-        section.externs = {{"uint16_t", base + "_HSize", ""}, {"uint16_t", base + "_VSize", ""}, {"uint32_t", base, "[]"}};
-        section.constants = {{n + "_TILES", block.tiles()},
-                             {n + "_TILE", block.first_tile},
-                             {n + "_WIDTH", block.width_tiles},
-                             {n + "_HEIGHT", block.height_tiles}};
-        if (block.layout == BlockLayout::kNameTable) {
-            section.comment.push_back("Its " + n + "_TILES new tiles come first, from tile " + n +
-                                      "_TILE; then " + n + "_Map, " + n + "_WIDTH x " + n + "_HEIGHT");
-            section.comment.push_back("name-table words row by row: bit 12 vertical flip, bit 11 horizontal flip,");
-            section.comment.push_back("bits 10-0 the tile from the file's first tile. Add the VRAM tile the file");
-            section.comment.push_back("starts at and the palette line (bits 14-13), then copy each row to a plane.");
-            section.externs.push_back({"uint16_t", base + "_Map", "[]"});
-            section.constants.push_back({n + "_MAP_WIDTH", block.width_tiles});
-            section.constants.push_back({n + "_MAP_HEIGHT", block.height_tiles});
-        }
-        if (block.layout == BlockLayout::kPieces) {
-            const std::vector<SpritePiece> pieces = hardware_pieces(block.width_tiles, block.height_tiles);
-            section.comment.push_back("Written piece by piece: " + n + "_Pieces holds the count, then per piece x and y");
-            section.comment.push_back("in pixels from the frame's top left, the size code and its first tile from");
-            section.comment.push_back("the file's first tile. Flipped horizontally, a piece goes to x' = " +
-                                      std::to_string(block.width_tiles * 8) + " - x - its width");
-            section.comment.push_back("(the frame's width less x and the piece's own width, 8 pixels a tile), and");
-            section.comment.push_back("vertically to y' = " + std::to_string(block.height_tiles * 8) +
-                                      " - y - its height; each piece takes the flip bits too.");
-            section.externs.push_back({"uint16_t", base + "_Pieces", "[]"});
-            section.constants.push_back({n + "_PIECES", pieces.size()});
-        }
-        if (block.order == TileOrder::kSprite && block.layout != BlockLayout::kPieces) {
-            if (block.width_tiles <= kMaxSpriteSide && block.height_tiles <= kMaxSpriteSide) {
-                section.constants.push_back({n + "_SPRITE", sprite_size_code(block.width_tiles, block.height_tiles)});
-            } else {
-                const std::vector<SpritePiece> pieces = sprite_pieces(block.width_tiles, block.height_tiles);
-                section.comment.push_back("More than 4x4 tiles: " + std::to_string(pieces.size()) +
-                                          " hardware sprites draw it as written; sprite k starts");
-                section.comment.push_back("at tile " + n + "_Sk_OFFSET of the block, " + n + "_Sk_X and " + n +
-                                          "_Sk_Y pixels from");
-                section.comment.push_back("its top-left corner, with the size code " + n + "_Sk_SIZE.");
-                section.constants.push_back({n + "_SPRITES", pieces.size()});
-                for (std::size_t k = 0; k < pieces.size(); ++k) {
-                    const std::string s = n + "_S" + std::to_string(k);
-                    section.constants.push_back({s + "_OFFSET", pieces[k].tile});
-                    section.constants.push_back({s + "_X", pieces[k].x});
-                    section.constants.push_back({s + "_Y", pieces[k].y});
-                    section.constants.push_back({s + "_SIZE", pieces[k].size_code()});
-                }
+// The section of one block.
+Section block_section(const OutputModel& model, const BlockRecord& block, const LabelName& name) {
+    const std::string base = "_" + model.label + std::to_string(block.number);
+    const std::string n = name(base);
+    Section section;
+    section.comment.push_back(block_comment(block, n));
+    section.externs = {{"uint16_t", base + "_HSize", ""}, {"uint16_t", base + "_VSize", ""}, {"uint32_t", base, "[]"}};
+    section.constants = {{n + "_TILES", block.tiles()},
+                         {n + "_TILE", block.first_tile},
+                         {n + "_WIDTH", block.width_tiles},
+                         {n + "_HEIGHT", block.height_tiles}};
+    if (block.layout == BlockLayout::kNameTable) {
+        section.comment.push_back("Its " + n + "_TILES new tiles come first, from tile " + n +
+                                  "_TILE; then " + n + "_Map, " + n + "_WIDTH x " + n + "_HEIGHT");
+        section.comment.push_back("name-table words row by row: bit 12 vertical flip, bit 11 horizontal flip,");
+        section.comment.push_back("bits 10-0 the tile from the file's first tile. Add the VRAM tile the file");
+        section.comment.push_back("starts at and the palette line (bits 14-13), then copy each row to a plane.");
+        section.externs.push_back({"uint16_t", base + "_Map", "[]"});
+        section.constants.push_back({n + "_MAP_WIDTH", block.width_tiles});
+        section.constants.push_back({n + "_MAP_HEIGHT", block.height_tiles});
+    }
+    if (block.layout == BlockLayout::kPieces) {
+        const std::vector<SpritePiece> pieces = hardware_pieces(block.width_tiles, block.height_tiles);
+        section.comment.push_back("Written piece by piece: " + n + "_Pieces holds the count, then per piece x and y");
+        section.comment.push_back("in pixels from the frame's top left, the size code and its first tile from");
+        section.comment.push_back("the file's first tile. Flipped horizontally, a piece goes to x' = " +
+                                  std::to_string(block.width_tiles * 8) + " - x - its width");
+        section.comment.push_back("(the frame's width less x and the piece's own width, 8 pixels a tile), and");
+        section.comment.push_back("vertically to y' = " + std::to_string(block.height_tiles * 8) +
+                                  " - y - its height; each piece takes the flip bits too.");
+        section.externs.push_back({"uint16_t", base + "_Pieces", "[]"});
+        section.constants.push_back({n + "_PIECES", pieces.size()});
+    }
+    if (block.order == TileOrder::kSprite && block.layout != BlockLayout::kPieces) {
+        if (block.width_tiles <= kMaxSpriteSide && block.height_tiles <= kMaxSpriteSide) {
+            section.constants.push_back({n + "_SPRITE", sprite_size_code(block.width_tiles, block.height_tiles)});
+        } else {
+            const std::vector<SpritePiece> pieces = sprite_pieces(block.width_tiles, block.height_tiles);
+            section.comment.push_back("More than 4x4 tiles: " + std::to_string(pieces.size()) +
+                                      " hardware sprites draw it as written; sprite k starts");
+            section.comment.push_back("at tile " + n + "_Sk_OFFSET of the block, " + n + "_Sk_X and " + n +
+                                      "_Sk_Y pixels from");
+            section.comment.push_back("its top-left corner, with the size code " + n + "_Sk_SIZE.");
+            section.constants.push_back({n + "_SPRITES", pieces.size()});
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                const std::string s = n + "_S" + std::to_string(k);
+                section.constants.push_back({s + "_OFFSET", pieces[k].tile});
+                section.constants.push_back({s + "_X", pieces[k].x});
+                section.constants.push_back({s + "_Y", pieces[k].y});
+                section.constants.push_back({s + "_SIZE", pieces[k].size_code()});
             }
         }
-        visit(section);
     }
+    return section;
+}
+
+// The sections both files close with: the block table's declaration, the totals.
+void tail_sections(const OutputModel& model, const LabelName& name, const std::function<void(const Section&)>& visit) {
+    const std::string file = output_file_name(model);
+    const std::string label = name(model.label);
 
     Section table;
     table.comment = {name(block_table_label(model.label)) + " (" + companion_path(file, kBlockTableExtension) + "): every block in one table, in block order, " +
@@ -324,58 +332,136 @@ bool written_by_veltrin(std::string_view text) {
            text.starts_with("* The blocks of ");
 }
 
-std::string companion_header_text(const OutputModel& model) {
-    const std::string guard = "VELTRIN_" + c_name(model.label) + "_H";
-    std::string text;
-    bool first = true;
-    text.reserve(512 + 400 * model.blocks.size());
-    for_each_section(model, c_name, "The labels and figures of ", [&](const Section& section) {
-        if (section.comment.size() == 1) {
-            text.append("/* ").append(section.comment[0]).append(" */\n");
-        } else {
-            for (std::size_t i = 0; i < section.comment.size(); ++i) {
-                text.append(i == 0 ? "/* " : " * ").append(section.comment[i]).append("\n");
-            }
-            text += " */\n";
+namespace {
+
+constexpr std::string_view kHeaderFirstLine = "The labels and figures of ";
+constexpr std::string_view kIncludeFirstLine = "The figures of the blocks of ";
+
+// A section in C; the file's first (`guard` given) is followed by the include guard.
+void append_c(std::string& text, const Section& section, std::string_view guard = {}) {
+    if (section.comment.size() == 1) {
+        text.append("/* ").append(section.comment[0]).append(" */\n");
+    } else {
+        for (std::size_t i = 0; i < section.comment.size(); ++i) {
+            text.append(i == 0 ? "/* " : " * ").append(section.comment[i]).append("\n");
         }
-        if (first) {
-            text.append("#ifndef ").append(guard).append("\n#define ").append(guard).append("\n\n#include <stdint.h>\n");
-            first = false;
-        }
-        text.append(section.c_text);
-        for (const Extern& e : section.externs) {
-            const std::string name = c_name(e.label);
-            text.append("extern const ").append(e.type).append(" ").append(name).append(e.dimension);
-            if (name != e.label) text.append(" __asm__(\"").append(e.label).append("\")");
-            text += ";\n";
-        }
-        for (const auto& [name, value] : section.constants) {
-            text.append("#define ").append(name).append(" ");
-            append_number(text, value);
-            text += '\n';
-        }
+        text += " */\n";
+    }
+    if (!guard.empty()) {
+        text.append("#ifndef ").append(guard).append("\n#define ").append(guard).append("\n\n#include <stdint.h>\n");
+    }
+    text.append(section.c_text);
+    for (const Extern& e : section.externs) {
+        const std::string name = c_name(e.label);
+        text.append("extern const ").append(e.type).append(" ").append(name).append(e.dimension);
+        if (name != e.label) text.append(" __asm__(\"").append(e.label).append("\")");
+        text += ";\n";
+    }
+    for (const auto& [name, value] : section.constants) {
+        text.append("#define ").append(name).append(" ");
+        append_number(text, value);
         text += '\n';
+    }
+    text += '\n';
+}
+
+// A section for the assembler; every one but the file's first follows an empty line.
+void append_asm(std::string& text, const Section& section, bool first = false) {
+    if (!first) text += '\n';
+    for (const std::string& line : section.comment) text.append("* ").append(line).append("\n");
+    for (const auto& [name, value] : section.constants) {
+        text.append("\t.equ\t").append(name).append(", ");
+        append_number(text, value);
+        text += '\n';
+    }
+}
+
+// The sections of `visit_sections` in the companion's notation; the file's
+// top section (the first) with `first`.
+void append_sections(std::string& text, Companion companion, const OutputModel& model, bool first,
+                     const std::function<void(const LabelName&, const std::function<void(const Section&)>&)>& sections) {
+    if (companion == Companion::kHeader) {
+        const std::string guard = first ? "VELTRIN_" + c_name(model.label) + "_H" : std::string();
+        sections(c_name, [&](const Section& section) {
+            append_c(text, section, guard);
+        });
+    } else {
+        sections(identity, [&](const Section& section) {
+            append_asm(text, section, first);
+        });
+    }
+}
+
+}  // namespace
+
+std::string_view companion_extension(Companion companion) {
+    switch (companion) {
+        case Companion::kHeader: return kHeaderExtension;
+        case Companion::kInclude: return kIncludeExtension;
+        case Companion::kBlockTable: break;
+    }
+    return kBlockTableExtension;
+}
+
+void append_companion_top(std::string& text, Companion companion, const OutputModel& model) {
+    if (companion == Companion::kBlockTable) {
+        append_block_table_top(text, model);
+        return;
+    }
+    const std::string_view first_line = companion == Companion::kHeader ? kHeaderFirstLine : kIncludeFirstLine;
+    // Of the head's sections, the first alone.
+    bool top = true;
+    append_sections(text, companion, model, true, [&](const LabelName& name, const auto& visit) {
+        head_sections(model, name, first_line, [&](const Section& section) {
+            if (top) visit(section);
+            top = false;
+        });
     });
-    text += "#endif\n";
+}
+
+void append_companion_before_blocks(std::string& text, Companion companion, const OutputModel& model) {
+    if (companion == Companion::kBlockTable) return;
+    const std::string_view first_line = companion == Companion::kHeader ? kHeaderFirstLine : kIncludeFirstLine;
+    bool top = true;
+    append_sections(text, companion, model, false, [&](const LabelName& name, const auto& visit) {
+        head_sections(model, name, first_line, [&](const Section& section) {
+            if (!top) visit(section);
+            top = false;
+        });
+    });
+}
+
+void append_companion_block(std::string& text, Companion companion, const OutputModel& model, const BlockRecord& block) {
+    if (companion == Companion::kBlockTable) {
+        append_block_table_entry(text, model, block);
+        return;
+    }
+    append_sections(text, companion, model, false, [&](const LabelName& name, const auto& visit) {
+        visit(block_section(model, block, name));
+    });
+}
+
+void append_companion_tail(std::string& text, Companion companion, const OutputModel& model) {
+    if (companion == Companion::kBlockTable) return;
+    append_sections(text, companion, model, false, [&](const LabelName& name, const auto& visit) {
+        tail_sections(model, name, visit);
+    });
+    if (companion == Companion::kHeader) text += "#endif\n";
+}
+
+std::string companion_text(Companion companion, const OutputModel& model) {
+    std::string text;
+    text.reserve(512 + (companion == Companion::kHeader ? 400 : 240) * model.blocks.size());
+    append_companion_top(text, companion, model);
+    append_companion_before_blocks(text, companion, model);
+    for (const BlockRecord& block : model.blocks) append_companion_block(text, companion, model, block);
+    append_companion_tail(text, companion, model);
     return text;
 }
 
-std::string companion_include_text(const OutputModel& model) {
-    std::string text;
-    bool first = true;
-    text.reserve(512 + 240 * model.blocks.size());
-    for_each_section(model, identity, "The figures of the blocks of ", [&](const Section& section) {
-        if (!first) text += '\n';
-        first = false;
-        for (const std::string& line : section.comment) text.append("* ").append(line).append("\n");
-        for (const auto& [name, value] : section.constants) {
-            text.append("\t.equ\t").append(name).append(", ");
-            append_number(text, value);
-            text += '\n';
-        }
-    });
-    return text;
-}
+std::string companion_header_text(const OutputModel& model) { return companion_text(Companion::kHeader, model); }
+
+std::string companion_include_text(const OutputModel& model) { return companion_text(Companion::kInclude, model); }
 
 namespace {
 

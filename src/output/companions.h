@@ -33,6 +33,22 @@ std::string companion_header_text(const OutputModel& model);
 // NAME.inc: the same figures and comments for the assembler, in .equ.
 std::string companion_include_text(const OutputModel& model);
 
+// The three companions (the block table's text is block_table_text's).
+enum class Companion : uint8_t { kHeader, kInclude, kBlockTable };
+inline constexpr Companion kCompanions[] = {Companion::kHeader, Companion::kInclude, Companion::kBlockTable};
+std::string_view companion_extension(Companion companion);
+// A companion's whole text.
+std::string companion_text(Companion companion, const OutputModel& model);
+// The same text in its parts, one after the other, so that a change at the
+// file's end rewrites only the parts it changes: the top (the whole file's
+// figures, its size among them, which every block changes), what stands
+// before the blocks (the palette, the empty tile), one part a block, and
+// the tail (what follows the blocks: the table's declaration, the totals).
+void append_companion_top(std::string& text, Companion companion, const OutputModel& model);
+void append_companion_before_blocks(std::string& text, Companion companion, const OutputModel& model);
+void append_companion_block(std::string& text, Companion companion, const OutputModel& model, const BlockRecord& block);
+void append_companion_tail(std::string& text, Companion companion, const OutputModel& model);
+
 // What a NAME.h records that NAME.s does not.
 struct CompanionRecord {
     struct Block {
