@@ -8,6 +8,7 @@
 #include "output/asm_source.h"
 #include "output/block_order.h"
 #include "output/block_table.h"
+#include "output/companion_files.h"
 #include "output/companions.h"
 #include "output/existing_output.h"
 #include "output/file_claim.h"
@@ -168,15 +169,6 @@ std::optional<OutputModel> model_of(std::string_view text, std::string_view pale
 bool veltrin_companion(const std::string& path) {
     const Expected<std::string> text = read_whole_file(path);
     return text.ok() && written_by_veltrin(text.value());
-}
-
-// The companions of an output and their texts, NAME.h first.
-std::vector<std::pair<std::string_view, std::string>> companion_texts(const OutputModel& model) {
-    std::vector<std::pair<std::string_view, std::string>> texts;
-    texts.emplace_back(kHeaderExtension, companion_header_text(model));
-    texts.emplace_back(kIncludeExtension, companion_include_text(model));
-    texts.emplace_back(kBlockTableExtension, block_table_text(model));
-    return texts;
 }
 
 // Whether the file at `path` holds exactly `text`.
@@ -494,18 +486,13 @@ void OutputFile::note_companions(const Outcome& written) {
 }
 
 Outcome OutputFile::companions_in_step(const std::string& output, const OutputModel& model) {
-    const bool kept = output.ends_with("~");
-    const std::string stem = kept ? output.substr(0, output.size() - 1) : output;
-    for (const auto& [extension, text] : companion_texts(model)) {
-        const std::string plain = companion_path(stem, extension);
-        const std::string name = kept ? previous_output_name(plain) : plain;
-        if (holds_exactly(name, text)) continue;
-        const std::string scratch = scratch_prefix(folder_of(resolved_path(name))) + std::string(extension);
-        if (Outcome written = write_file_whole(name, text, settings_.durable_writes, scratch); written.failed()) {
-            return written.in_context("cannot write '" + name + "': ");
-        }
-    }
-    return {};
+    CompanionWrite how{settings_.durable_writes, false, [this](const std::string& folder) { return scratch_prefix(folder); }};
+    if (output != path_) return companions_written_whole(output, model, how);
+    // In place only under the journal, which has the next run make them
+    // again after a kill in the middle; kept open only where they change
+    // at each block (a scripted run writes them once).
+    how.in_place = journal_.active() && settings_.durable_writes;
+    return companion_files_.bring_in_step(output, model, how);
 }
 
 void OutputFile::keep_companions(std::string_view palette, std::string_view label) {
@@ -533,8 +520,9 @@ void OutputFile::keep_companions(std::string_view palette, std::string_view labe
         if (model->picture.empty()) model->picture = picture_;
         model->output_name = path_;
         bool in_step = true;
-        for (const auto& [extension, text] : companion_texts(*model)) {
-            in_step = in_step && holds_exactly(companion_path(path_, extension), text);
+        for (const Companion companion : kCompanions) {
+            in_step = in_step && holds_exactly(companion_path(path_, companion_extension(companion)),
+                                               companion_text(companion, *model));
         }
         if (in_step) {
             move_beside_copy();
@@ -694,6 +682,7 @@ Outcome OutputFile::undo_last(const ScreenModel& screen) {
     }
     length_ = block.start;
     remove_last_block(model_);
+    companion_files_.blocks_cut_to(model_.blocks.size());
     tiles_.keep_first(static_cast<std::size_t>(model_.tiles()));
     --record_.blocks;
     // The empty tile went with it, so the next export writes it again.
@@ -766,6 +755,7 @@ Outcome OutputFile::finish() {
             }
         }
     }
+    companion_files_.let_go();
     journal_.remove();
     return companions_failed_;
 }
@@ -778,6 +768,7 @@ void OutputFile::withdraw() {
         if (facts.ok() && facts->size == 0) (void)remove_name(real_);  // nothing of the user's is in it
     }
     created_ = false;
+    companion_files_.let_go();
     journal_.remove();
     if (fd_) end_write_helper();
     fd_.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "genesis/name_table.h"
+#include "output/companion_files.h"
 #include "output/file_claim.h"
 #include "output/laid_out_block.h"
 #include "output/output_model.h"
@@ -226,6 +227,7 @@ private:
     bool mended_keep_ = false;         // a killed run was keeping a copy: NAME.h~ and NAME.inc~ are checked
     OutputRecord record_;
     OutputModel model_;  // what the file holds, for the companions
+    CompanionFiles companion_files_;  // the companions as this run last wrote them
     UniqueTiles tiles_;  // with VELTRIN_TILES=unique: the file's tiles, one of each up to flips
     std::string picture_;
     KeyRecording* recording_ = nullptr;

@@ -27,6 +27,7 @@ FileFacts facts_from(const struct stat& status) {
     facts.mode = status.st_mode & 07777;
     facts.owner = status.st_uid;
     facts.group = status.st_gid;
+    facts.modified = static_cast<uint64_t>(status.st_mtim.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(status.st_mtim.tv_nsec);
     return facts;
 }
 

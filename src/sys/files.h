@@ -31,6 +31,7 @@ struct FileFacts {
     bool character_device = false;  // a terminal, the null device
     uint32_t mode = 0;  // permission bits
     uint32_t owner = 0, group = 0;
+    uint64_t modified = 0;  // the last change of its bytes, in the system's finest unit
 };
 
 [[nodiscard]] Expected<FileFacts> facts_of(int fd);

@@ -28,6 +28,7 @@ FileFacts facts_from(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
     facts.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.regular = !facts.directory && GetFileType(handle) == FILE_TYPE_DISK;
     facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    facts.modified = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
     return facts;
 }
 

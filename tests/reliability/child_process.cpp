@@ -206,7 +206,7 @@ pid_t stop_writer(pid_t run, double seconds) {
         }
         return true;
     };
-    const pid_t writer = writer_of(run, seconds);
+    const pid_t writer = busy_writer_of(run, seconds);
     if (writer <= 0 || !stop(writer)) return 0;
     if (!holds_socket(writer)) return writer;
     // Caught at its start: let it run just until it has let go of the name.

@@ -112,7 +112,7 @@ pid_t writer_of(pid_t run, double seconds);
 // it was not seen writing within `seconds`.
 pid_t busy_writer_of(pid_t run, double seconds);
 
-// The writer of `run`, stopped (SIGSTOP) once it has let go of the run's
+// The writer of `run`, stopped (SIGSTOP) while it writes a block, once it has let go of the run's
 // name lock, its first act: one stopped before that would hold the output's
 // name as a live run does. Waits at most `seconds`; 0 when none could be.
 pid_t stop_writer(pid_t run, double seconds);

@@ -10,6 +10,7 @@
 
 #include "console/key_table.h"
 #include "console/keyboard.h"
+#include "output/block_table.h"
 #include "output/companions.h"
 #include "screen/video.h"
 #include "selection/key_loop.h"
@@ -228,28 +229,40 @@ TEST_F(UndoTest, TheViewListsTheStandingBlocksAndTheirTiles) {
     EXPECT_EQ(selection_view(s).notice, "");  // the notice lasts until the next key
 }
 
-// A run whose display shows it rewrites NAME.h and NAME.inc at each change:
+// A run whose display shows it brings its companions in step at each change:
 // after an undo they are those of the same keys without the undone Enter,
 // and the scripted run's, written once at its end, are the same again.
 TEST_F(UndoTest, TheCompanionsAfterAnUndoAreThoseOfTheKeysWithoutIt) {
     const std::string header = companion_path(base.output_file(), kHeaderExtension),
-                      include = companion_path(base.output_file(), kIncludeExtension);
-    auto companions = [&](std::string_view codes, bool durable) {
-        ::unlink(header.c_str());
-        ::unlink(include.c_str());
-        session("", true);
+                      include = companion_path(base.output_file(), kIncludeExtension),
+                      table = companion_path(base.output_file(), kBlockTableExtension);
+    auto companions = [&](std::string_view codes, bool durable, bool empty_tile = false) {
+        for (const std::string& name : {header, include, table}) ::unlink(name.c_str());
+        session("", empty_tile);
         t.output->write_durably(durable);
         t.keys(codes, true);
-        std::string both = durable ? read_file(header) + read_file(include) : "";
+        std::string all = durable ? read_file(header) + read_file(include) + read_file(table) : "";
         EXPECT_TRUE(t.output->finish().ok());
-        if (!durable) both = read_file(header) + read_file(include);
-        return both;
+        if (!durable) all = read_file(header) + read_file(include) + read_file(table);
+        return all;
     };
     const std::string with_undo = companions("rr\rM\rU", true);
     EXPECT_NE(with_undo.find("#define _" + base.name + "0_TILES 3"), std::string::npos) << with_undo;
     EXPECT_EQ(with_undo.find(base.name + "1_TILES"), std::string::npos) << with_undo;
-    EXPECT_EQ(with_undo, companions("rr\rM", true));
     EXPECT_EQ(with_undo, companions("rr\rM\rU", false));
+    // A run that shows itself brings them in step a change at a time, in
+    // place; they must be what a scripted run writes once at its end: after
+    // undos, the empty tile taken back with the first block and written
+    // again, and the file's size gaining a digit (past 1,000 and 10,000 bytes).
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += i % 9 == 4 ? "M\rUP\r" : i % 2 == 0 ? "M\r" : "r\r";
+    for (const bool empty_tile : {false, true}) {
+        SCOPED_TRACE(empty_tile ? "-f" : "no -f");
+        for (const std::string& codes : {std::string("rr\rM\rU"), "\rU\r" + many, many + "UUUU\r"}) {
+            EXPECT_EQ(companions(codes, true, empty_tile), companions(codes, false, empty_tile)) << codes;
+        }
+    }
+    EXPECT_EQ(with_undo, companions("rr\rM", true));
 }
 
 // Blocks laid out for the console: an undo leaves the file, and the tiles a
