@@ -4,11 +4,12 @@ many blocks the file already holds.
 
   enter_cost_bench.py --binary build/veltrin [--baseline OLD] [--blocks 10 10000] [--keys 200] [--rounds 3]
 
-For each count of blocks: a scripted run writes that many one-tile blocks
-(companions on); then a run in the terminal display (a pseudo-terminal of
-100 x 40) goes on with the file (VELTRIN_APPEND=1), and types first `--keys`
-moves (a right arrow, then a left one), then `--keys` Enters, each once the
-screen has shown the one before. The
+For each count of blocks: a run in the terminal display (a pseudo-terminal
+of 100 x 40, companions on) replays that many Enters of a one-tile frame
+(VELTRIN_REPLAY), so that the file holds them and the display shows them as
+the run's own; then it is typed first `--keys` moves (a right arrow, then a
+left one), then `--keys` Enters, each once the screen has shown the one
+before. The
 CPU is the kernel's own count of time on the processor (/proc/PID/schedstat,
 nanoseconds) of the run's threads and of its write helper, read before and
 after each stretch, so the waits in between cost nothing. An Enter is
@@ -60,10 +61,10 @@ def cpu_ns(pid, helpers):
 
 
 class Terminal:
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, replay):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
-        env = environment({"TERM": "xterm-256color", "VELTRIN_DISPLAY": "terminal", "VELTRIN_APPEND": "1"})
+        env = environment({"TERM": "xterm-256color", "VELTRIN_DISPLAY": "terminal", "VELTRIN_REPLAY": replay})
         self.child = subprocess.Popen([binary, "P.BMP"], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
                                       cwd=folder, env=env, start_new_session=True)
         os.close(slave)
@@ -101,14 +102,14 @@ def measure(binary, folder, blocks, keys):
     for name in os.listdir(folder):
         if name != "P.BMP":
             os.remove(os.path.join(folder, name))
-    subprocess.run([binary, "P.BMP"], input=b" " + b"\r" * blocks + b"\x1b", cwd=folder, env=environment({}),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    term = Terminal(binary, folder)
+    replay = os.path.join(folder, "replay")
+    with open(replay, "wb") as f:
+        f.write(b" " + b"\r" * blocks)
+    term = Terminal(binary, folder, replay)
     helpers = set()
     try:
-        term.wait_for(b"Press any Key")
-        term.type(b" ")
-        term.wait_for(b"\x1b[?1049h")
+        # The replay's blocks are the run's own: the display shows them all.
+        term.wait_for(b"next %d -> " % blocks, 300)
         term.drain(0.3)
         # Moves: right and left in turn, each once the screen is still.
         before = cpu_ns(term.child.pid, helpers)

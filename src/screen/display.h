@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,43 @@ struct BlockOutline {
     uint16_t x = 0, y = 0, width = 0, height = 0;
     uint16_t number = 0;
     bool operator==(const BlockOutline&) const = default;
+};
+
+// The exported blocks a view shows, oldest first. Shared by every copy of
+// the view (a copy is a pointer's), so that telling the display before each
+// key costs nothing however many there are, and two copies of one list
+// compare equal at once; adding or taking one makes a new list.
+class BlockOutlines {
+public:
+    BlockOutlines() = default;
+    BlockOutlines(std::vector<BlockOutline> blocks)  // NOLINT: a list of blocks is one
+        : list_(blocks.empty() ? nullptr : std::make_shared<const std::vector<BlockOutline>>(std::move(blocks))) {}
+    BlockOutlines(std::initializer_list<BlockOutline> blocks) : BlockOutlines(std::vector<BlockOutline>(blocks)) {}
+
+    const std::vector<BlockOutline>& items() const { return list_ ? *list_ : none(); }
+    std::size_t size() const { return items().size(); }
+    bool empty() const { return items().empty(); }
+    const BlockOutline& operator[](std::size_t i) const { return items()[i]; }
+    const BlockOutline& back() const { return items().back(); }
+    auto begin() const { return items().begin(); }
+    auto end() const { return items().end(); }
+    // Whether both are the very list, not merely equal ones.
+    bool same_list(const BlockOutlines& other) const { return list_ == other.list_; }
+    void push_back(const BlockOutline& block) {
+        std::vector<BlockOutline> more = items();
+        more.push_back(block);
+        *this = BlockOutlines(std::move(more));
+    }
+    void pop_back() { *this = BlockOutlines(std::vector<BlockOutline>(begin(), end() - 1)); }
+    bool operator==(const BlockOutlines& other) const { return same_list(other) || items() == other.items(); }
+    bool operator==(const std::vector<BlockOutline>& other) const { return items() == other; }
+
+private:
+    static const std::vector<BlockOutline>& none() {
+        static const std::vector<BlockOutline> empty;
+        return empty;
+    }
+    std::shared_ptr<const std::vector<BlockOutline>> list_;
 };
 
 // The frame's dots: every second pixel of its four edges in its colour,
@@ -59,7 +97,7 @@ struct SelectionView {
     std::string failure;
     // The blocks this run has exported and not undone, oldest first, for
     // the outlines drawn on the picture.
-    std::vector<BlockOutline> blocks;
+    BlockOutlines blocks;
     // Tiles written to the output by this run, the empty tile included.
     uint32_t tiles_written = 0;
     // Whether the next export writes the empty tile of "-f" before its block.

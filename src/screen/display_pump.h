@@ -45,7 +45,7 @@ struct Shown {
     uint32_t width = 0, height = 0;  // the view, in plane pixels
     SelectionView outline;           // the frame, or a drag's span
     ViewMarks marks;
-    std::vector<BlockOutline> blocks;
+    BlockOutlines blocks;
     std::string status;
     bool key_table = false;
 };

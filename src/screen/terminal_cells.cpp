@@ -168,13 +168,18 @@ CellGrid view_cells(const ScreenModel& model, ViewOrigin origin, uint32_t column
     return cells_of(image, columns, rows);
 }
 
-CellGrid view_cells(const ScreenModel& model, const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks) {
+CellGrid view_cells(const ScreenModel& model, const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks,
+                    const BlockMarks* blocks) {
     const auto columns = static_cast<uint32_t>(axes.columns.size()), pixel_rows = static_cast<uint32_t>(axes.rows.size());
-    if (!marks.grid) return view_cells(model, axes.origin, columns, pixel_rows / 2, frame, marks);
+    if (!marks.grid) {
+        std::vector<Rgb8> image;
+        draw_view(model, axes.origin, columns, pixel_rows / 2 * 2, frame, marks, image, blocks);
+        return cells_of(image, columns, pixel_rows / 2);
+    }
     ViewMarks plain = marks;
     plain.grid = false;
     std::vector<Rgb8> plane;
-    draw_view(model, axes.origin, axes.plane_width, axes.plane_height, frame, plain, plane);
+    draw_view(model, axes.origin, axes.plane_width, axes.plane_height, frame, plain, plane, blocks);
     std::vector<Rgb8> image(std::size_t{columns} * pixel_rows);
     for (uint32_t row = 0; row < pixel_rows; ++row) {
         for (uint32_t column = 0; column < columns; ++column) {

@@ -69,7 +69,8 @@ inline constexpr Rgb8 kGridLineColour{88, 88, 104};
 
 // The cells of the view the axes lay out, as shown with the selection
 // `frame` and the marks (see draw_view; the grid as the axes' own lines).
-CellGrid view_cells(const ScreenModel& model, const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks = {});
+CellGrid view_cells(const ScreenModel& model, const CellAxes& axes, const SelectionView& frame, const ViewMarks& marks = {},
+                    const BlockMarks* blocks = nullptr);
 // The same one for one: `columns` x `rows` cells of the model at `origin`.
 CellGrid view_cells(const ScreenModel& model, ViewOrigin origin, uint32_t columns, uint32_t rows, const SelectionView& frame,
                     const ViewMarks& marks = {});

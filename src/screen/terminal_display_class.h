@@ -73,6 +73,7 @@ private:
     EscapeDecoder decoder_;
     uint32_t columns_ = 0, rows_ = 0, lines_ = 0, status_width_ = 0;
     CellAxes axes_;  // which plane pixel each column and half-row shows
+    BlockMarks block_marks_;  // the blocks' outlines and number plates, kept between redraws
     Shown shown_;
     CellGrid cells_;
 };

@@ -45,7 +45,8 @@ void TerminalDisplay::present() {
         out += "\033[0m\033[2J";
         cells_ = {};
     }
-    CellGrid next = view_cells(model_, axes_, now.outline, marks);
+    if (marks.outlines) block_marks_.update(now.outline.blocks);
+    CellGrid next = view_cells(model_, axes_, now.outline, marks, &block_marks_);
     // The key table's lines are not what cells_ holds, so they are never moved.
     if (now.key_table || shown_.key_table || marks.grid) {
         out += cell_updates(cells_, next, depth_, utf8_, colour_indices());

@@ -1,6 +1,8 @@
 // View-following, scrolling and the shown pixels, shared by the window and the terminal displays.
 #include "screen/view.h"
 
+#include <optional>
+
 #include "screen/colour_maps.h"
 
 #include <algorithm>
@@ -106,9 +108,6 @@ uint8_t halfway(uint8_t from, uint8_t to) { return static_cast<uint8_t>((from + 
 
 constexpr int64_t kPlateHeight = 7;  // a digit's 5 rows and a pixel above and below
 
-// A plate's rectangle with its black edge: 4 pixels a digit and one more, 7 high, and the edge's pixel each way.
-int64_t plate_width(uint16_t number) { return 4 * int64_t(std::to_string(number).size()) + 1 + 1; }
-
 // The view as an image, with the plane rectangle it covers cut to the part
 // being drawn; marks paint into it in plane coordinates, clipped.
 struct Canvas {
@@ -189,52 +188,6 @@ Rgb8 shown_colour(uint32_t x, uint32_t y, Rgb8 under, const SelectionView& frame
     return plain_colour(x, y, under, frame);
 }
 
-std::vector<PlaneRect> plate_layout(const std::vector<BlockOutline>& blocks) {
-    // Placed plates by buckets of 32 x 8 pixels, for the overlap test.
-    constexpr int64_t kBucketW = 32, kBucketH = 8;
-    std::unordered_map<uint64_t, std::vector<std::size_t>> buckets;
-    std::vector<PlaneRect> plates;
-    plates.reserve(blocks.size());
-    const auto key = [](int64_t bx, int64_t by) { return uint64_t(bx) << 32 | uint64_t(by); };
-    // The first placed plate that (x, y, w, h) would cover, or none.
-    const auto covered = [&](int64_t x, int64_t y, int64_t w, int64_t h) -> const PlaneRect* {
-        for (int64_t by = y / kBucketH; by <= (y + h - 1) / kBucketH; ++by) {
-            for (int64_t bx = x / kBucketW; bx <= (x + w - 1) / kBucketW; ++bx) {
-                const auto it = buckets.find(key(bx, by));
-                if (it == buckets.end()) continue;
-                for (std::size_t i : it->second) {
-                    const PlaneRect& p = plates[i];
-                    if (x < p.x + int64_t{p.width} && p.x < x + w && y < p.y + int64_t{p.height} && p.y < y + h) {
-                        return &p;
-                    }
-                }
-            }
-        }
-        return nullptr;
-    };
-    for (const BlockOutline& block : blocks) {
-        const int64_t w = plate_width(block.number), h = kPlateHeight + 1;
-        // Along the block's top, then row by row below; past the block's
-        // bottom a row holds one plate, so the search always ends.
-        const int64_t right = std::max<int64_t>(int64_t{block.x} + block.width - 1, int64_t{block.x} + 1 + w);
-        int64_t x = int64_t{block.x} + 1, y = int64_t{block.y} + 1;
-        while (const PlaneRect* other = covered(x, y, w, h)) {
-            x = int64_t{other->x} + other->width;
-            if (x + w > right || y + h > int64_t{block.y} + block.height) {
-                x = int64_t{block.x} + 1;
-                y += h;
-            }
-        }
-        plates.push_back({uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h)});
-        for (int64_t by = y / kBucketH; by <= (y + h - 1) / kBucketH; ++by) {
-            for (int64_t bx = x / kBucketW; bx <= (x + w - 1) / kBucketW; ++bx) {
-                buckets[key(bx, by)].push_back(plates.size() - 1);
-            }
-        }
-    }
-    return plates;
-}
-
 std::vector<PlaneRect> frame_marks(const SelectionView& frame) {
     if (frame.width == 0 || frame.height == 0) return {};
     // The edges and the line outside them, one pixel each way.
@@ -271,15 +224,13 @@ std::vector<PlaneRect> dot_edges(const FrameDots& dots) {
 PlaneRect block_rect(const BlockOutline& block) { return {block.x, block.y, block.width, block.height}; }
 
 void draw_view(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
-               std::vector<Rgb8>& image) {
+               std::vector<Rgb8>& image, const BlockMarks* blocks) {
     image.resize(std::size_t{width} * height);
-    draw_view_part(model, origin, width, height, frame, marks, marks.outlines ? plate_layout(frame.blocks) : std::vector<PlaneRect>{},
-                   {origin.x, origin.y, width, height}, image);
+    draw_view_part(model, origin, width, height, frame, marks, blocks, {origin.x, origin.y, width, height}, image);
 }
 
 void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
-                    const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
-                    std::vector<Rgb8>& image) {
+                    const ViewMarks& marks, const BlockMarks* blocks, PlaneRect part, std::vector<Rgb8>& image) {
     const Canvas canvas{origin,
                         width,
                         height,
@@ -348,11 +299,16 @@ void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width,
             }
         }
     }
-    if (marks.outlines) {
-        for (const BlockOutline& block : frame.blocks) draw_block(canvas, block);
-        for (std::size_t i = 0; i < frame.blocks.size() && i < plates.size(); ++i) {
-            draw_plate(canvas, plates[i], frame.blocks[i].number);
-        }
+    if (marks.outlines && !frame.blocks.empty()) {
+        // The marks the display keeps, or, for the blocks of another view, made now.
+        std::optional<BlockMarks> made;
+        if (blocks == nullptr || !blocks->blocks().same_list(frame.blocks)) blocks = &made.emplace(frame.blocks);
+        std::vector<uint32_t> outlines, plates;
+        blocks->meeting({uint32_t(canvas.left), uint32_t(canvas.top), uint32_t(canvas.right - canvas.left),
+                         uint32_t(canvas.bottom - canvas.top)},
+                        outlines, plates);
+        for (const uint32_t i : outlines) draw_block(canvas, frame.blocks[i]);
+        for (const uint32_t i : plates) draw_plate(canvas, blocks->plates()[i], frame.blocks[i].number);
     }
     if (frame.width == 0 || frame.height == 0) return;
     if (frame.sprite_mode) draw_sprite_pieces(canvas, frame);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "genesis/sprites.h"
+#include "screen/block_marks.h"
 #include "screen/display.h"
 #include "screen/video.h"
 
@@ -95,13 +96,6 @@ inline constexpr Rgb8 kBlockInner{0, 0, 0};
 inline constexpr Rgb8 kCheckerDark{102, 102, 102}, kCheckerLight{170, 170, 170};
 inline constexpr uint32_t kCheckerSquare = 4;
 
-// Where each exported block's number plate lies, in frame.blocks' order:
-// inside the block's top-left corner, or where that would cover an earlier
-// plate, to its right along the block's top or on a row below, so that no
-// plate ever covers another. Each rectangle holds the plate and its black
-// edge.
-std::vector<PlaneRect> plate_layout(const std::vector<BlockOutline>& blocks);
-
 // The plane rectangles the frame's marks cover: its four edges with the
 // two-tone line just outside them and, when it is drawn as several
 // hardware sprites, the whole frame.
@@ -117,17 +111,18 @@ PlaneRect block_rect(const BlockOutline& block);
 // when asked), a tile grid line mixed halfway towards black or white on the
 // picture, the animation's frame in the frame when one plays (colour 0 the
 // backdrop), then each exported block (frame.blocks) as an amber line with a
-// black one inside and its number on an amber plate (plate_layout), in
+// black one inside and its number on an amber plate (BlockMarks), in
 // sprite mode the hardware sprites that draw the frame (sprite_pieces) as
 // two-tone dashes, and the frame's edge over everything, with a line just
 // outside it in the other of black and white.
+// `blocks` are the marks the display keeps for frame.blocks (made for the
+// call when it keeps none, or those of other blocks).
 void draw_view(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame, const ViewMarks& marks,
-               std::vector<Rgb8>& image);
+               std::vector<Rgb8>& image, const BlockMarks* blocks = nullptr);
 // The same for the pixels of `part` alone (a plane rectangle), into an
-// image of width x height already drawn; `plates` as plate_layout gave them.
+// image of width x height already drawn: only the marks that lie in it are visited.
 void draw_view_part(const ScreenModel& model, ViewOrigin origin, uint32_t width, uint32_t height, const SelectionView& frame,
-                    const ViewMarks& marks, const std::vector<PlaneRect>& plates, PlaneRect part,
-                    std::vector<Rgb8>& image);
+                    const ViewMarks& marks, const BlockMarks* blocks, PlaneRect part, std::vector<Rgb8>& image);
 
 // The 3 x 5 pixel digits of the block numbers: bit 2 of a row is its left pixel.
 inline constexpr uint8_t kDigitRows[10][5] = {

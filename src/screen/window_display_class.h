@@ -66,8 +66,7 @@ private:
     // window's surface at the zoom, and notes the window's rectangle.
     void draw_part(const PlaneRect& part);
     // The plane rectangles a present must draw again, from what changed.
-    std::vector<PlaneRect> changed_parts(const Shown& now, const ShownChanges& changes, const Damage& damage,
-                                         const std::vector<PlaneRect>& plates) const;
+    std::vector<PlaneRect> changed_parts(const Shown& now, const ShownChanges& changes, const Damage& damage) const;
     // The status in lines of the bar: one, or two when one cannot hold it.
     std::vector<std::string> bar_lines(int out_w);
     void draw_bar(const std::vector<std::string>& lines);
@@ -108,7 +107,7 @@ private:
     ScreenModel& model_;
     DisplayPump pump_{model_, KeysFor::kWindow};
     Shown drawn_;                       // what the window shows
-    std::vector<PlaneRect> drawn_plates_;  // where its number plates are
+    BlockMarks drawn_marks_;  // its blocks' outlines and number plates, kept between redraws
     int drawn_surface_w_ = 0, drawn_surface_h_ = 0, drawn_zoom_ = 0;
     std::vector<Rgb8> image_;        // the view's pixels, one a plane pixel
     std::vector<uint32_t> row_;      // one window row being written

@@ -86,8 +86,7 @@ void WindowDisplay::free_surfaces() {
     bar_text_.clear();
 }
 
-std::vector<PlaneRect> WindowDisplay::changed_parts(const Shown& now, const ShownChanges& changes, const Damage& damage,
-                                                    const std::vector<PlaneRect>& plates) const {
+std::vector<PlaneRect> WindowDisplay::changed_parts(const Shown& now, const ShownChanges& changes, const Damage& damage) const {
     std::vector<PlaneRect> parts = damage.rects;
     if (changes.outline) {
         for (const Shown* shown : {&drawn_, &now}) {
@@ -98,24 +97,6 @@ std::vector<PlaneRect> WindowDisplay::changed_parts(const Shown& now, const Show
         }
     }
     if (changes.animation) parts.push_back({now.outline.x, now.outline.y, now.outline.width, now.outline.height});
-    if (changes.blocks) {
-        // The blocks both lists begin with keep their plates (the layout
-        // places them in order); the rest come or go with theirs.
-        const bool both = drawn_.marks.outlines && now.marks.outlines;
-        std::size_t same = 0;
-        while (both && same < drawn_.blocks.size() && same < now.blocks.size() &&
-               drawn_.blocks[same] == now.blocks[same]) {
-            ++same;
-        }
-        const auto add = [&](const std::vector<BlockOutline>& blocks, const std::vector<PlaneRect>& at) {
-            for (std::size_t i = same; i < blocks.size(); ++i) {
-                parts.push_back(block_rect(blocks[i]));
-                if (i < at.size()) parts.push_back(at[i]);
-            }
-        };
-        if (drawn_.marks.outlines) add(drawn_.blocks, drawn_plates_);
-        if (now.marks.outlines) add(now.blocks, plates);
-    }
     return parts;
 }
 
@@ -125,7 +106,7 @@ void WindowDisplay::draw_part(const PlaneRect& part) {
     const PlaneRect whole{origin.x, origin.y, width, height};
     const PlaneRect r = part.empty() ? whole : clipped(part, origin, width, height);
     if (r.empty()) return;
-    draw_view_part(model_, origin, width, height, drawn_.outline, drawn_.marks, drawn_plates_, r, image_);
+    draw_view_part(model_, origin, width, height, drawn_.outline, drawn_.marks, &drawn_marks_, r, image_);
     // Each plane pixel as a square of zoom x zoom window pixels.
     const int zoom = zoom_, bytes = surface_->format->BytesPerPixel;
     const int left = int(r.x - origin.x) * zoom, top = int(r.y - origin.y) * zoom;
@@ -198,15 +179,19 @@ void WindowDisplay::present() {
     const Damage damage = model_.take_damage();
     pump_.take_redraw();  // whatever it marked shows in the changes
     if (!exposed_ && !changes.any()) return;
-    std::vector<PlaneRect> plates = drawn_plates_;
-    if (changes.blocks || exposed_) plates = now.marks.outlines ? plate_layout(now.blocks) : std::vector<PlaneRect>{};
+    // The blocks both lists begin with keep their outlines and plates; the
+    // rest come or go, and what they cover is drawn again.
+    std::vector<PlaneRect> block_parts;
+    drawn_marks_.update(now.marks.outlines ? now.blocks : BlockOutlines{}, &block_parts);
     // A scroll, a zoom or a mark over the whole view draws all of it, and
     // so does the key table, which lies over it; a move of the frame, a
     // block's outline or plate only what they cover.
     bool all = exposed_ || changes.view || changes.key_table || now.key_table || damage.whole;
     std::vector<PlaneRect> parts;
     if (!all) {
-        for (const PlaneRect& part : changed_parts(now, changes, damage, plates)) {
+        std::vector<PlaneRect> changed = changed_parts(now, changes, damage);
+        changed.insert(changed.end(), block_parts.begin(), block_parts.end());
+        for (const PlaneRect& part : changed) {
             const PlaneRect r = clipped(part, now.origin, now.width, now.height);
             if (!r.empty()) parts.push_back(r);
         }
@@ -216,7 +201,6 @@ void WindowDisplay::present() {
     }
     const bool bar_changed = changes.status || all;
     drawn_ = std::move(now);
-    drawn_plates_ = std::move(plates);
     updated_.clear();
     if (all) {
         // The strips right of and below the view, narrower than a zoomed pixel.

@@ -77,6 +77,7 @@ void export_block(Session& s) {
     if (s.recording != nullptr && (s.output == nullptr || !s.screen.area_as_read())) s.recording->enter_failed();
     // A block in the file counts its tiles, even when what followed its write failed.
     if (record(s).run_blocks.size() > standing) {
+        log.outlines_stale = true;
         log.blocks.push_back(count_repeats(s, s.output->block_of(record(s).run_blocks.back()), true));
     }
     if (exported.ok()) {
@@ -105,6 +106,7 @@ void undo_block(Session& s) {
     }
     log.run_repeats -= log.blocks.back();
     log.blocks.pop_back();
+    log.outlines_stale = true;
     // The run's tiles are a set of hashes, which takes none back: it is made
     // again from the blocks that stay.
     log.tiles.clear();
@@ -205,10 +207,17 @@ SelectionView selection_view(Session& s) {
     view.last_width_tiles = log.last.width_tiles;
     view.last_height_tiles = log.last.height_tiles;
     if (log.last.failed) view.failure = log.last.failure;
-    for (const RunBlock& block : held.run_blocks) {
-        const PixelRect& r = block.frame;
-        view.blocks.push_back({r.x, r.y, r.width, r.height, block.number});
+    if (log.outlines_stale) {
+        std::vector<BlockOutline> outlines;
+        outlines.reserve(held.run_blocks.size());
+        for (const RunBlock& block : held.run_blocks) {
+            const PixelRect& r = block.frame;
+            outlines.push_back({r.x, r.y, r.width, r.height, block.number});
+        }
+        log.outlines = std::move(outlines);
+        log.outlines_stale = false;
     }
+    view.blocks = log.outlines;
     view.tiles_written = held.tiles_written;
     view.notice = log.notice;
     view.empty_tile_pending = held.empty_tile_due;

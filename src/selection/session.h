@@ -43,6 +43,10 @@ struct ExportLog {
     std::string notice;
     // Undos that could not be done, for the run's closing report.
     std::vector<std::string> undo_failures;
+    // The run's blocks as the display outlines them, made again after a
+    // change of them (not at every key, nor at each key of a replay).
+    BlockOutlines outlines;
+    bool outlines_stale = true;
     // The frame's repeat figure, kept while the frame and the blocks stay.
     struct {
         bool valid = false;

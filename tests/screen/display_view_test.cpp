@@ -297,3 +297,85 @@ TEST_F(DrawView, TheAnimationShowsTheBlockInTheFrameOverTheBackdrop) {
     EXPECT_TRUE(same(at(13, 11), red)) << "left of the frame: the picture";
     EXPECT_TRUE(same(at(8, 1), red)) << "the block itself stays where it is";
 }
+
+// The marks a display keeps while blocks come and go: each plate where a
+// layout from nothing puts it, each part of the view drawn as the whole
+// view is, and the marks a part visits exactly the outlines that show in it
+// (one of a rectangle drawn again later does not) and the plates in it.
+TEST(BlockMarks, KeptThroughExportsAndUndosTheyMatchALayoutFromNothing) {
+    std::vector<BlockOutline> blocks;
+    BlockMarks kept;
+    uint32_t seed = 40;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    uint16_t number = 0;
+    for (int step = 0; step < 400; ++step) {
+        if (!blocks.empty() && next(4) == 0) {
+            blocks.pop_back();
+            --number;
+        } else {
+            // Often the same few rectangles again, as repeated Enters make them; some large.
+            const uint16_t x = static_cast<uint16_t>(8 * next(40)), y = static_cast<uint16_t>(8 * next(40));
+            const uint16_t side = static_cast<uint16_t>(8 * (next(4) == 0 ? 1 + next(60) : 1 + next(3)));
+            blocks.push_back(next(3) == 0 ? BlockOutline{16, 16, 8, 8, number} : BlockOutline{x, y, side, side, number});
+            ++number;
+        }
+        kept.update(blocks);
+        if (step % 50 != 49) continue;
+        const BlockMarks fresh(blocks);
+        ASSERT_EQ(kept.plates(), fresh.plates()) << "step " << step;
+        for (int probe = 0; probe < 200; ++probe) {
+            // Large parts, and thin ones that meet a single edge.
+            const PlaneRect part{next(400), next(400), 1 + next(probe % 2 == 0 ? 200 : 8), 1 + next(probe % 3 == 0 ? 200 : 8)};
+            std::vector<uint32_t> outlines, plates, want_outlines, want_plates;
+            kept.meeting(part, outlines, plates);
+            const auto meets = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+                return w > 0 && h > 0 && x < int64_t{part.x} + part.width && part.x < x + w &&
+                       y < int64_t{part.y} + part.height && part.y < y + h;
+            };
+            for (uint32_t i = 0; i < blocks.size(); ++i) {
+                const BlockOutline& b = blocks[i];
+                const bool again = std::any_of(blocks.begin() + i + 1, blocks.end(), [&](const BlockOutline& later) {
+                    return later.x == b.x && later.y == b.y && later.width == b.width && later.height == b.height;
+                });
+                // The outline's two lines along each edge.
+                const bool shows = meets(b.x, b.y, b.width, 2) || meets(b.x, b.y + b.height - 2, b.width, 2) ||
+                                   meets(b.x, b.y, 2, b.height) || meets(b.x + b.width - 2, b.y, 2, b.height);
+                if (shows && !again) want_outlines.push_back(i);
+                const PlaneRect& p = fresh.plates()[i];
+                if (meets(p.x, p.y, p.width, p.height)) want_plates.push_back(i);
+            }
+            // Cells may hand over an outline near the part but not in it; drawing clips it.
+            for (const uint32_t i : want_outlines) {
+                EXPECT_TRUE(std::binary_search(outlines.begin(), outlines.end(), i)) << "outline " << i << " missed";
+            }
+            for (const uint32_t i : outlines) {
+                const BlockOutline& b = blocks[i];
+                EXPECT_FALSE(std::any_of(blocks.begin() + i + 1, blocks.end(), [&](const BlockOutline& later) {
+                    return later.x == b.x && later.y == b.y && later.width == b.width && later.height == b.height;
+                })) << "outline " << i << " is drawn again later";
+            }
+            EXPECT_EQ(plates, want_plates);
+        }
+        // The view drawn a part at a time with the kept marks is the view drawn whole.
+        screen.set_mode(kGraphicsMode);
+        SelectionView view;
+        view.picture_width = view.picture_height = 400;
+        view.width = view.height = 0;
+        view.blocks = blocks;
+        std::vector<Rgb8> whole, parts(400 * 400);
+        draw_view(screen, {0, 0}, 400, 400, view, {}, whole);
+        kept.update(view.blocks);
+        for (uint32_t y = 0; y < 400; y += 96) {
+            for (uint32_t x = 0; x < 400; x += 112) {
+                draw_view_part(screen, {0, 0}, 400, 400, view, {}, &kept, {x, y, 112, 96}, parts);
+            }
+        }
+        screen.set_mode(kTextMode);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), parts.begin(), [](Rgb8 a, Rgb8 b) {
+            return a.red == b.red && a.green == b.green && a.blue == b.blue;
+        })) << "step " << step;
+    }
+}
