@@ -17,13 +17,15 @@ std::string path_beside(const std::string& output, Companion companion) {
     return previous_output_name(companion_path(output.substr(0, output.size() - 1), companion_extension(companion)));
 }
 
-// The text `text` at `path`, compared first and written whole where it differs.
-Outcome write_if_different(const std::string& path, Companion companion, const std::string& text,
+// The text `text` at `path`, compared first and written whole where it
+// differs: at `real`, where the path leads, when that is known.
+Outcome write_if_different(const std::string& path, const std::string& real, Companion companion, const std::string& text,
                            const CompanionWrite& how) {
-    if (const Expected<std::string> held = read_whole_file(path); held.ok() && held.value() == text) return {};
-    const std::string scratch =
-        how.scratch ? how.scratch(folder_of(resolved_path(path))) + std::string(companion_extension(companion)) : "";
-    if (Outcome written = write_file_whole(path, text, how.durable, scratch); written.failed()) {
+    const std::string& at = real.empty() ? path : real;
+    if (const Expected<std::string> held = read_whole_file(at); held.ok() && held.value() == text) return {};
+    const std::string target = real.empty() ? resolved_path(path) : real;
+    const std::string scratch = how.scratch ? how.scratch(folder_of(target)) + std::string(companion_extension(companion)) : "";
+    if (Outcome written = write_file_whole(target, text, how.durable, scratch, true); written.failed()) {
         return written.in_context("cannot write '" + path + "': ");
     }
     return {};
@@ -39,7 +41,7 @@ bool as_left(const std::string& path, const FileFacts& left) {
 
 Outcome companions_written_whole(const std::string& output, const OutputModel& model, const CompanionWrite& how) {
     for (const Companion companion : kCompanions) {
-        if (Outcome written = write_if_different(path_beside(output, companion), companion, companion_text(companion, model), how);
+        if (Outcome written = write_if_different(path_beside(output, companion), {}, companion, companion_text(companion, model), how);
             written.failed()) {
             return written;
         }
@@ -55,7 +57,8 @@ Outcome CompanionFiles::bring_in_step(const std::string& output, const OutputMod
         const std::string path = path_beside(output, kCompanions[i]);
         Written& written = written_[i];
         std::optional<Outcome> done;
-        if (how.in_place && written.fd.valid() && as_left(path, written.left)) {
+        const std::string& real = how.real[i];
+        if (how.in_place && written.fd.valid() && as_left(real.empty() ? path : real, written.left)) {
             done = in_place(kCompanions[i], model, how.durable, written);
             if (done && done->failed()) *done = done->in_context("cannot write '" + path + "': ");
         }
@@ -90,10 +93,11 @@ Outcome CompanionFiles::whole(const std::string& path, Companion companion, cons
         written.block_ends.push_back(text.size());
     }
     append_companion_tail(text, companion, model);
-    if (Outcome done = write_if_different(path, companion, text, how); done.failed()) return done;
+    const std::string& real = how.real[static_cast<std::size_t>(companion)];
+    if (Outcome done = write_if_different(path, real, companion, text, how); done.failed()) return done;
     if (!how.in_place) return {};
     // Kept open for the next change; one that cannot be is written whole again then.
-    Expected<UniqueFd> opened = open_existing(path, OpenFor::kUpdate);
+    Expected<UniqueFd> opened = open_existing(real.empty() ? path : real, OpenFor::kUpdate);
     if (opened.failed()) return {};
     Expected<FileFacts> facts = facts_of(opened->get());
     if (facts.failed() || !facts->regular || facts->size != text.size()) return {};

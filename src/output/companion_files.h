@@ -27,6 +27,9 @@ struct CompanionWrite {
     bool durable = false;   // on the disk before it returns
     bool in_place = false;  // a change may rewrite the files in place: a kill in the middle is mended by the next run
     ScratchName scratch;
+    // Where each companion's path leads, links resolved (as the claim found
+    // it), in the order of kCompanions; resolved at each write when empty.
+    std::array<std::string, std::size(kCompanions)> real;
 };
 
 class CompanionFiles {

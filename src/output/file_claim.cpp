@@ -20,6 +20,7 @@ namespace {
 constexpr auto kEndingGrace = std::chrono::seconds(2);
 
 struct Seen {
+    PathFacts file;
     std::optional<FileIdentity> identity;  // of the file, when it is there
     std::string name_key;                  // its folder's identity and its name
 };
@@ -30,10 +31,11 @@ std::string identity_text(const FileIdentity& identity) {
 
 // A file is known by its folder and its name in it: the same through a bind
 // mount or a link to the folder, even before the file exists.
-Seen seen(const std::string& path, std::map<std::string, std::string>& folders) {
+Seen seen(const std::string& path, FolderLookup& lookup, std::map<std::string, std::string>& folders) {
     Seen s;
-    if (Expected<FileFacts> facts = facts_at(path); facts.ok()) s.identity = facts->identity;
-    const std::string real = real_path_of(path);
+    s.file = path_facts(path, lookup);
+    if (s.file.facts) s.identity = s.file.facts->identity;
+    const std::string& real = s.file.real;
     const std::string folder = folder_of(real);
     auto [at, fresh] = folders.try_emplace(folder);
     if (fresh) {
@@ -51,17 +53,15 @@ std::string quoted_role(const RunRole& role) {
 }  // namespace
 
 std::string real_path_of(const std::string& path) {
-    if (facts_at(path).ok()) return resolved_path(path);
-    if (std::string target = dangling_link_target(path); !target.empty()) return target;
-    const std::string folder = folder_of(path);
-    const std::string resolved = resolved_path(folder.empty() ? "." : folder);
-    return resolved + (resolved.ends_with("/") ? "" : "/") + path.substr(folder.size());
+    FolderLookup folders;
+    return path_facts(path, folders).real;
 }
 
 Expected<std::vector<RoleHold>> claim_run_roles(const std::vector<RunRole>& roles) {
+    FolderLookup lookup;
     std::map<std::string, std::string> folders;
     std::vector<Seen> files;
-    for (const RunRole& role : roles) files.push_back(seen(role.path, folders));
+    for (const RunRole& role : roles) files.push_back(seen(role.path, lookup, folders));
     for (std::size_t a = 0; a < roles.size(); ++a) {
         for (std::size_t b = a + 1; b < roles.size(); ++b) {
             const bool same = files[a].identity && files[b].identity ? *files[a].identity == *files[b].identity
@@ -86,6 +86,7 @@ Expected<std::vector<RoleHold>> claim_run_roles(const std::vector<RunRole>& role
     }
     std::vector<RoleHold> held(roles.size());
     for (std::size_t i = 0; i < roles.size(); ++i) {
+        held[i].file = files[i].file;
         if (!roles[i].written) continue;
         std::vector<std::pair<std::string, UniqueFd*>> keys = {{"name " + files[i].name_key, &held[i].name}};
         if (roles[i].in_place && files[i].identity) {

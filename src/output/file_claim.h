@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/expected.h"
+#include "sys/files.h"
 #include "sys/unique_fd.h"
 
 namespace veltrin {
@@ -22,10 +23,12 @@ struct RunRole {
     bool in_place = false;
 };
 
-// What a run holds of one of its files: its name, and what it is.
+// What a run holds of one of its files: its name, and what it is; and what
+// the claim found the path to name.
 struct RoleHold {
     UniqueFd name;
     UniqueFd identity;
+    PathFacts file;
 };
 
 // What a path names to the run: the file a symbolic link leads to, also one
@@ -38,7 +41,8 @@ std::string real_path_of(const std::string& path);
 // standard input, output or error; a written one another veltrin run holds
 // (a run that is ending is waited for, up to two seconds). Otherwise the
 // locks on the written files' names and the in-place ones' identities, one
-// a role, held until they are closed.
+// a role, held until they are closed, with what each path names. Each path
+// is looked at once, each folder resolved once.
 [[nodiscard]] Expected<std::vector<RoleHold>> claim_run_roles(const std::vector<RunRole>& roles);
 // The lock on what the file at `path` is now (after it was replaced by a
 // rename, its new identity); none when it is not there or held elsewhere.

@@ -24,6 +24,9 @@ namespace veltrin {
 
 namespace {
 
+// The roles' places in the claim.
+constexpr std::size_t kOutputRole = 1, kHeaderRole = 3, kIncludeRole = 4, kTableRole = 7;
+
 // How long a second run waits for the helper of a killed run to undo its block.
 constexpr auto kHelperGrace = std::chrono::seconds(2);
 
@@ -182,6 +185,7 @@ bool holds_exactly(const std::string& path, std::string_view text) {
 Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const OutputSettings& settings) {
     const std::string& path = names.output;
     const std::string header = companion_path(path, kHeaderExtension), include = companion_path(path, kIncludeExtension);
+    // In the order of kOutputRole, kHeaderRole, kIncludeRole and kTableRole.
     std::vector<RunRole> roles = {{names.picture, "the picture", false},
                                   {path, "the output", true, true, true},
                                   {previous_output_name(path), "where the previous output is kept"},
@@ -196,19 +200,19 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
         roles.push_back({names.recording, "the key recording (VELTRIN_RECORD)", true, false, true});
         roles.push_back({recorded_switches_name(names.recording), "where the key recording's switches are kept"});
     }
+    Expected<std::vector<RoleHold>> held = claim_run_roles(roles);
+    if (held.failed()) return held.outcome();
+    const PathFacts output = held.value()[kOutputRole].file;
     // A dangling link is written through where it leads; one whose folder is
     // missing cannot be, and is refused now rather than after the prompt.
-    const std::string target = dangling_link_target(path);
-    if (!target.empty()) {
-        const std::string folder = folder_of(target);
+    if (output.link && !output.facts) {
+        const std::string folder = folder_of(output.real);
         Expected<FileFacts> there = facts_at(folder.empty() ? "." : folder);
         if (there.failed() || !there->directory) {
-            return cannot_create(path, Outcome::failure("it is a symbolic link to '" + target + "', whose folder is missing",
+            return cannot_create(path, Outcome::failure("it is a symbolic link to '" + output.real + "', whose folder is missing",
                                                         ENOENT));
         }
     }
-    Expected<std::vector<RoleHold>> held = claim_run_roles(roles);
-    if (held.failed()) return held.outcome();
 
     Report<OutputFile> claimed{OutputFile(), {}};
     OutputFile& file = claimed.value;
@@ -218,8 +222,9 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
     file.held_ = std::move(held.value());
     if (!names.recording.empty()) file.recording_role_ = roles.size() - 2;
     file.token_ = random_token();
-    if (Expected<UniqueFd> own = hold_name(run_name(file.token_)); own.ok()) file.held_.push_back({std::move(own.value()), {}});
-    file.real_ = real_path_of(path);
+    file.process_ = process_id();
+    if (Expected<UniqueFd> own = hold_name(run_name(file.token_)); own.ok()) file.held_.push_back({std::move(own.value()), {}, {}});
+    file.real_ = output.real;
 
     Expected<UniqueFd> opened = open_existing(file.real_, OpenFor::kUpdate);
     if (opened.failed() && opened.outcome().error_number() == ENOENT) {
@@ -242,6 +247,7 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
         return cannot_create(path, Outcome::failure("not a regular file"));
     }
     file.identity_ = facts->identity;
+    file.length_ = facts->size;
     if (Outcome locked = lock_output(path, file.fd_.get()); locked.failed()) {
         file.withdraw();
         return locked;
@@ -259,6 +265,7 @@ Expected<Report<OutputFile>> OutputFile::claim(const OutputNames& names, const O
 
 Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
     const std::string folder = folder_of(real_);
+    bool mended = false;
     const std::string name = real_.substr(folder.size());
     for (const RunFile& left : run_files_in(folder)) {
         if (left.token == token_) continue;
@@ -289,6 +296,7 @@ Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
                                 std::to_string(mend->cut_to) + " bytes of whole blocks");
             }
             companions_stale_ = true;
+            mended = true;
             mended_keep_ = mended_keep_ || state->change == JournalChange::kKeep || state->change == JournalChange::kStart;
             if (!state->recording.empty()) (void)remove_name(run_file_path(folder_of(state->recording), left.token, ".rec"));
         }
@@ -296,9 +304,12 @@ Outcome OutputFile::take_over_folder(std::vector<std::string>& notes) {
             return removed.in_context("cannot remove the journal '" + left.path + "' of a killed run: ");
         }
     }
-    Expected<FileFacts> facts = facts_of(fd_.get());
-    if (facts.failed()) return facts.outcome();
-    length_ = facts->size;
+    // A mend changed the file; else it is as long as the claim found it.
+    if (mended) {
+        Expected<FileFacts> facts = facts_of(fd_.get());
+        if (facts.failed()) return facts.outcome();
+        length_ = facts->size;
+    }
     // Without a journal (a folder the run may not write) the run goes on
     // unguarded against a kill of both it and its helper.
     Expected<RunJournal> journal = RunJournal::create(run_file_path(folder, token_), settings_.durable_writes);
@@ -321,7 +332,7 @@ void OutputFile::write_durably(bool durable) {
 
 JournalState OutputFile::note_of(JournalChange change, uint64_t start, uint64_t end, std::string_view proof) const {
     JournalState state;
-    state.process = process_id();
+    state.process = process_;
     state.name = real_.substr(folder_of(real_).size());
     state.inode = identity_.inode;
     state.whole = length_;
@@ -370,13 +381,14 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
     record_ = {};
     record_.empty_tile_due = settings_.switches.empty_first_tile;
     std::vector<std::string> warnings;
+    // The file is as long as the claim left it (an unnamed one, which
+    // nobody else can reach, is empty).
     if (!unnamed_) {
         if (Outcome as_left = on_disk_as_left("nothing was written"); as_left.failed()) return as_left;
     }
-    Expected<FileFacts> facts = facts_of(fd_.get());
-    if (facts.failed()) return facts.outcome().in_context("cannot create '" + path_ + "': ");
+    const uint64_t size = length_;
     const std::string header = companion_path(path_, kHeaderExtension);
-    if (settings_.append && facts->size != 0) {
+    if (settings_.append && size != 0) {
         auto refusal = [&](const Outcome& reason) {
             return reason.in_context("cannot append to '" + path_ + "': ", " (VELTRIN_APPEND)");
         };
@@ -412,7 +424,7 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
         if (model.picture.empty()) model.picture = picture_;
         model.output_name = path_;
         model_ = std::move(model);
-        length_ = facts->size;
+        length_ = size;
         record_.blocks = static_cast<uint32_t>(model_.blocks.size());
         if (model_.empty_tile) record_.empty_tile_due = false;
         // The companions are a view of the file: checked whole, made again where they differ.
@@ -447,7 +459,7 @@ Expected<std::vector<std::string>> OutputFile::begin(const std::array<PaletteEnt
     // An empty file (the one the claim just made) is not truncated: on ext4
     // a truncation to 0 makes the next close wait for the data to be
     // written out, which would cost the first export's close ~10 ms.
-    if (facts->size != 0) written = truncate_file(fd_.get(), 0);
+    if (size != 0) written = truncate_file(fd_.get(), 0);
     if (written.ok()) written = write_fully(fd_.get(), written_palette.data(), written_palette.size());
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.ok() && unnamed_) {
@@ -486,12 +498,17 @@ void OutputFile::note_companions(const Outcome& written) {
 }
 
 Outcome OutputFile::companions_in_step(const std::string& output, const OutputModel& model) {
-    CompanionWrite how{settings_.durable_writes, false, [this](const std::string& folder) { return scratch_prefix(folder); }};
+    CompanionWrite how{settings_.durable_writes, false, [this](const std::string& folder) { return scratch_prefix(folder); }, {}};
     if (output != path_) return companions_written_whole(output, model, how);
     // In place only under the journal, which has the next run make them
     // again after a kill in the middle; kept open only where they change
     // at each block (a scripted run writes them once).
     how.in_place = journal_.active() && settings_.durable_writes;
+    // Where the claim found them to lead (the roles' order of claim).
+    for (const auto& [companion, role] : {std::pair{Companion::kHeader, kHeaderRole}, std::pair{Companion::kInclude, kIncludeRole},
+                                          std::pair{Companion::kBlockTable, kTableRole}}) {
+        if (role < held_.size()) how.real[static_cast<std::size_t>(companion)] = held_[role].file.real;
+    }
     return companion_files_.bring_in_step(output, model, how);
 }
 

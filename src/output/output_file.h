@@ -213,6 +213,7 @@ private:
     std::string path_;  // as named
     std::string real_;  // the file it names (a link resolved, also a dangling one)
     std::string token_;
+    int process_ = 0;  // this run's, for the journal
     OutputSettings settings_;
     UniqueFd fd_;
     std::vector<RoleHold> held_;  // the claim's locks, one a role, then the run's own name

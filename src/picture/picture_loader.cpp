@@ -173,7 +173,8 @@ BaseName run_base_name(const std::string& name, const std::string& output_settin
     BaseName base_name = derive_base_name(name);
     base_name.output_path = output_setting;
     // A folder takes the file NAME.s would be, as cp does.
-    if (Expected<FileFacts> facts = facts_at(output_setting); !output_setting.empty() && facts.ok() && facts->directory) {
+    if (output_setting.empty()) return base_name;
+    if (Expected<FileFacts> facts = facts_at(output_setting); facts.ok() && facts->directory) {
         const bool slash = output_setting.back() == '/';
         base_name.output_path = output_setting + (slash ? "" : "/") +
                                 (base_name.file_name.empty() ? base_name.name : base_name.file_name) + ".s";

@@ -103,9 +103,25 @@ Expected<std::string> read_whole_descriptor(int fd) {
 
 std::string temporary_template_beside(const std::string& path) { return folder_of(path) + ".XXXXXX"; }
 
-Outcome write_file_whole(const std::string& path, std::string_view text, bool durable, const std::string& scratch) {
+const std::string& FolderLookup::resolved(const std::string& folder) {
+    const auto [at, fresh] = resolved_.try_emplace(folder);
+    if (!fresh) return at->second;
+    const std::string resolved = resolved_path(absolute(folder.empty() ? "." : folder));
+    at->second = resolved + (resolved.ends_with("/") ? "" : "/");
+    return at->second;
+}
+
+std::string FolderLookup::absolute(const std::string& path) {
+    if (path.starts_with("/") || path.starts_with("\\") || (path.size() > 1 && path[1] == ':')) return path;
+    if (!working_) working_ = working_folder();
+    if (working_->empty()) return path;
+    return *working_ + (working_->ends_with("/") ? "" : "/") + path;
+}
+
+Outcome write_file_whole(const std::string& path, std::string_view text, bool durable, const std::string& scratch,
+                         bool resolved) {
     // The file a symbolic link names is the one replaced, not the link.
-    const std::string target = resolved_path(path);
+    const std::string target = resolved ? path : resolved_path(path);
     Expected<TemporaryFile> made = scratch.empty() ? create_temporary_beside(target) : [&]() -> Expected<TemporaryFile> {
         Expected<UniqueFd> own = open_own_file(scratch);
         if (own.failed()) return own.outcome();

@@ -59,6 +59,40 @@ std::string resolved_path(const std::string& path) {
     return result;
 }
 
+std::string working_folder() {
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return {};
+    std::string folder = here;
+    std::free(here);
+    return folder;
+}
+
+PathFacts path_facts(const std::string& path, FolderLookup& folders) {
+    PathFacts found;
+    struct stat status {};
+    const bool there = ::lstat(path.c_str(), &status) == 0;
+    found.link = there && S_ISLNK(status.st_mode);
+    if (!found.link) {
+        if (there) found.facts = facts_from(status);
+        const std::string folder = folder_of(path);
+        found.real = folders.resolved(folder) + path.substr(folder.size());
+        return found;
+    }
+    const std::string absolute = folders.absolute(path);
+    if (::stat(path.c_str(), &status) == 0) {
+        found.facts = facts_from(status);
+        found.real = resolved_path(absolute);
+    } else {
+        found.real = dangling_link_target(absolute);
+        if (found.real.empty()) {
+            // A loop of links: nothing can be written through it.
+            const std::string folder = folder_of(path);
+            found.real = folders.resolved(folder) + path.substr(folder.size());
+        }
+    }
+    return found;
+}
+
 std::string dangling_link_target(const std::string& path) {
     std::string at = path;
     struct stat status {};
@@ -198,8 +232,12 @@ Expected<TemporaryFile> create_temporary_beside(const std::string& path) {
 }
 
 Outcome give_mode_of(int fd, const std::string& like) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // Read once: it can only be read by setting it, and the program never changes it.
+    static const mode_t mask = [] {
+        const mode_t was = ::umask(0);
+        ::umask(was);
+        return was;
+    }();
     uint32_t mode = 0666 & ~mask;
     if (Expected<FileFacts> old = facts_at(like); old.ok() && old->regular) mode = old->mode;
     if (::fchmod(fd, mode) != 0) return Outcome::from_errno();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,36 @@ std::string resolved_path(const std::string& path);
 // resolved; empty for anything else. A program that creates the file
 // through the link (cp, the shell's ">") creates that one.
 std::string dangling_link_target(const std::string& path);
+// Folders with every symbolic link resolved, each looked up once, and the
+// working folder read once: the look-ups of many files in a few folders.
+class FolderLookup {
+public:
+    // `folder` as folder_of gives it (empty for the working folder),
+    // resolved and ending in "/"; made absolute alone when it cannot be.
+    const std::string& resolved(const std::string& folder);
+    // A relative path made absolute from the working folder, so that
+    // resolving it asks nothing more of the system.
+    std::string absolute(const std::string& path);
+
+private:
+    std::map<std::string, std::string> resolved_;
+    std::optional<std::string> working_;
+};
+
+// What a path names to a program that writes it, in as few calls as the
+// system allows: the file's facts (links followed), none when nothing is
+// there; the path with every link resolved, also for a file not there yet
+// (its folder resolved, or where a dangling link would create it, as cp
+// writes through one); and whether the path itself is a symbolic link.
+struct PathFacts {
+    std::optional<FileFacts> facts;
+    std::string real;
+    bool link = false;
+};
+PathFacts path_facts(const std::string& path, FolderLookup& folders);
+// The path of the working folder; empty when it cannot be told.
+std::string working_folder();
+
 // The names in the folder ("." and ".." left out), or the reason they cannot be read.
 [[nodiscard]] Expected<std::vector<std::string>> names_in_folder(const std::string& folder);
 // Everything up to and including the last '/' (on Windows also '\\', or a
@@ -99,8 +131,9 @@ Expected<UniqueFd> open_own_file(const std::string& path);
 // text and the new name are synced to the disk before it returns. The
 // temporary name is `scratch` (a name in the same folder, which a later run
 // knows as its own and removes after a kill), or else a fresh one.
+// `resolved` says `path` has every link resolved already (the claim found it so).
 [[nodiscard]] Outcome write_file_whole(const std::string& path, std::string_view text, bool durable,
-                                       const std::string& scratch = {});
+                                       const std::string& scratch = {}, bool resolved = false);
 
 // Each system's side of it: a new empty file beside `path` under a fresh
 // name, open for writing; and a new file given the mode of the regular file

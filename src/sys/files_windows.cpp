@@ -105,6 +105,20 @@ std::string resolved_path(const std::string& path) {
     return windows::narrow(name);
 }
 
+std::string working_folder() { return resolved_path("."); }
+
+PathFacts path_facts(const std::string& path, FolderLookup& folders) {
+    PathFacts found;
+    if (Expected<FileFacts> facts = facts_at(path); facts.ok()) {
+        found.facts = facts.value();
+        found.real = resolved_path(path);
+        return found;
+    }
+    const std::string folder = folder_of(path);
+    found.real = folders.resolved(folder) + path.substr(folder.size());
+    return found;
+}
+
 // Windows' links are rare and cp's rule for them does not apply: none is written through.
 std::string dangling_link_target(const std::string&) { return {}; }
 

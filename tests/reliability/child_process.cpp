@@ -17,7 +17,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "output/run_journal.h"
 #include "support/bmp_builder.h"
+#include "sys/files.h"
 
 Child::Child(const RunRequest& asked) : deadline_(asked.deadline_seconds) {
     // The notes on the picture are the driver's tests' to look at; these
@@ -196,7 +198,26 @@ bool holds_socket(pid_t pid) {
 
 }  // namespace
 
-pid_t stop_writer(pid_t run, double seconds) {
+namespace {
+
+// Whether the run's journal beside `output` says a block is under way that the file does not hold whole yet.
+bool inside_block(const std::string& output) {
+    const std::string folder = veltrin::folder_of(output);
+    for (const veltrin::RunFile& file : veltrin::run_files_in(folder)) {
+        if (!file.suffix.empty()) continue;
+        const std::optional<veltrin::JournalState> state = veltrin::read_journal(file.path);
+        const long size = file_size(output);
+        if (state && state->change == veltrin::JournalChange::kAppend && size >= 0 &&
+            static_cast<uint64_t>(size) < state->end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+pid_t stop_writer(pid_t run, double seconds, const std::string& output) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaled_seconds(seconds));
     const auto stop = [&](pid_t writer) {
         if (kill(writer, SIGSTOP) != 0) return false;
@@ -206,16 +227,23 @@ pid_t stop_writer(pid_t run, double seconds) {
         }
         return true;
     };
-    const pid_t writer = busy_writer_of(run, seconds);
-    if (writer <= 0 || !stop(writer)) return 0;
-    if (!holds_socket(writer)) return writer;
-    // Caught at its start: let it run just until it has let go of the name.
-    kill(writer, SIGCONT);
-    while (holds_socket(writer)) {
+    for (;;) {
+        const pid_t writer = busy_writer_of(run, seconds);
+        if (writer <= 0 || !stop(writer)) return 0;
+        if (holds_socket(writer)) {
+            // Caught at its start: let it run just until it has let go of the name.
+            kill(writer, SIGCONT);
+            while (holds_socket(writer)) {
+                if (std::chrono::steady_clock::now() >= deadline) return 0;
+                std::this_thread::yield();
+            }
+            if (!stop(writer)) return 0;
+        }
+        // Held between two blocks (it had just ended one): let it go on to the next.
+        if (output.empty() || inside_block(output)) return writer;
+        kill(writer, SIGCONT);
         if (std::chrono::steady_clock::now() >= deadline) return 0;
-        std::this_thread::yield();
     }
-    return stop(writer) ? writer : 0;
 }
 
 std::string children_unlisted() {

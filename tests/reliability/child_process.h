@@ -112,9 +112,11 @@ pid_t writer_of(pid_t run, double seconds);
 // it was not seen writing within `seconds`.
 pid_t busy_writer_of(pid_t run, double seconds);
 
-// The writer of `run`, stopped (SIGSTOP) while it writes a block, once it has let go of the run's
-// name lock, its first act: one stopped before that would hold the output's
-// name as a live run does. Waits at most `seconds`; 0 when none could be.
-pid_t stop_writer(pid_t run, double seconds);
+// The writer of `run`, stopped (SIGSTOP) while it writes a block, once it
+// has let go of the run's name lock, its first act: one stopped before that
+// would hold the output's name as a live run does. With `output`, stopped
+// only where the run's journal beside it says a block is under way that the
+// file does not hold whole yet. Waits at most `seconds`; 0 when none could be.
+pid_t stop_writer(pid_t run, double seconds, const std::string& output = {});
 // Empty when the kernel lists a process's children in /proc; otherwise the skip reason.
 std::string children_unlisted();

@@ -233,7 +233,7 @@ TEST(SharedOutput, ASecondRunWaitsForTheHelperOfAKilledRun) {
         for (const char* name : {"/P.s", "/P.h", "/P.inc", "/P.table.s"}) fs::remove(dir + name);
         Child run({.args = {"P.BMP"}, .input = " tg" + repeat("\r", 100), .directory = dir});
         ASSERT_GE(wait_file_past(dir + "/P.s", static_cast<long>(kPaletteBytesOfP), 30), 0) << run.describe();
-        const pid_t helper = stop_writer(run.pid(), 10);
+        const pid_t helper = stop_writer(run.pid(), 10, dir + "/P.s");
         ASSERT_GT(helper, 0) << run.describe();
         run.signal(SIGKILL);
         EXPECT_EQ(run.wait(30), 128 + SIGKILL);
