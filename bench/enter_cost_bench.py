@@ -109,7 +109,7 @@ def measure(binary, folder, blocks, keys):
     helpers = set()
     try:
         # The replay's blocks are the run's own: the display shows them all.
-        term.wait_for(b"next %d -> " % blocks, 300)
+        term.wait_for(b" %d -> " % blocks, 300)  # "next 10 -> P.s", or "next block 10 -> P.s"
         term.drain(0.3)
         # Moves: right and left in turn, each once the screen is still.
         before = cpu_ns(term.child.pid, helpers)
