@@ -51,6 +51,47 @@ std::string open_error() { return dlerror(); }
 
 SdlApi sdl;
 
+#ifdef _WIN32
+void pass_late_wakeups() {}
+#else
+namespace {
+
+// Xlib's XErrorEvent, field for field (the program needs no X11 headers).
+struct XError {
+    int type;
+    void* display;
+    unsigned long resource;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using XErrorHandler = int (*)(void*, XError*);
+constexpr unsigned char kBadWindow = 3, kSendEvent = 25;
+XErrorHandler xlib_handler = nullptr;  // Xlib's own, which ends the process
+
+int on_x_error(void* display, XError* error) {
+    if (error->error_code == kBadWindow && error->request_code == kSendEvent) return 0;
+    return xlib_handler != nullptr ? xlib_handler(display, error) : 0;
+}
+
+}  // namespace
+
+void pass_late_wakeups() {
+    // Set before SDL starts its X11 driver, so that SDL takes this handler
+    // for the one it found and puts it back when it stops, just before it
+    // closes its second connection: that close is where the late error is
+    // read. libX11 stays loaded for the handler's sake.
+    static void* const x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (x11 == nullptr) return;
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) {
+        const XErrorHandler previous = set(on_x_error);
+        if (previous != on_x_error) xlib_handler = previous;
+    }
+}
+#endif
+
 const char* shown_video_drivers() {
 #ifdef _WIN32
     return "windows";

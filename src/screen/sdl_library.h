@@ -58,6 +58,14 @@ extern SdlApi sdl;
 // Opens SDL2 once and fills `sdl`; a failure says why.
 [[nodiscard]] Outcome load_sdl();
 
+// Before SDL starts its video: under X11, an X error that is SDL's own
+// wake-up message reaching a window already destroyed (BadWindow on
+// SendEvent) is let pass, every other goes on to Xlib's handler. SDL sends
+// that message on a second connection to the server, so a busy server may
+// take it after the window's destruction, and Xlib's handler would end the
+// run with status 1 as SDL closes. Nothing on Windows.
+void pass_late_wakeups();
+
 // The SDL video drivers to try, for SDL_HINT_VIDEODRIVER: only those that
 // show something (SDL would fall back to an invisible off-screen window);
 // Wayland where its runtime directory is there (else it only complains).

@@ -169,6 +169,7 @@ Expected<std::unique_ptr<Display>> open_window_display(ScreenModel& model) {
     sdl.SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL_VIDEODRIVER, when set, still decides.
     sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, shown_video_drivers());
+    pass_late_wakeups();
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return Outcome::failure(std::string("cannot open the window: ") + sdl.SDL_GetError());
     }

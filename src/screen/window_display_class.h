@@ -98,6 +98,7 @@ private:
     struct HeldKey {
         uint32_t pressed = 0;
         bool dropping = false;
+        bool others_since = false;  // another key went down after its last press
     };
     HeldKey held_enter_, held_esc_;
     std::optional<RawTerminal> raw_;

@@ -11,11 +11,15 @@ namespace veltrin {
 
 namespace {
 
-// SDL's X11 backend takes a key-up followed by a key-down of the same time
-// for auto-repeat, and marks that key-down a repeat: keys sent with no
-// delay look so. A held key's first repeat comes only after the keyboard's
-// repeat delay (hundreds of milliseconds), so a "repeat" sooner than this
-// after the press is a press of its own.
+// SDL's X11 backend takes a key-up for auto-repeat when a key-down of the
+// same key and time waits anywhere behind it, and marks that key-down a
+// repeat: keys sent with no delay look so, and so does any burst a busy X
+// server stamps alike. A held key's first repeat comes only after the
+// keyboard's repeat delay (hundreds of milliseconds), so a "repeat" sooner
+// than this after the press is a press of its own; and so is one after
+// another key went down, since X repeats only the last key pressed. (The
+// time alone misleads when the run was busy between the two, writing a
+// block.)
 constexpr uint32_t kHeldAfterMs = 100;
 
 bool enter_or_esc(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE; }
@@ -56,8 +60,8 @@ bool WindowDisplay::plane_pixel(int px, int py, uint32_t& x, uint32_t& y) const 
 
 bool WindowDisplay::held_down(const SDL_KeyboardEvent& key) {
     HeldKey& held = key.keysym.sym == SDLK_ESCAPE ? held_esc_ : held_enter_;
-    if (key.repeat == 0) {
-        held = {key.timestamp, false};
+    if (key.repeat == 0 || held.others_since) {
+        held = {key.timestamp, false, false};
         return false;
     }
     if (held.dropping || key.timestamp - held.pressed >= kHeldAfterMs) {
@@ -74,6 +78,8 @@ void WindowDisplay::handle(const SDL_Event& event) {
             const SDL_Keycode key = event.key.keysym.sym;
             const uint16_t mod = event.key.keysym.mod;
             swallow_text_ = false;
+            if (key != SDLK_RETURN && key != SDLK_KP_ENTER) held_enter_.others_since = true;
+            if (key != SDLK_ESCAPE) held_esc_.others_since = true;
             // Holding Enter or Esc would export or leave again and again.
             if (enter_or_esc(key) && held_down(event.key)) break;
             if ((mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0) {

@@ -311,9 +311,10 @@ cd ..
 # Keys sent at no delay at all: every Enter arrives, each an export and a
 # key code of the recording; 0 (the checkerboard) is recorded as nothing,
 # and the run's last line on standard error gives the total and the budget.
-# (Each Enter follows a 0: X11 takes a release and a press of one key with
-# the same timestamp for the key held down, and a busy X server stamps a
-# burst of requests alike; a held Enter exports once.)
+# (Each Enter follows a 0: SDL's X11 driver takes a release for the key
+# held down when a press of that key with the same time waits behind it, as
+# a busy X server stamps a whole burst alike, and a held Enter exports once;
+# a key pressed in between tells the run the Enter was let go.)
 mkdir fast && cp fix.bmp fast/ && cd fast || fail "no folder for the fast keys"
 VELTRIN_RECORD=fast.keys start fix.bmp
 xdotool key --delay 0 $(printf '0 Return %.0s' $(seq 12)) Escape

@@ -332,7 +332,27 @@ if wants terminal; then
       # The picture's screen: the status line names the output.
       wait_for tmux_capture_has "$flavour" 'logo.s' ||
         fail "terminal ($flavour): no status line: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
-      tmux_ capture-pane -p -t "$flavour" >"$t/$flavour.screen"
+      # The picture's screen shows the same status line on Windows as on
+      # Linux. (Wine's console draws the picture's cells in its 16 colours
+      # and keeps its own idea of the cursor, so the cells themselves are not
+      # compared; it may draw the screen twice, the first time before its
+      # size is known; and the line may come broken in two, without the
+      # space it broke at: spaces are left out of the comparison.)
+      if [ "$flavour" = linux ]; then
+        linux_status_line() {
+          tmux_ capture-pane -p -t linux >"$t/linux.screen"
+          status_line=$(tail -n 1 "$t/linux.screen")
+          [[ $status_line == *logo.s* ]]
+        }
+        wait_for linux_status_line || fail "terminal (linux): the status line is not the last line: $(tail -n 3 "$t/linux.screen")"
+      else
+        shows_status_line() {
+          tmux_ capture-pane -p -t windows >"$t/windows.screen"
+          tr -d ' \n' <"$t/windows.screen" | grep -qF -- "${status_line// /}"
+        }
+        [ -n "$status_line" ] && wait_for shows_status_line ||
+          fail "terminal: the Windows screen lacks the status line '$status_line': $(tail -n 3 "$t/windows.screen")"
+      fi
       tmux_ send-keys -t "$flavour" r r Right Down Enter
       wait_for tmux_capture_has "$flavour" 'wrote' ||
         fail "terminal ($flavour): Enter wrote no block: $(tmux_ capture-pane -p -t "$flavour" | tail -3)"
@@ -344,14 +364,6 @@ if wants terminal; then
       cmp -s "$t/linux/status" "$t/windows/status" || fail "terminal: status $(cat "$t/linux/status") on Linux, $(cat "$t/windows/status") on Windows"
       cmp -s "$t/linux/logo.s" "$t/windows/logo.s" || fail "terminal: logo.s differs between the terminal displays"
       grep -q '_logo0_HSize:' "$t/windows/logo.s" 2>/dev/null || fail "terminal: the Windows run exported nothing"
-      # The picture's screen shows the same status line. (Wine's console
-      # draws the picture's cells in its 16 colours and keeps its own idea
-      # of the cursor, so the cells themselves are not compared, and the
-      # line may come broken in two, without the space it broke at: spaces
-      # are left out of the comparison.)
-      status_line=$(tail -n 1 "$t/linux.screen")
-      [ -n "$status_line" ] && tr -d ' \n' <"$t/windows.screen" | grep -qF -- "${status_line// /}" ||
-        fail "terminal: the Windows screen lacks the status line '$status_line': $(tail -n 3 "$t/windows.screen")"
     fi
     # Ctrl+C on the picture's screen: the console handler hands the console
     # back (main screen, cursor) before the run ends.
