@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const PlaneCopy loaded = PlaneCopy::take(run.screen);
 
     s.selection_frame = kStartFrame;
-    std::size_t written = 0;
+    std::size_t written = read_output(path).size();  // the palette
     for (std::size_t i = 1; i < size; ++i) {
         const uint16_t block_before = run.output->record().next_block();
         const bool more = handle_key(s, data[i]);

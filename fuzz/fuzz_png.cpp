@@ -11,7 +11,6 @@
 #include "picture/png_picture.h"
 #include "reliability/output_parse.h"
 #include "screen/video.h"
-#include "selection/selection_frame.h"
 
 using namespace veltrin;
 
@@ -49,14 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Session& s = run.session;
     s.info_header = info;
     s.base_name = {scratch_directory(), "P"};
-    std::string palette;
-    append_palette_block(palette, s.base_name.name, read_palette(read.bytes.bytes(), info));
-    run.open_output(s.base_name.output_file(), palette, s.base_name.name);
+    run.open_output(s.base_name.output_file(), read_palette(read.bytes.bytes(), info), s.base_name.name);
     Expected<Report<LoadedPicture>> loaded = load_picture(run.screen, read, "fuzz.png", false, true);
     FUZZ_CHECK(loaded.ok());
     FUZZ_CHECK(loaded->warnings.empty());
     s.size_limits = loaded->value.size_limits;
-    reset_frame(s);
+    s.selection_frame = kStartFrame;
     for (char key : kKeys) {
         if (!handle_key(s, static_cast<uint8_t>(key))) break;
         check_frame(s);

@@ -19,7 +19,7 @@ TEST(KeyTable, ManualPageListsTheKeyTable) {
     std::stringstream text;
     text << page.rdbuf();
     const std::string all = text.str();
-    const std::string opening = ".TS\nlB l l.\n";
+    const std::string opening = ".TS\nlB2 l2 l.\n";
     const std::size_t begin = all.find(opening);
     ASSERT_NE(begin, std::string::npos) << "the KEYS section has no key table";
     const std::size_t rows = begin + opening.size();
