@@ -656,7 +656,8 @@ Expected<RunBlock> OutputFile::append(BlockSource& source, uint64_t size, std::s
             if (fd->valid()) let_go.push_back(fd->get());
         }
     }
-    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, let_go);
+    Outcome written = write_whole(fd_.get(), source, static_cast<off_t>(block.start), size, let_go,
+                                  settings_.durable_writes);
     if (written.ok() && settings_.durable_writes) written = sync_data(fd_.get());
     if (written.failed()) {
         // The block was cut back; a failed sync may leave it: take it out.

@@ -313,9 +313,10 @@ void end_write_helper() {
     helper.state.store(kEnded);
 }
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, std::span<const int> let_go) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size, std::span<const int> let_go,
+                    bool head_start) {
     Flusher flusher;
-    if (size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
+    if (head_start && size >= 2 * kPieceBytes) start(flusher, fd, static_cast<uint64_t>(undo_to), size);
     WriteJob job{fd, &source, undo_to, size, flusher.running ? &flusher : nullptr, 0, let_go, 0, false};
     Outcome written = run(job, let_go);
     stop(flusher);

@@ -79,8 +79,9 @@ __attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source
 // waited for, the undo is done here. Without the helper (clone refused) the
 // same is done here. Not reentrant: one block at a time.
 // `size`, when not 0, is the block's length: a large block's room is then
-// taken before its first write, and its pieces start for the disk as they
-// are written.
+// taken before its first write. With `head_start` its pieces also start for
+// the disk as they are written, which pays only when a sync follows: a run
+// that does not sync leaves the writeback to the kernel, as `cp` does.
 // `let_go` are descriptors the helper closes as it starts: the name locks it
 // must not keep once its run is gone.
 //
@@ -89,7 +90,7 @@ __attribute__((no_sanitize("address"))) bool write_in_pieces(BlockSource& source
 // waits between blocks, and ends at once when its run ends while it waits.
 // A block of another open file makes a new one.
 [[nodiscard]] Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t size = 0,
-                                  std::span<const int> let_go = {});
+                                  std::span<const int> let_go = {}, bool head_start = false);
 // Ends the helper: it holds the output open while it lives, so the file's
 // owner ends it when it lets the file go.
 void end_write_helper();

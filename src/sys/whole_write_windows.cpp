@@ -28,7 +28,7 @@ struct DescriptorSink {
 
 }  // namespace
 
-Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, std::span<const int>) {
+Outcome write_whole(int fd, BlockSource& source, off_t undo_to, uint64_t, std::span<const int>, bool) {
     // Ctrl+C, Ctrl+Break and the console's close wait until the block is
     // whole (on POSIX the helper finishes it after the run has gone).
     const SignalHold hold;

@@ -75,16 +75,18 @@ TEST(WholeWrite, EveryByteOnceInOrder) {
     };
     const std::string dir = make_temp_dir();
     for (const Case& c : cases) {
-        for (bool told : {false, true}) {
+        // Not told the size; told it; told it and handing pieces to the disk.
+        for (int how : {0, 1, 2}) {
+            const bool told = how > 0;
             SCOPED_TRACE(testing::Message() << "before " << c.before << ", size " << c.size << ", grain " << c.grain
-                                            << (told ? ", size told" : ""));
+                                            << (told ? ", size told" : "") << (how == 2 ? ", head start" : ""));
             const std::string path = dir + "/out.s";
             const std::string head(c.before, 'p');
             write_file(path, std::vector<uint8_t>(head.begin(), head.end()));
             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
             ASSERT_GE(fd, 0);
             CountingSource source(c.size, c.grain);
-            EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before), told ? c.size : 0).message(), "");
+            EXPECT_EQ(write_whole(fd, source, static_cast<off_t>(c.before), told ? c.size : 0, {}, how == 2).message(), "");
             close(fd);
             EXPECT_GE(source.smallest_room, kMinPieceRoom);
             const std::string text = read_file(path);
@@ -113,7 +115,7 @@ TEST(WholeWrite, AFailedWriteLeavesTheFileAsItWas) {
             const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
             CountingSource source(6 * kPieceBytes, 158);
             if (fd < 0) _exit(2);
-            const Outcome written = write_whole(fd, source, static_cast<off_t>(before), 6 * kPieceBytes);
+            const Outcome written = write_whole(fd, source, static_cast<off_t>(before), 6 * kPieceBytes, {}, true);
             _exit(written.error_number() == EFBIG && written.message() == std::strerror(EFBIG) ? 0 : 1);
         }
         ASSERT_GT(child, 0);
