@@ -101,6 +101,8 @@ Outcome CompanionFiles::whole(const std::string& path, Companion companion, cons
     if (opened.failed()) return {};
     Expected<FileFacts> facts = facts_of(opened->get());
     if (facts.failed() || !facts->regular || facts->size != text.size()) return {};
+    // Written whole and synced: its changes from now on are a few small pages.
+    forget_cached_pages(opened->get());
     written.fd = std::move(opened.value());
     written.left = facts.value();
     return {};

@@ -89,14 +89,30 @@ void BlockMarks::add(const BlockOutline& block) {
         return found;
     };
     const int64_t right = std::max<int64_t>(int64_t{block.x} + block.width - 1, int64_t{block.x} + 1 + w);
-    int64_t x = int64_t{block.x} + 1, y = int64_t{block.y} + 1;
-    while (const PlaneRect* other = covered(x, y)) {
+    const int64_t left = int64_t{block.x} + 1, top = int64_t{block.y} + 1, bottom = int64_t{block.y} + block.height;
+    // The first row that reaches past the block's bottom: from there on each
+    // row is tried at `left` alone, so the rows found full before can be
+    // skipped (a pile of blocks at one place would cost a row each).
+    const int64_t rows_in = top + h > bottom ? 0 : (bottom - top - h) / h + 1;
+    const int64_t first_below = top + rows_in * h;
+    const uint64_t column = key(left, first_below);
+    int64_t x = left, y = top;
+    for (;;) {
+        if (y == first_below && x == left) {
+            const auto full = full_rows_.find(column);
+            if (full != full_rows_.end() && w >= full->second.width) y = full->second.until;
+        }
+        const PlaneRect* other = covered(x, y);
+        if (other == nullptr) break;
         x = int64_t{other->x} + other->width;
-        if (x + w > right || y + h > int64_t{block.y} + block.height) {
-            x = int64_t{block.x} + 1;
+        if (x + w > right || y + h > bottom) {
+            x = left;
             y += h;
         }
     }
+    // Full up to this plate's row, and that row now too, for a plate as wide
+    // or wider (a wider one meets whatever met this one).
+    if (y >= first_below) full_rows_[column] = {y + h, w};
     plates_.push_back({uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h)});
     for_cells(x, y, w, h, kBucketW, kBucketH, [&](uint64_t k) { plate_buckets_[k].push_back(index); });
     for_cells(x, y, w, h, kCell, kCell, [&](uint64_t k) { plate_cells_[k].push_back(index); });
@@ -121,6 +137,7 @@ void BlockMarks::remove_last() {
     const auto index = static_cast<uint32_t>(plates_.size() - 1);
     const BlockOutline& block = blocks_[index];
     const PlaneRect plate = plates_.back();
+    full_rows_.clear();  // the rows this plate filled are free again
     const auto take = [&](Cells& cells, uint32_t value) {
         return [&cells, value](uint64_t k) {
             const auto it = cells.find(k);

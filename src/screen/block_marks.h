@@ -52,6 +52,15 @@ private:
     Cells plate_buckets_;  // the plates by buckets of 32 x 8 pixels, for the layout's overlap test
     Cells outline_cells_;  // the slots whose outline's edges lie in each cell
     Cells plate_cells_;    // the plates in each cell
+    // Below a block, where its plate is tried row by row at one column: the
+    // rows from the first below the block up to `until` are taken for a
+    // plate at least `width` wide. Plates only come and go last first, so
+    // this holds until one goes.
+    struct FullRows {
+        int64_t until;
+        int64_t width;
+    };
+    std::unordered_map<uint64_t, FullRows> full_rows_;  // by the column's left and first row
 };
 
 // The plates of `blocks` laid out from nothing (BlockMarks::plates).

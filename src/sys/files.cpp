@@ -206,6 +206,8 @@ Outcome sync_data(int fd) {
     return {};
 }
 
+void forget_cached_pages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
 Outcome sync_folder_of(const std::string& path) {
     UniqueFd folder;
     if (Outcome opened = folder.open(folder_to_open(path), O_RDONLY | O_DIRECTORY); opened.failed()) return opened;

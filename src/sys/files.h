@@ -116,6 +116,11 @@ Expected<UniqueFd> open_own_file(const std::string& path);
 [[nodiscard]] Outcome append_only(int fd);
 // What was written reaches the disk (the data; metadata as far as needed to read it).
 [[nodiscard]] Outcome sync_data(int fd);
+// Lets the system forget the file's cached pages, once they are on the disk.
+// A file written in one go is cached in large pages, and a later small
+// write in place then dirties, and a sync writes, a whole large page: after
+// this, such a write costs a small page. Only ever a hint.
+void forget_cached_pages(int fd);
 // The folder that holds `path` records its names on the disk (after a
 // rename, a creation or a removal in it).
 [[nodiscard]] Outcome sync_folder_of(const std::string& path);

@@ -193,6 +193,9 @@ Outcome sync_data(int fd) {
     return {};
 }
 
+// Windows caches in pages of one size: nothing to forget.
+void forget_cached_pages(int) {}
+
 // Windows cannot flush a folder; NTFS journals its names itself.
 Outcome sync_folder_of(const std::string&) { return {}; }
 

@@ -379,3 +379,60 @@ TEST(BlockMarks, KeptThroughExportsAndUndosTheyMatchALayoutFromNothing) {
         })) << "step " << step;
     }
 }
+
+// A pile of blocks at one place, as repeated Enters of a frame left where it
+// is make them, with other blocks and undos among them and numbers whose
+// plates grow wider and narrower: a plate below its block is in the first
+// row there that no earlier plate meets, and plates never meet.
+TEST(BlockMarks, APlateBelowItsBlockTakesTheFirstFreeRow) {
+    std::vector<BlockOutline> blocks;
+    BlockMarks kept;
+    uint32_t seed = 7;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int roll = static_cast<int>(next(20));
+        if (!blocks.empty() && roll == 0) {
+            blocks.pop_back();
+        } else {
+            // Numbers jump now and then (an append, another run), so plates change width both ways.
+            const uint16_t number = static_cast<uint16_t>(roll == 1 ? (next(2) == 0 ? next(10) : next(20000)) : blocks.size() * 7);
+            const bool pile = roll > 4;
+            const uint16_t side = static_cast<uint16_t>(pile ? 8 : 8 * (1 + next(3)));
+            const uint16_t x = static_cast<uint16_t>(pile ? 8 : 8 * next(6)), y = static_cast<uint16_t>(pile ? 0 : 8 * next(6));
+            if (roll == 2) {
+                // Right of the pile's column, low down: their plates meet a wide plate of the pile, not a narrow one.
+                blocks.push_back({16, static_cast<uint16_t>(8 * next(150)), 8, 8, number});
+            } else {
+                blocks.push_back({x, y, side, side, number});
+            }
+        }
+        kept.update(blocks);
+    }
+    const std::vector<PlaneRect>& plates = kept.plates();
+    ASSERT_EQ(plates.size(), blocks.size());
+    const auto meet = [](const PlaneRect& a, const PlaneRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    int below = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const BlockOutline& b = blocks[i];
+        const PlaneRect& p = plates[i];
+        for (std::size_t j = 0; j < i; ++j) ASSERT_FALSE(meet(p, plates[j])) << "plates " << j << " and " << i;
+        if (p.y + p.height <= uint32_t{b.y} + b.height) continue;
+        ++below;
+        ASSERT_EQ(p.x, b.x + 1u) << "block " << i;
+        // Every row from the first below the block up to the plate's is taken.
+        uint32_t row = b.y + 1u;
+        while (row + p.height <= uint32_t{b.y} + b.height) row += p.height;
+        for (; row < p.y; row += p.height) {
+            const PlaneRect tried{p.x, row, p.width, p.height};
+            EXPECT_TRUE(std::any_of(plates.begin(), plates.begin() + static_cast<std::ptrdiff_t>(i),
+                                    [&](const PlaneRect& q) { return meet(tried, q); }))
+                << "block " << i << ": row " << row << " was free, its plate went to row " << p.y;
+        }
+    }
+    EXPECT_GT(below, 500) << "the pile should put most plates below their blocks";
+}
