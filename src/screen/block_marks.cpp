@@ -117,20 +117,21 @@ void BlockMarks::add(const BlockOutline& block) {
     for_cells(x, y, w, h, kBucketW, kBucketH, [&](uint64_t k) { plate_buckets_[k].push_back(index); });
     for_cells(x, y, w, h, kCell, kCell, [&](uint64_t k) { plate_cells_[k].push_back(index); });
     // The outline: a rectangle already outlined has its slot; a new one gets one.
-    const auto [slot, made] = slot_of_rect_.try_emplace(rect_key(block), static_cast<uint32_t>(slots_.size()));
-    if (made) {
+    const auto emplaced = slot_of_rect_.try_emplace(rect_key(block), static_cast<uint32_t>(slots_.size()));
+    const uint32_t slot = emplaced.first->second;  // a plain name: lambdas below use it
+    if (emplaced.second) {
         slots_.emplace_back();
         if (block.width > 0 && block.height > 0) {
             for_edges(block, [&](int64_t ex, int64_t ey, int64_t ew, int64_t eh) {
                 for_cells(ex, ey, ew, eh, kCell, kCell, [&](uint64_t k) {
                     std::vector<uint32_t>& in = outline_cells_[k];
-                    if (in.empty() || in.back() != slot->second) in.push_back(slot->second);
+                    if (in.empty() || in.back() != slot) in.push_back(slot);
                 });
             });
         }
     }
-    slots_[slot->second].push_back(index);
-    slot_of_.push_back(slot->second);
+    slots_[slot].push_back(index);
+    slot_of_.push_back(slot);
 }
 
 void BlockMarks::remove_last() {
