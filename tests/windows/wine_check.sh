@@ -73,11 +73,25 @@ run() {
 # The same case on both builds, fresh folders holding PICTURE as NAME;
 # every file either leaves, its standard output and its status must agree
 # byte for byte. With PRIOR, both folders start from a first run with those keys.
-# A Windows run that wine itself broke ("wine client error": the program's
-# connection to the wineserver failed, nothing of the program's own) is run
-# once more, with the case's other runs; the log names it and the reason.
+# A Windows run that wine itself broke is run once more, with the case's
+# other runs; the log names it and the reason. Wine broke it when it said
+# "wine client error" (the program's connection to the wineserver failed),
+# or when the run ended with status 1 without a byte on either stream:
+# veltrin's status 1 always shows the verdict or names the file it could not
+# open, so that run never reached the program (wine's own errors are
+# silenced by WINEDEBUG=-all).
 cases=0 retried=0
-wine_broke() { grep -h -m1 '^wine client error' "$@" 2>/dev/null; }
+wine_broke() {
+  local result said
+  for result in "$@"; do
+    [ -f "$result.status" ] || continue
+    said=$(grep -h -m1 '^wine client error' "$result.err" 2>/dev/null)
+    if [ -z "$said" ] && [ "$(cat "$result.status")" = 1 ] && [ ! -s "$result.out" ] && [ ! -s "$result.err" ]; then
+      said="status 1 and nothing on standard output or error"
+    fi
+    [ -n "$said" ] && { echo "$said"; return; }
+  done
+}
 compare_case() {
   local picture=$1 name=$2 keys=$3 prior=$4
   shift 4
@@ -96,7 +110,7 @@ compare_case() {
     fi
     run linux "$c/linux" "$keys" "$c/linux-run" "$@"
     run windows "$c/windows" "$keys" "$c/windows-run" "$@"
-    broken=$(wine_broke "$c/windows-prior.err" "$c/windows-run.err")
+    broken=$(wine_broke "$c/windows-prior" "$c/windows-run")
     [ -n "$broken" ] && ((attempt == 1)) || break
     retried=$((retried + 1))
     echo "RETRY: $what: wine's own error on the Windows side ('$broken'; status $(cat "$c/windows-run.status"), Linux's $(cat "$c/linux-run.status")), not the program's; running the case once more (the first try kept in $c.broken)"
@@ -167,7 +181,7 @@ run_windows_refused() {
   local dir=$1 keys=$2 result=$3 broken
   shift 3
   run windows "$dir" "$keys" "$result" "$@"
-  broken=$(wine_broke "$result.err")
+  broken=$(wine_broke "$result")
   [ -z "$broken" ] && return
   echo "RETRY: the refused run $* in $dir: wine's own error ('$broken'), not the program's; running it once more"
   run windows "$dir" "$keys" "$result" "$@"
