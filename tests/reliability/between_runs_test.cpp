@@ -329,7 +329,9 @@ const Case kCases[] = {
          if (const std::string why = children_unlisted(); !why.empty()) return why;
          const std::string image = dir + "/disk.img", point = dir + "/mnt";
          fs::create_directories(point);
-         if (!shell("truncate -s 96M '" + image + "' && mkfs.ext4 -q '" + image + "'")) {
+         // Room for the longest output (six blocks of 10 MB, the kill in the
+         // last) and its kept copy, which the mending run makes in full.
+         if (!shell("truncate -s 256M '" + image + "' && mkfs.ext4 -q '" + image + "'")) {
              return std::string("cannot make an ext4 image (mkfs.ext4)");
          }
          std::optional<Mount> disk;
