@@ -61,7 +61,9 @@ start() {  # session columns lines [VARIABLE=VALUE]
 }
 
 # A 100 x 40 terminal: the whole picture, the keys, Esc back to the text.
-tmux_ start-server
+# No start-server first: a server with no session ends at once, and a
+# new-session that reaches it as it ends finds it gone ("server exited
+# unexpectedly"); new-session starts the server itself.
 start main 100 40
 tmux_ send-keys -t main ' '
 expect_cell 0 0 "$M $W" "frame dot over the outline on the red tile"
