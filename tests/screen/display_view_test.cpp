@@ -277,6 +277,19 @@ TEST_F(DrawView, TheFramesEdgeStaysOverABlockAndTheGridMarksTileLinesOnThePictur
     EXPECT_TRUE(same(at(16, 3), red)) << "the grid is off by default";
 }
 
+// A repeatable run of numbers below a bound, so a failing step can be replayed.
+class Draws {
+public:
+    explicit Draws(uint32_t seed) : seed_(seed) {}
+    uint32_t operator()(uint32_t below) {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 16) % below;
+    }
+
+private:
+    uint32_t seed_;
+};
+
 }  // namespace
 
 // "a" plays the blocks of the frame's size in the frame: the block's pixels
@@ -305,11 +318,7 @@ TEST_F(DrawView, TheAnimationShowsTheBlockInTheFrameOverTheBackdrop) {
 TEST(BlockMarks, KeptThroughExportsAndUndosTheyMatchALayoutFromNothing) {
     std::vector<BlockOutline> blocks;
     BlockMarks kept;
-    uint32_t seed = 40;
-    const auto next = [&](uint32_t below) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % below;
-    };
+    Draws next(40);
     uint16_t number = 0;
     for (int step = 0; step < 400; ++step) {
         if (!blocks.empty() && next(4) == 0) {
@@ -387,11 +396,7 @@ TEST(BlockMarks, KeptThroughExportsAndUndosTheyMatchALayoutFromNothing) {
 TEST(BlockMarks, APlateBelowItsBlockTakesTheFirstFreeRow) {
     std::vector<BlockOutline> blocks;
     BlockMarks kept;
-    uint32_t seed = 7;
-    const auto next = [&](uint32_t below) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % below;
-    };
+    Draws next(7);
     for (int step = 0; step < 1500; ++step) {
         const int roll = static_cast<int>(next(20));
         if (!blocks.empty() && roll == 0) {
