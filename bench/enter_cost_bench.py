@@ -24,20 +24,15 @@ import os
 import select
 import shutil
 import statistics
+import sys
 import struct
 import subprocess
-import tempfile
 import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def environment(extra):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIN_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["LC_ALL"] = "C"
-    env.update(extra)
-    return env
+sys.path.insert(0, HERE)
+from builds import build_folders, environment  # noqa: E402
 
 
 def cpu_ns(pid, helpers):
@@ -144,16 +139,10 @@ def main():
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
-    builds = [("this build", os.path.abspath(args.binary))]
-    if args.baseline:
-        builds.append(("before", os.path.abspath(args.baseline)))
-    work = tempfile.mkdtemp(prefix="veltrin-enter-bench-")
-    folders = {}
-    for name, _ in builds:
-        folders[name] = os.path.join(work, name.replace(" ", "-"))
-        os.makedirs(folders[name])
-        subprocess.run(["python3", os.path.join(HERE, "make_pictures.py"), "--size", "320x200", "--out",
-                        os.path.join(folders[name], "P.BMP")], check=True)
+    builds, work, folders = build_folders(
+        args.binary, args.baseline, "veltrin-enter-bench-",
+        lambda path: subprocess.run(["python3", os.path.join(HERE, "make_pictures.py"), "--size", "320x200",
+                                     "--out", path], check=True))
     results = {}
     for _ in range(args.rounds):
         for blocks in args.blocks:

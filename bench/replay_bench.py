@@ -23,19 +23,14 @@ import select
 import shutil
 import statistics
 import struct
+import sys
 import subprocess
-import tempfile
 import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def environment(extra):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTRIN_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["LC_ALL"] = "C"
-    env.update(extra)
-    return env
+sys.path.insert(0, HERE)
+from builds import build_folders, environment  # noqa: E402
 
 
 def scripted(binary, folder, keys):
@@ -79,15 +74,9 @@ def main():
     parser.add_argument("--baseline")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-    builds = [("this build", os.path.abspath(args.binary))]
-    if args.baseline:
-        builds.append(("before", os.path.abspath(args.baseline)))
-    work = tempfile.mkdtemp(prefix="veltrin-replay-bench-")
-    folders = {}
-    for name, _ in builds:
-        folders[name] = os.path.join(work, name.replace(" ", "-"))
-        os.makedirs(folders[name])
-        shutil.copy(os.path.join(HERE, "..", "examples", "logo.bmp"), os.path.join(folders[name], "P.BMP"))
+    builds, work, folders = build_folders(
+        args.binary, args.baseline, "veltrin-replay-bench-",
+        lambda path: shutil.copy(os.path.join(HERE, "..", "examples", "logo.bmp"), path))
     replays = {}
     for enters in (1000, 4000):
         replays[enters] = os.path.join(work, "replay%d" % enters)
